@@ -1,0 +1,120 @@
+#include "itemdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace varnok {
+
+namespace {
+
+const QString LineEnd = QStringLiteral("\r\n");
+const QChar FieldSeparator = u'|';
+
+QString Quoted(const QString &path) {
+    return QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path));
+}
+
+bool Fail(QString *reason, const QString &text) {
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+} // namespace
+
+QString SeedRecordText() {
+    return QStringLiteral("伊斯|1X1|6号符文|1000A0000500F87CEF03");
+}
+
+QList<DatabaseRecord> ParseDatabase(const QString &dbText) {
+    QList<DatabaseRecord> records;
+    if (dbText.isEmpty())
+        return records;
+    for (QStringView line : QStringView(dbText).split(LineEnd)) {
+        const QList<QStringView> fields = line.split(FieldSeparator);
+        if (fields.size() != 4)
+            continue;
+        records.append(DatabaseRecord{fields[0].toString(), fields[1].toString(), fields[2].toString(),
+                                      fields[3].toString()});
+    }
+    return records;
+}
+
+QString SerializeDatabase(const QList<DatabaseRecord> &records) {
+    QString text;
+    for (const DatabaseRecord &r : records) {
+        text += r.Name;
+        text += FieldSeparator;
+        text += r.SizeCode;
+        text += FieldSeparator;
+        text += r.Description;
+        text += FieldSeparator;
+        text += r.ItemText;
+        text += LineEnd;
+    }
+    return text;
+}
+
+bool FieldFitsDatabase(const QString &field, QString *problem) {
+    if (field.contains(FieldSeparator))
+        return Fail(problem, QStringLiteral("不能含有“|”"));
+    if (field.contains(LineEnd))
+        return Fail(problem, QStringLiteral("不能含有换行"));
+    if (!QStringView(field).isValidUtf16())
+        return Fail(problem, QStringLiteral("含有无效的字符"));
+    return true;
+}
+
+bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem) {
+    // A CR ending one field and an LF starting the next cannot meet: a "|" stands
+    // between them, and the line end comes after the last field only.
+    return FieldFitsDatabase(record.Name, problem) && FieldFitsDatabase(record.SizeCode, problem) &&
+           FieldFitsDatabase(record.Description, problem) && FieldFitsDatabase(record.ItemText, problem);
+}
+
+bool ReadDatabaseFile(const QString &path, QString *text, QString *reason) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(reason, QStringLiteral("无法读取文件%1：%2").arg(Quoted(path), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Fail(reason, QStringLiteral("无法读取文件%1：%2").arg(Quoted(path), file.errorString()));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return Fail(reason, QStringLiteral("文件%1不是有效的 UTF-8 文本。").arg(Quoted(path)));
+    if (text)
+        *text = std::move(decoded);
+    return true;
+}
+
+bool WriteDatabaseFile(const QString &path, const QString &text, QString *reason) {
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes += text.toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return Fail(reason, QStringLiteral("无法写入文件%1：%2").arg(Quoted(path), file.errorString()));
+    return true;
+}
+
+bool SeedDatabaseFile(const QString &path, QString *reason) {
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return true;
+    return WriteDatabaseFile(path, SeedRecordText(), reason);
+}
+
+bool SaveDatabaseFile(const QString &path, const QList<DatabaseRecord> &records, QString *reason) {
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QString problem;
+        if (!RecordFitsDatabase(records[i], &problem))
+            return Fail(reason, QStringLiteral("第 %1 条记录（%2）无法保存到%3：%4。")
+                                    .arg(i + 1)
+                                    .arg(records[i].Name, Quoted(path), problem));
+    }
+    return WriteDatabaseFile(path, SerializeDatabase(records), reason);
+}
+
+} // namespace varnok

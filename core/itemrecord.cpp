@@ -1,0 +1,55 @@
+#include "itemrecord.h"
+
+namespace varnok {
+
+bool IsRecordStart(QByteArrayView bytes, qsizetype p) {
+    if (p < 1 || p + 6 > bytes.size())
+        return false;
+    const auto at = [&](qsizetype offset) { return quint8(bytes[p - 1 + offset]); };
+    const quint8 b0 = at(0);
+    const quint8 lowNibble6 = at(6) & 0x0F;
+    return (b0 == 0x00 || b0 == 0x10) && at(1) < 0x40 && (at(2) & 0x0F) == 0 && (at(5) & 0x03) == 0 &&
+           lowNibble6 >= 8 && lowNibble6 <= 10;
+}
+
+Cell DecodeCell(quint8 byte5, quint8 byte6) {
+    return Cell{(byte5 & 0x3F) / 4, byte5 / 64 + 4 * (byte6 & 0x07)};
+}
+
+QString ToItemText(QByteArrayView bytes, qsizetype first, qsizetype last) {
+    if (first < 1 || last < first || last > bytes.size())
+        return QString();
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const qsizetype count = last - first + 1;
+    QString text(count * 2, Qt::Uninitialized);
+    QChar *out = text.data();
+    const char *in = bytes.data() + (first - 1);
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto b = quint8(in[i]);
+        *out++ = QLatin1Char(digits[b >> 4]);
+        *out++ = QLatin1Char(digits[b & 0x0F]);
+    }
+    return text;
+}
+
+QString ToOriginForm(const QString &itemText) {
+    QString origin = itemText.left(10);
+    origin += QLatin1String("00");
+    origin += itemText.mid(12, 1);
+    origin += QLatin1Char('8');
+    origin += itemText.mid(14);
+    return origin;
+}
+
+int HexDigitValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+} // namespace varnok

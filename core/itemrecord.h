@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace varnok {
+
+// An item's place on the stash grid, column X and row Y counted from 0.
+struct Cell {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const Cell &, const Cell &) = default;
+};
+
+// True when a record begins at position p (counted from 1). Positions whose
+// bytes up to p + 6 are not all present are never a record start.
+bool IsRecordStart(QByteArrayView bytes, qsizetype p);
+
+// The cell held by bytes +5 and +6 of a record whose start test held.
+Cell DecodeCell(quint8 byte5, quint8 byte6);
+
+// Bytes first..last (1-based, inclusive) as upper-case hexadecimal text.
+// An empty range, or one outside the bytes, gives the empty text.
+QString ToItemText(QByteArrayView bytes, qsizetype first, qsizetype last);
+
+// The same item moved to cell (0, 0): characters 11-12 become "00" and
+// character 14 becomes "8"; never fails, also on short texts.
+QString ToOriginForm(const QString &itemText);
+
+// The value of one hexadecimal digit, or -1 when the character is not one.
+int HexDigitValue(QChar c);
+
+} // namespace varnok

@@ -1,0 +1,47 @@
+#include "userdialogs.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace varnok {
+
+namespace {
+
+QString TitleOrAppName(const QString &title) {
+    return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+}
+
+class RealDialogs final : public UserDialogs {
+public:
+    void Message(QWidget *parent, const QString &text, const QString &title) override {
+        QMessageBox::information(parent, TitleOrAppName(title), text, QMessageBox::Ok);
+    }
+
+    QString OpenFileName(QWidget *parent, const QString &directory, const QString &filter) override {
+        // Qt's own dialog, so that it speaks the program's language on every desktop.
+        return QFileDialog::getOpenFileName(parent, QString(), directory, filter, nullptr,
+                                            QFileDialog::DontUseNativeDialog);
+    }
+
+    bool AskRetry(QWidget *parent, const QString &text, const QString &title) override {
+        return QMessageBox::warning(parent, TitleOrAppName(title), text,
+                                    QMessageBox::Retry | QMessageBox::Discard,
+                                    QMessageBox::Retry) == QMessageBox::Retry;
+    }
+};
+
+UserDialogs *installed = nullptr;
+
+} // namespace
+
+UserDialogs &UserDialogs::Current() {
+    static RealDialogs real;
+    return installed ? *installed : real;
+}
+
+void UserDialogs::Install(UserDialogs *dialogs) {
+    installed = dialogs;
+}
+
+} // namespace varnok
