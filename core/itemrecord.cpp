@@ -1,5 +1,7 @@
 #include "itemrecord.h"
 
+#include <cstring>
+
 namespace varnok {
 
 bool IsRecordStart(QByteArrayView bytes, qsizetype p) {
@@ -16,19 +18,33 @@ Cell DecodeCell(quint8 byte5, quint8 byte6) {
     return Cell{(byte5 & 0x3F) / 4, byte5 / 64 + 4 * (byte6 & 0x07)};
 }
 
+namespace {
+
+// Both hexadecimal digits of every byte value as one pair of UTF-16 code units,
+// so that a byte becomes text in one table look-up and one store.
+struct HexPairs {
+    char16_t pairs[256][2];
+    constexpr HexPairs() : pairs() {
+        constexpr char digits[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            pairs[b][0] = char16_t(digits[b >> 4]);
+            pairs[b][1] = char16_t(digits[b & 0x0F]);
+        }
+    }
+};
+constexpr HexPairs hexPairs;
+
+} // namespace
+
 QString ToItemText(QByteArrayView bytes, qsizetype first, qsizetype last) {
     if (first < 1 || last < first || last > bytes.size())
         return QString();
-    static constexpr char digits[] = "0123456789ABCDEF";
     const qsizetype count = last - first + 1;
     QString text(count * 2, Qt::Uninitialized);
-    QChar *out = text.data();
-    const char *in = bytes.data() + (first - 1);
-    for (qsizetype i = 0; i < count; ++i) {
-        const auto b = quint8(in[i]);
-        *out++ = QLatin1Char(digits[b >> 4]);
-        *out++ = QLatin1Char(digits[b & 0x0F]);
-    }
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const quint8 *>(bytes.data()) + (first - 1);
+    for (qsizetype i = 0; i < count; ++i, out += 2)
+        std::memcpy(out, hexPairs.pairs[in[i]], sizeof hexPairs.pairs[0]);
     return text;
 }
 

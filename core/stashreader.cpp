@@ -23,10 +23,14 @@ ScanResult ScanStash(QByteArrayView bytes) {
     }
     result.DeclaredCount = quint8(bytes[2]) + 256 * quint8(bytes[3]);
 
+    // Each record takes at least one byte, which bounds the list whatever the header says.
+    result.Records.reserve(qMin<qsizetype>(result.DeclaredCount, length - 4));
+    const auto *b = reinterpret_cast<const quint8 *>(bytes.data());
     qsizetype start = 0;
     qsizetype found = 0;
     for (qsizetype p = 5; p <= length - 6; ++p) {
-        if (!IsRecordStart(bytes, p))
+        // Most bytes fail the first test (0x00 or 0x10); only then is the full test worth it.
+        if ((b[p - 1] & 0xEF) != 0 || !IsRecordStart(bytes, p))
             continue;
         if (start == 0) {
             if (p != 5) {

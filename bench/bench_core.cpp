@@ -1,0 +1,142 @@
+// Figures of the core, each beside the least work its result needs, measured
+// in the same run so that a noisy machine shows in both.
+#include "benchdata.h"
+#include "itemdatabase.h"
+#include "stashreader.h"
+#include "stashwriter.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace varnok;
+
+namespace {
+
+const QByteArray &Stash() {
+    static const QByteArray bytes = bench::LargestStash();
+    return bytes;
+}
+
+const QString &DbText() {
+    static const QString text = SerializeDatabase(bench::LargestDatabase());
+    return text;
+}
+
+void WriteWhole(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+// 1. Reading the largest stash.
+void BM_ScanStash(benchmark::State &state) {
+    for (auto _ : state) {
+        ScanResult result = ScanStash(Stash());
+        if (result.Outcome != ScanOutcome::Ok || result.Records.size() != 32767)
+            state.SkipWithError("the generated stash does not read back");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * Stash().size());
+}
+BENCHMARK(BM_ScanStash)->Unit(benchmark::kMillisecond);
+
+// The least work a scan's result needs: the whole file as upper-case hex text once.
+void BM_Baseline_HexText(benchmark::State &state) {
+    for (auto _ : state) {
+        QString text = QString::fromLatin1(Stash().toHex().toUpper());
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(state.iterations() * Stash().size());
+}
+BENCHMARK(BM_Baseline_HexText)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_ReadEveryByte(benchmark::State &state) {
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (char c : Stash())
+            sum += quint8(c);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * Stash().size());
+}
+BENCHMARK(BM_Baseline_ReadEveryByte)->Unit(benchmark::kMillisecond);
+
+// 2. Appending 100 copies of a 40-byte item to the largest stash.
+void BM_AppendCopies(benchmark::State &state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QByteArray start = Stash();
+    start[2] = char((32767 - 100) % 256); // leave room for the copies under the count limit
+    start[3] = char((32767 - 100) / 256);
+    const QString item = QStringLiteral("1000A0000500F87CEF03") + QString(60, QLatin1Char('7'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteWhole(path, start);
+        state.ResumeTiming();
+        if (AppendCopies(path, item, 100, 1, 1, 0, 0) != WriteResult::Done)
+            state.SkipWithError("append failed");
+    }
+}
+BENCHMARK(BM_AppendCopies)->Unit(benchmark::kMillisecond);
+
+// The least an atomic append can do: read the file and write it anew through QSaveFile.
+void BM_Baseline_SaveFileCopy(benchmark::State &state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteWhole(path, Stash());
+        state.ResumeTiming();
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        const QByteArray bytes = in.readAll();
+        in.close();
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            state.SkipWithError("copy failed");
+    }
+}
+BENCHMARK(BM_Baseline_SaveFileCopy)->Unit(benchmark::kMillisecond);
+
+// 3. The item database text of 32766 records.
+void BM_ParseDatabase(benchmark::State &state) {
+    for (auto _ : state) {
+        QList<DatabaseRecord> records = ParseDatabase(DbText());
+        benchmark::DoNotOptimize(records);
+    }
+}
+BENCHMARK(BM_ParseDatabase)->Unit(benchmark::kMillisecond);
+
+void BM_SerializeDatabase(benchmark::State &state) {
+    const QList<DatabaseRecord> records = ParseDatabase(DbText());
+    for (auto _ : state) {
+        QString text = SerializeDatabase(records);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_SerializeDatabase)->Unit(benchmark::kMillisecond);
+
+// Splitting and joining the same text with no record logic.
+void BM_Baseline_SplitLines(benchmark::State &state) {
+    for (auto _ : state) {
+        QStringList lines = DbText().split(QStringLiteral("\r\n"));
+        benchmark::DoNotOptimize(lines);
+    }
+}
+BENCHMARK(BM_Baseline_SplitLines)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_JoinLines(benchmark::State &state) {
+    const QStringList lines = DbText().split(QStringLiteral("\r\n"));
+    for (auto _ : state) {
+        QString text = lines.join(QStringLiteral("\r\n"));
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_Baseline_JoinLines)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "itemdatabase.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace varnok::bench {
+
+// The largest stash the tool meets: 32767 items of 10 to 40 bytes, every
+// 500th one much longer, each a valid record whose data never looks like a
+// record start, so that the file reads back as exactly 32767 items.
+QByteArray LargestStash(int items = 32767);
+
+// A database of the given number of records with Chinese names.
+QList<DatabaseRecord> LargestDatabase(int records = 32766);
+
+} // namespace varnok::bench
