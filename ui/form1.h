@@ -7,9 +7,11 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace varnok {
 
+struct ScanResult;
 class StashGrid;
 
 // The main window: the stash grid, the command buttons, the path of the open
@@ -26,6 +28,11 @@ public:
     // be read or created; the user has been told why, and the window must not
     // be shown (nor save over the user's file at exit).
     bool Form_Load();
+
+    // The list of the current page: LV_stash on page 0, LV_database otherwise.
+    QTreeWidget *CurrentList() const;
+    // The selected row of a list; nullptr when none is selected.
+    static QTreeWidgetItem *SelectedRow(const QTreeWidget *list);
 
     // Controls, named as in the window's design.
     StashGrid *Pic_stash = nullptr;
@@ -52,14 +59,39 @@ public slots:
     void Cmd_exit_Click();
     void LV_stash_DblClick();
     void LV_database_DblClick();
+    // The picture paints itself (grid and kept crosses); this asks it to.
+    void Pic_stash_Paint();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    void CreateControls();
+    void CreateButtons();
+    void CreateTabs();
+    QList<QWidget *> TabOrder() const;
+    void ConnectHandlers();
+    void CentreOnScreen();
+    void PlaceListOnPage(QTreeWidget *list);
+
+    bool SeedDatabase();
+    bool LoadDatabase();
+    bool SaveDatabase(QString *reason, int *refusedRow);
+    bool Form_Unload();
+    QString DatabasePath() const;
+
+    QString AskStashPath();
+    void ShowScan(const ScanResult &scan);
+    void ShowFormatError();
+    void ReloadStash();
+
     bool Reopening = false;
     QString AppDir;
     QString DbText;
+    // True once database.txt has been read; only then may the exit write it.
+    bool DatabaseLoaded = false;
 };
 
 } // namespace varnok

@@ -1,0 +1,152 @@
+#include "formtestsupport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace varnok::test {
+
+RecordingUserDialogs::RecordingUserDialogs() {
+    UserDialogs::Install(this);
+}
+
+RecordingUserDialogs::~RecordingUserDialogs() {
+    UserDialogs::Install(nullptr);
+}
+
+void RecordingUserDialogs::Message(QWidget *, const QString &text, const QString &title) {
+    Messages.append({text, title});
+}
+
+QString RecordingUserDialogs::OpenFileName(QWidget *, const QString &directory, const QString &filter) {
+    ++FileDialogCount;
+    LastDirectory = directory;
+    LastFilter = filter;
+    return NextFileNames.isEmpty() ? QString() : NextFileNames.takeFirst();
+}
+
+bool RecordingUserDialogs::AskRetry(QWidget *, const QString &text, const QString &title) {
+    Questions.append({text, title});
+    return AnswerRetry ? AnswerRetry(text) : false;
+}
+
+TempAppDir::TempAppDir() = default;
+
+bool TempAppDir::Write(const QString &name, const QByteArray &bytes) const {
+    QFile file(File(name));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray TempAppDir::Read(const QString &name) const {
+    QFile file(File(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
+QByteArray RuneRecord(int x, int y) {
+    QByteArray record = QByteArray::fromHex("1000A0000500F87CEF03");
+    record[5] = char(4 * x + (y % 4) * 64);
+    record[6] = char(0xF8 + y / 4);
+    return record;
+}
+
+QString RuneItemText(int x, int y) {
+    return QString::fromLatin1(RuneRecord(x, y).toHex().toUpper());
+}
+
+QByteArray StashFile(int count, const QList<QByteArray> &records) {
+    QByteArray bytes("JM");
+    bytes += char(count % 256);
+    bytes += char(count / 256);
+    for (const QByteArray &record : records)
+        bytes += record;
+    return bytes;
+}
+
+QByteArray OneRuneStash() {
+    return QByteArray::fromHex("4A4D01001000A0000500F87CEF03");
+}
+
+QByteArray EmptyStash() {
+    return QByteArray::fromHex("4A4D0000");
+}
+
+QByteArray DatabaseBytes(const QString &text) {
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+ModalDialogCloser::ModalDialogCloser(std::function<void(QDialog *)> handler) : m_handler(std::move(handler)) {
+    connect(&m_timer, &QTimer::timeout, this, &ModalDialogCloser::Poll);
+    m_timer.start(5);
+}
+
+void ModalDialogCloser::Poll() {
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (!dialog || qobject_cast<QMessageBox *>(dialog) || !dialog->isVisible())
+        return;
+    SeenClasses.append(QString::fromLatin1(dialog->metaObject()->className()));
+    if (m_handler)
+        m_handler(dialog);
+    dialog->reject();
+}
+
+bool CellHasInk(const QImage &picture, const QPoint &drawingOrigin, int x, int y) {
+    // The cell's centre lies on both of its cross's lines: (750 + 500x) twips, 15 twips to the pixel.
+    const QPoint centre =
+        drawingOrigin + QPoint(qRound((750 + 500 * x) / 15.0), qRound((750 + 500 * y) / 15.0));
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QPoint p = centre + QPoint(dx, dy);
+            if (picture.valid(p) && qGray(picture.pixel(p)) < 128)
+                return true;
+        }
+    return false;
+}
+
+bool IsRoot() {
+    return geteuid() == 0;
+}
+
+bool RunTestAsNobody(const QString &testFunction, int *exitCode, QString *output, QString *why) {
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) {
+        *why = QStringLiteral("setpriv is not available to drop root privileges");
+        return false;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(QStringLiteral("/tmp"));
+    child.start(setpriv,
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), testFunction});
+    if (!child.waitForFinished(120000)) {
+        *why = QStringLiteral("the unprivileged child did not finish: ") + child.errorString();
+        return false;
+    }
+    *output = QString::fromUtf8(child.readAll());
+    *exitCode = child.exitCode();
+    // setpriv's own codes for a program it could not start (126, 127): the
+    // test executable is not reachable for "nobody" in this checkout.
+    if (*exitCode == 126 || *exitCode == 127) {
+        *why = QStringLiteral("the test executable cannot be run as nobody here: ") + *output;
+        return false;
+    }
+    return true;
+}
+
+} // namespace varnok::test

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "form1.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QWidget>
+
+// Small pieces that the details and the import dialog share.
+namespace varnok {
+
+// The footprints an item can have, in the order the drop-down lists offer them.
+inline const QStringList &SizeCodes() {
+    static const QStringList codes{QStringLiteral("1X1"), QStringLiteral("1X2"), QStringLiteral("1X3"),
+                                   QStringLiteral("1X4"), QStringLiteral("2X2"), QStringLiteral("2X3"),
+                                   QStringLiteral("2X4")};
+    return codes;
+}
+
+// Layouts are designed in twips; at 96 dots per inch 15 twips make one pixel.
+inline constexpr int TwipsPerPixel = 15;
+
+inline void PlaceInTwips(QWidget *widget, int left, int top, int width, int height) {
+    widget->setGeometry(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
+                        height / TwipsPerPixel);
+}
+
+// A fixed-size modal dialog with a close button only: no minimise, maximise or help button.
+inline void MakeFixedDialog(QDialog *dialog, const QString &caption, int widthTwips, int heightTwips) {
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setFixedSize(widthTwips / TwipsPerPixel, heightTwips / TwipsPerPixel);
+}
+
+// Moves the dialog so that it stands centred over the main window.
+inline void CentreOver(QDialog *dialog, const QWidget &main) {
+    const QPoint centre = main.frameGeometry().center();
+    dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+// True when the main window shows the item database page; every other page is the stash.
+inline bool DatabasePageShown(const Form1 &main) {
+    return main.SSTab1->currentIndex() == 1;
+}
+
+// The list on the main window's current page.
+inline QTreeWidget *CurrentList(const Form1 &main) {
+    return DatabasePageShown(main) ? main.LV_database : main.LV_stash;
+}
+
+// The selected row of a list, or nullptr when no row is selected.
+inline QTreeWidgetItem *SelectedRow(const QTreeWidget *list) {
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+} // namespace varnok

@@ -1,0 +1,508 @@
+#include "form1.h"
+
+#include "form2.h"
+#include "form3.h"
+#include "itemdatabase.h"
+#include "stashgrid.h"
+#include "stashreader.h"
+#include "stashwriter.h"
+#include "userdialogs.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace varnok {
+
+namespace {
+
+const QString StashTitle = QStringLiteral("Zelk");
+const QString CopyTitle = QStringLiteral("kleZ");
+// Messages about database.txt have no title of their own: the program's name stands there.
+const QString DatabaseTitle;
+
+// The window's design measures in twips, 15 to the pixel at 96 dots per inch.
+int Px(int twips) {
+    return qRound(twips / 15.0);
+}
+
+QRect TwipsRect(int left, int top, int width, int height) {
+    return QRect(Px(left), Px(top), Px(width), Px(height));
+}
+
+// "宋体" where it exists, otherwise a CJK font that shows the same captions.
+QFont SongTi(qreal pointSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+// A button whose caption, when wider than the button, goes on as many lines as it needs.
+class WrappingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        painter.drawText(contents, Qt::AlignCenter | Qt::TextWordWrap, caption);
+    }
+};
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, const QRect &place) {
+    auto *button = new WrappingButton(parent);
+    button->setText(caption);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+struct Column {
+    QString Caption;
+    int WidthTwips;
+};
+
+QTreeWidget *MakeList(const char *name, const QList<Column> &columns, qreal pointSize) {
+    auto *list = new QTreeWidget;
+    list->setObjectName(QLatin1String(name));
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setAllColumnsShowFocus(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setFont(SongTi(pointSize));
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionsMovable(false);
+    list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QStringList captions;
+    for (const Column &column : columns)
+        captions << column.Caption;
+    list->setHeaderLabels(captions);
+    for (int i = 0; i < columns.size(); ++i)
+        list->setColumnWidth(i, Px(columns[i].WidthTwips));
+    return list;
+}
+
+void AddRow(QTreeWidget *list, const QStringList &cells) {
+    list->addTopLevelItem(new QTreeWidgetItem(cells));
+}
+
+void SelectFirstRow(QTreeWidget *list) {
+    if (list->topLevelItemCount() > 0)
+        list->setCurrentItem(list->topLevelItem(0));
+}
+
+QString Quoted(const QString &path) {
+    return QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path));
+}
+
+// Reads the whole stash file; false with *reason naming the file when it cannot be read.
+bool ReadStashFile(const QString &path, QByteArray *bytes, QString *reason) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        *bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
+    *reason = QStringLiteral("无法读取文件%1：%2").arg(Quoted(path), file.errorString());
+    return false;
+}
+
+void Tell(QWidget *parent, const QString &text, const QString &title) {
+    UserDialogs::Current().Message(parent, text, title);
+}
+
+} // namespace
+
+Form1::Form1(const QString &appDir, QWidget *parent) : QWidget(parent), AppDir(appDir) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Varnok"));
+    // A fixed single border: a close button, no minimise or maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(SongTi(9));
+    setFixedSize(Px(11820), Px(5715));
+    CreateControls();
+    ConnectHandlers();
+    CentreOnScreen();
+}
+
+Form1::~Form1() = default;
+
+void Form1::CreateControls() {
+    Pic_stash = new StashGrid(this);
+    Pic_stash->setObjectName(QStringLiteral("Pic_stash"));
+    Pic_stash->setGeometry(TwipsRect(0, 0, 5535, 5535));
+    Pic_stash->setFont(SongTi(14.25));
+
+    TXT_fn = new QLineEdit(this);
+    TXT_fn->setObjectName(QStringLiteral("TXT_fn"));
+    TXT_fn->setGeometry(TwipsRect(7440, 120, 4215, 495));
+    TXT_fn->setReadOnly(true);
+
+    CreateButtons();
+    CreateTabs();
+}
+
+void Form1::CreateButtons() {
+    Cmd_open = MakeButton(this, "Cmd_open", QStringLiteral("打开共享仓库"), TwipsRect(5880, 120, 1335, 735));
+    Cmd_copy = MakeButton(this, "Cmd_copy", QStringLiteral("将选择项数据复制到剪贴板"),
+                          TwipsRect(5880, 1080, 1335, 735));
+    Cmd_del = MakeButton(this, "Cmd_del", QStringLiteral("删除列表项"), TwipsRect(5880, 2040, 1335, 735));
+    Cmd_clear =
+        MakeButton(this, "Cmd_clear", QStringLiteral("清空共享仓库"), TwipsRect(5880, 3000, 1335, 615));
+    Cmd_insert =
+        MakeButton(this, "Cmd_insert", QStringLiteral("导入到共享仓库"), TwipsRect(5880, 3840, 1335, 615));
+    Cmd_exit = MakeButton(this, "Cmd_exit", QStringLiteral("退出"), TwipsRect(5880, 4920, 1335, 615));
+}
+
+void Form1::CreateTabs() {
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setGeometry(TwipsRect(7440, 720, 4215, 4935));
+    SSTab1->setFont(SongTi(9));
+    SSTab1->setUsesScrollButtons(false);
+
+    LV_stash = MakeList(
+        "LV_stash",
+        {{QStringLiteral("X"), 400}, {QStringLiteral("Y"), 400}, {QStringLiteral("物品数据"), 3000}}, 9.75);
+    QPalette blackOnWhite = LV_stash->palette();
+    blackOnWhite.setColor(QPalette::Text, Qt::black);
+    blackOnWhite.setColor(QPalette::Base, Qt::white);
+    LV_stash->setPalette(blackOnWhite);
+    LV_database = MakeList("LV_database",
+                           {{QStringLiteral("名称"), 1440},
+                            {QStringLiteral("占位"), 600},
+                            {QStringLiteral("说明"), 1440},
+                            {QStringLiteral("数据"), 1440}},
+                           9);
+
+    for (QTreeWidget *list : {LV_stash, LV_database}) {
+        auto *page = new QWidget;
+        page->setObjectName(list == LV_stash ? QStringLiteral("SSTab1_page0")
+                                             : QStringLiteral("SSTab1_page1"));
+        list->setParent(page);
+        page->installEventFilter(this);
+        SSTab1->addTab(page, list == LV_stash ? QStringLiteral("共享仓库") : QStringLiteral("物品数据库"));
+        PlaceListOnPage(list);
+    }
+    SSTab1->setCurrentIndex(0);
+}
+
+// The lists' places are measured from the tab control's top-left corner, tabs
+// included; the page below the tabs starts where the style puts it, so the
+// place is worked out again whenever the page is laid out.
+void Form1::PlaceListOnPage(QTreeWidget *list) {
+    const QRect inTabControl =
+        list == LV_stash ? TwipsRect(120, 600, 3975, 4215) : TwipsRect(120, 480, 3975, 4335);
+    QWidget *page = list->parentWidget();
+    list->setGeometry(inTabControl.translated(-page->mapTo(SSTab1, QPoint(0, 0))));
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show) {
+        if (watched == LV_stash->parentWidget())
+            PlaceListOnPage(LV_stash);
+        else if (watched == LV_database->parentWidget())
+            PlaceListOnPage(LV_database);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The order in which Tab moves the keyboard focus. The lists sit inside the
+// tab control, where Qt's own focus chain would put them with the tab bar;
+// the design interleaves them with the buttons, so the window walks this list
+// itself. The picture takes no keyboard focus and has no place in it.
+QList<QWidget *> Form1::TabOrder() const {
+    return {TXT_fn,      Cmd_open, SSTab1,     LV_stash,  Cmd_copy,
+            LV_database, Cmd_del,  Cmd_insert, Cmd_clear, Cmd_exit};
+}
+
+bool Form1::focusNextPrevChild(bool next) {
+    const QList<QWidget *> order = TabOrder();
+    const QWidget *focused = focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        if (order[i] == focused || (focused && order[i]->focusProxy() == focused))
+            at = i;
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    for (qsizetype step = 1; step < order.size(); ++step) {
+        QWidget *candidate = order[(at + (next ? step : order.size() - step)) % order.size()];
+        if (candidate->isVisible() && candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+void Form1::ConnectHandlers() {
+    connect(Cmd_open, &QPushButton::clicked, this, &Form1::Cmd_open_Click);
+    connect(Cmd_clear, &QPushButton::clicked, this, &Form1::Cmd_clear_Click);
+    connect(Cmd_insert, &QPushButton::clicked, this, &Form1::Cmd_insert_Click);
+    connect(Cmd_del, &QPushButton::clicked, this, &Form1::Cmd_del_Click);
+    connect(Cmd_copy, &QPushButton::clicked, this, &Form1::Cmd_copy_Click);
+    connect(Cmd_exit, &QPushButton::clicked, this, &Form1::Cmd_exit_Click);
+    connect(LV_stash, &QTreeWidget::itemDoubleClicked, this, &Form1::LV_stash_DblClick);
+    connect(LV_database, &QTreeWidget::itemDoubleClicked, this, &Form1::LV_database_DblClick);
+}
+
+void Form1::CentreOnScreen() {
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QTreeWidget *Form1::CurrentList() const {
+    return SSTab1->currentIndex() == 0 ? LV_stash : LV_database;
+}
+
+QTreeWidgetItem *Form1::SelectedRow(const QTreeWidget *list) {
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+// ---- Start and end -------------------------------------------------------
+
+bool Form1::Form_Load() {
+    AppDir = QDir::fromNativeSeparators(AppDir);
+    if (!AppDir.endsWith(u'/'))
+        AppDir += u'/';
+    if (!SeedDatabase() || !LoadDatabase())
+        return false;
+    DatabaseLoaded = true;
+    Reopening = false;
+    Inserted = false;
+    Cmd_insert->setEnabled(false);
+    Cmd_clear->setEnabled(false);
+    return true;
+}
+
+QString Form1::DatabasePath() const {
+    return AppDir + QStringLiteral("database.txt");
+}
+
+bool Form1::SeedDatabase() {
+    QString reason;
+    if (SeedDatabaseFile(DatabasePath(), &reason))
+        return true;
+    Tell(this, reason + QStringLiteral("\n\n程序将退出。"), DatabaseTitle);
+    return false;
+}
+
+bool Form1::LoadDatabase() {
+    QString reason;
+    if (!ReadDatabaseFile(DatabasePath(), &DbText, &reason)) {
+        Tell(this, reason + QStringLiteral("\n\n程序将退出，文件保持原样。"), DatabaseTitle);
+        return false;
+    }
+    for (const DatabaseRecord &record : ParseDatabase(DbText))
+        AddRow(LV_database, {record.Name, record.SizeCode, record.Description, record.ItemText});
+    SelectFirstRow(LV_database);
+    return true;
+}
+
+// Saves all rows of LV_database. *refusedRow gets the index of the first row
+// that the file cannot hold, or -1.
+bool Form1::SaveDatabase(QString *reason, int *refusedRow) {
+    QList<DatabaseRecord> records;
+    *refusedRow = -1;
+    for (int i = 0; i < LV_database->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = LV_database->topLevelItem(i);
+        records.append(DatabaseRecord{row->text(0), row->text(1), row->text(2), row->text(3)});
+        if (*refusedRow < 0 && !RecordFitsDatabase(records.last()))
+            *refusedRow = i;
+    }
+    DbText = SerializeDatabase(records);
+    return SaveDatabaseFile(DatabasePath(), records, reason);
+}
+
+// Saves the item database; false when the window must stay open. A failed
+// write can be tried again at once; a record that the file cannot hold has to
+// be removed first, so trying again goes back to the window with it selected.
+bool Form1::Form_Unload() {
+    QString reason;
+    int refusedRow = -1;
+    while (!SaveDatabase(&reason, &refusedRow)) {
+        const QString question =
+            refusedRow < 0
+                ? QStringLiteral("%1\n\n重试保存，还是放弃本次的修改并退出？").arg(reason)
+                : QStringLiteral("%1\n\n重试：回到主窗口，删除这条记录后再退出；放弃：不保存就退出。")
+                      .arg(reason);
+        if (!UserDialogs::Current().AskRetry(this, question, DatabaseTitle))
+            return true;
+        if (refusedRow >= 0) {
+            SSTab1->setCurrentIndex(1);
+            LV_database->setCurrentItem(LV_database->topLevelItem(refusedRow));
+            return false;
+        }
+    }
+    return true;
+}
+
+void Form1::closeEvent(QCloseEvent *event) {
+    // A window whose database was never read must not write over the user's file.
+    if (DatabaseLoaded && !Form_Unload()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void Form1::Cmd_exit_Click() {
+    close();
+}
+
+// ---- Open and clear ------------------------------------------------------
+
+QString Form1::AskStashPath() {
+    return UserDialogs::Current().OpenFileName(this, AppDir, QStringLiteral("*.vlk (*.vlk)"));
+}
+
+void Form1::Cmd_open_Click() {
+    QString path = TXT_fn->text();
+    if (!Reopening) {
+        path = AskStashPath();
+        if (path.isEmpty())
+            return;
+        if (!QFileInfo(path).isFile()) {
+            Tell(this, QStringLiteral("文件不存在"), StashTitle);
+            return;
+        }
+    }
+    QByteArray bytes;
+    QString reason;
+    if (!ReadStashFile(path, &bytes, &reason)) {
+        Tell(this, reason, StashTitle);
+        return;
+    }
+    TXT_fn->setText(path);
+    ShowScan(ScanStash(bytes));
+}
+
+void Form1::ShowScan(const ScanResult &scan) {
+    if (scan.Outcome == ScanOutcome::BadMagic) {
+        ShowFormatError();
+        return;
+    }
+    LV_stash->clear();
+    Pic_stash->DrawGrid();
+    for (const StashRecord &record : scan.Records) {
+        AddRow(LV_stash, {QString::number(record.X), QString::number(record.Y), record.ItemText});
+        Pic_stash->MarkCell(record.X, record.Y);
+    }
+    if (scan.Outcome != ScanOutcome::Ok) {
+        ShowFormatError();
+        return;
+    }
+    Tell(this, QStringLiteral("共有%1件物品").arg(scan.DeclaredCount), StashTitle);
+    SelectFirstRow(LV_stash);
+    SSTab1->setCurrentIndex(0);
+    Cmd_clear->setEnabled(true);
+    Cmd_insert->setEnabled(true);
+}
+
+void Form1::ShowFormatError() {
+    LV_stash->clear();
+    Tell(this, QStringLiteral("格式错误"), StashTitle);
+}
+
+void Form1::ReloadStash() {
+    Reopening = true;
+    Cmd_open_Click();
+    Reopening = false;
+}
+
+void Form1::Cmd_clear_Click() {
+    QString reason;
+    switch (ResetStash(TXT_fn->text(), &reason)) {
+    case WriteResult::Done:
+        ReloadStash();
+        return;
+    case WriteResult::NoPath:
+        return;
+    case WriteResult::Missing:
+        Tell(this, QStringLiteral("文件不存在"), QString());
+        return;
+    default:
+        Tell(this, reason, StashTitle);
+        return;
+    }
+}
+
+// ---- Commands on the lists -----------------------------------------------
+
+void Form1::Cmd_insert_Click() {
+    if (!SelectedRow(CurrentList()))
+        return;
+    Form3 dialog(*this);
+    dialog.exec();
+    if (Inserted) {
+        ReloadStash();
+        Inserted = false;
+    }
+}
+
+void Form1::Cmd_del_Click() {
+    QTreeWidget *list = CurrentList();
+    if (QTreeWidgetItem *row = SelectedRow(list))
+        delete list->takeTopLevelItem(list->indexOfTopLevelItem(row));
+}
+
+void Form1::Cmd_copy_Click() {
+    QTreeWidget *list = CurrentList();
+    const QTreeWidgetItem *row = SelectedRow(list);
+    if (!row)
+        return;
+    const QString itemText = row->text(list == LV_stash ? 2 : 3);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(itemText);
+    Tell(this, QStringLiteral("已复制"), CopyTitle);
+}
+
+void Form1::LV_stash_DblClick() {
+    if (!SelectedRow(LV_stash))
+        return;
+    Form2 dialog(*this);
+    dialog.exec();
+}
+
+void Form1::LV_database_DblClick() {
+    if (!SelectedRow(LV_database))
+        return;
+    Form2 dialog(*this);
+    dialog.exec();
+}
+
+void Form1::Pic_stash_Paint() {
+    Pic_stash->update();
+}
+
+} // namespace varnok

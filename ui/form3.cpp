@@ -1,0 +1,230 @@
+#include "form3.h"
+
+#include "dialogparts.h"
+#include "form1.h"
+#include "itemrecord.h"
+#include "stashwriter.h"
+#include "userdialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace varnok {
+
+namespace {
+
+// Stash list column 2 and database list column 3 hold the item text; database column 1 the size code.
+constexpr int StashItemTextColumn = 2;
+constexpr int SizeCodeColumn = 1;
+constexpr int ItemTextColumn = 3;
+
+template <typename Widget> Widget *Named(Widget *widget, const char *name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QComboBox *CellCombo(QWidget *parent) {
+    auto *combo = new QComboBox(parent);
+    for (int cell = 0; cell <= 9; ++cell)
+        combo->addItem(QString::number(cell));
+    return combo;
+}
+
+QPushButton *DialogButton(const QString &caption, QWidget *parent) {
+    auto *button = new QPushButton(caption, parent);
+    // Enter in the count box must not import behind the user's back.
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The value of a decimal digit character of a size code or cell entry.
+int DigitOf(QChar c) {
+    return c.unicode() >= '0' && c.unicode() <= '9' ? c.unicode() - '0' : 0;
+}
+
+} // namespace
+
+Form3::Form3(Form1 &main, QWidget *parent) : QDialog(parent), Main(main) {
+    MakeFixedDialog(this, QStringLiteral("导入共享仓库"), 3525, 4845);
+    CreateControls();
+    PlaceControls();
+    ConnectHandlers();
+    Form_Load();
+    CentreOver(this, Main);
+}
+
+std::optional<qint64> Form3::CountFromText(const QString &text) {
+    // Beyond 18 digits the value no longer fits; any such number is far above every capacity.
+    constexpr qsizetype MaxDigits = 18;
+    if (text.isEmpty())
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return std::nullopt;
+    if (text.size() > MaxDigits)
+        return std::numeric_limits<qint64>::max();
+    return text.toLongLong();
+}
+
+void Form3::CreateControls() {
+    Label1 = Named(new QLabel(QStringLiteral("导入位置："), this), "Label1");
+    Label2 = Named(new QLabel(QStringLiteral("X:"), this), "Label2");
+    Combo_X = Named(CellCombo(this), "Combo_X");
+    Label3 = Named(new QLabel(QStringLiteral("Y:"), this), "Label3");
+    Combo_Y = Named(CellCombo(this), "Combo_Y");
+    Label5 = Named(new QLabel(QStringLiteral("占位："), this), "Label5");
+    Combo_size = Named(new QComboBox(this), "Combo_size");
+    Combo_size->addItems(SizeCodes());
+    Label4 = Named(new QLabel(QStringLiteral("导入数量："), this), "Label4");
+    TXT_num = Named(new QLineEdit(this), "TXT_num");
+    Label6 = Named(new QLabel(QStringLiteral("导入数据："), this), "Label6");
+    TXT_data = Named(new QPlainTextEdit(this), "TXT_data");
+    TXT_data->setTabChangesFocus(true);
+    Cmd_insert = Named(DialogButton(QStringLiteral("导入"), this), "Cmd_insert");
+    Cmd_close = Named(DialogButton(QStringLiteral("关闭"), this), "Cmd_close");
+}
+
+void Form3::PlaceControls() {
+    PlaceInTwips(Label1, 120, 120, 1095, 255);
+    PlaceInTwips(Label2, 120, 480, 375, 255);
+    PlaceInTwips(Combo_X, 720, 480, 855, 300);
+    PlaceInTwips(Label3, 1920, 480, 495, 255);
+    PlaceInTwips(Combo_Y, 2400, 480, 975, 300);
+    PlaceInTwips(Label5, 120, 1080, 735, 375);
+    PlaceInTwips(Combo_size, 1320, 1080, 1575, 300);
+    PlaceInTwips(Label4, 120, 1800, 1095, 255);
+    PlaceInTwips(TXT_num, 1440, 1680, 1455, 375);
+    PlaceInTwips(Label6, 120, 2280, 1095, 255);
+    PlaceInTwips(TXT_data, 240, 2760, 2895, 1215);
+    PlaceInTwips(Cmd_insert, 360, 4320, 1215, 375);
+    PlaceInTwips(Cmd_close, 2040, 4320, 1215, 375);
+
+    setTabOrder(Combo_X, Combo_Y);
+    setTabOrder(Combo_Y, Combo_size);
+    setTabOrder(Combo_size, Cmd_insert);
+    setTabOrder(Cmd_insert, TXT_data);
+    setTabOrder(TXT_data, TXT_num);
+    setTabOrder(TXT_num, Cmd_close);
+}
+
+void Form3::ConnectHandlers() {
+    // activated is a pick by the user, also of the entry already shown;
+    // currentIndexChanged also covers entries chosen by the program.
+    for (QComboBox *combo : {Combo_size, Combo_X, Combo_Y}) {
+        const auto handler = combo == Combo_size ? &Form3::Combo_size_Click
+                             : combo == Combo_X  ? &Form3::Combo_X_Click
+                                                 : &Form3::Combo_Y_Click;
+        connect(combo, &QComboBox::activated, this, handler);
+        connect(combo, &QComboBox::currentIndexChanged, this, handler);
+    }
+    connect(TXT_num, &QLineEdit::textChanged, this, &Form3::TXT_num_Change);
+    connect(Cmd_insert, &QPushButton::clicked, this, &Form3::Cmd_insert_Click);
+    connect(Cmd_close, &QPushButton::clicked, this, &Form3::Cmd_close_Click);
+}
+
+void Form3::Form_Load() {
+    Loaded = false;
+    Combo_X->setCurrentIndex(0);
+    Combo_Y->setCurrentIndex(0);
+    FillFromSelectedRow();
+    Loaded = true;
+    UpdateCapacity();
+}
+
+void Form3::FillFromSelectedRow() {
+    const bool fromDatabase = DatabasePageShown(Main);
+    const QTreeWidgetItem *row = SelectedRow(fromDatabase ? Main.LV_database : Main.LV_stash);
+    if (!row) {
+        SelectSizeCode(SizeCodes().first());
+        TXT_data->clear();
+    } else if (fromDatabase) {
+        SelectSizeCode(row->text(SizeCodeColumn));
+        TXT_data->setPlainText(row->text(ItemTextColumn));
+    } else {
+        // A stash item's size is recorded nowhere; the user picks the real one.
+        SelectSizeCode(SizeCodes().first());
+        TXT_data->setPlainText(ToOriginForm(row->text(StashItemTextColumn)));
+    }
+}
+
+// A size code of a hand-edited database that is none of the seven cannot be
+// placed; the dialog then starts at the smallest footprint, and the capacity
+// follows the entry it shows.
+void Form3::SelectSizeCode(const QString &code) {
+    const qsizetype index = SizeCodes().indexOf(code);
+    Combo_size->setCurrentIndex(index < 0 ? 0 : int(index));
+}
+
+void Form3::UpdateCapacity() {
+    const QString size = Combo_size->currentText();
+    ItemW = DigitOf(size.front());
+    ItemH = DigitOf(size.back());
+    StartX = Combo_X->currentText().toInt();
+    StartY = Combo_Y->currentText().toInt();
+    ColCount = (10 - StartX) / ItemW;
+    RowCount = (10 - StartY) / ItemH;
+    MaxCount = ColCount * RowCount;
+    TXT_num->setText(QString::number(MaxCount));
+}
+
+void Form3::Combo_size_Click() {
+    if (Loaded)
+        UpdateCapacity();
+}
+
+void Form3::Combo_X_Click() {
+    if (Loaded)
+        UpdateCapacity();
+}
+
+void Form3::Combo_Y_Click() {
+    if (Loaded)
+        UpdateCapacity();
+}
+
+void Form3::TXT_num_Change() {
+    const std::optional<qint64> count = CountFromText(TXT_num->text());
+    if (!count || *count > MaxCount)
+        TXT_num->setText(QString::number(MaxCount));
+}
+
+void Form3::Cmd_insert_Click() {
+    const std::optional<qint64> count = CountFromText(TXT_num->text());
+    if (!count || *count > MaxCount) {
+        // The count rule runs on every change, so this is only a safety net.
+        TXT_num_Change();
+        return;
+    }
+    QString reason;
+    const WriteResult result = AppendCopies(Main.TXT_fn->text(), TXT_data->toPlainText(), int(*count), ItemW,
+                                            ItemH, StartX, StartY, &reason);
+    switch (result) {
+    case WriteResult::Done:
+        Main.Inserted = true;
+        accept();
+        return;
+    case WriteResult::Missing:
+        UserDialogs::Current().Message(this, QStringLiteral("文件不存在"), QString());
+        return;
+    case WriteResult::OddLength:
+        return;
+    default:
+        ShowWriteFailure(reason);
+        return;
+    }
+}
+
+void Form3::ShowWriteFailure(const QString &reason) {
+    const QString cause = reason.isEmpty() ? QStringLiteral("写入共享仓库文件失败。") : reason;
+    UserDialogs::Current().Message(this, QStringLiteral("没有导入任何物品：%1").arg(cause),
+                                   QStringLiteral("Zelk"));
+}
+
+void Form3::Cmd_close_Click() {
+    reject();
+}
+
+} // namespace varnok

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <limits>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace varnok {
+
+class Form1;
+
+// The import dialog: appends copies of the selected item of the main window's
+// current list to the open stash file.
+class Form3 : public QDialog {
+    Q_OBJECT
+
+public:
+    // Builds the controls and fills them from the main window (Form_Load).
+    explicit Form3(Form1 &main, QWidget *parent = nullptr);
+
+    // The number of copies that a count text stands for: plain ASCII decimal
+    // digits only. A sign, a fraction, an exponent, spaces or other digits are
+    // not a number, so no such text ever reaches the writer.
+    static std::optional<qint64> CountFromText(const QString &text);
+
+    // Controls, named as in the dialog's design.
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QComboBox *Combo_X = nullptr;
+    QLabel *Label3 = nullptr;
+    QComboBox *Combo_Y = nullptr;
+    QLabel *Label5 = nullptr;
+    QComboBox *Combo_size = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *TXT_num = nullptr;
+    QLabel *Label6 = nullptr;
+    QPlainTextEdit *TXT_data = nullptr;
+    QPushButton *Cmd_insert = nullptr;
+    QPushButton *Cmd_close = nullptr;
+
+    // The placement and capacity last worked out by UpdateCapacity; written only
+    // by the dialog itself.
+    bool Loaded = false;
+    int ItemW = 1;
+    int ItemH = 1;
+    int StartX = 0;
+    int StartY = 0;
+    int ColCount = 0;
+    int RowCount = 0;
+    int MaxCount = 0;
+
+public slots:
+    void Form_Load();
+    void UpdateCapacity();
+    void Combo_size_Click();
+    void Combo_X_Click();
+    void Combo_Y_Click();
+    void TXT_num_Change();
+    void Cmd_insert_Click();
+    void Cmd_close_Click();
+
+private:
+    void CreateControls();
+    void PlaceControls();
+    void ConnectHandlers();
+    void FillFromSelectedRow();
+    void SelectSizeCode(const QString &code);
+    void ShowWriteFailure(const QString &reason);
+
+    Form1 &Main;
+};
+
+} // namespace varnok
