@@ -1,0 +1,827 @@
+#include "form3.h"
+
+#include "dialogtestsupport.h"
+#include "itemrecord.h"
+#include "stashreader.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace varnok;
+using namespace varnok::test;
+
+namespace {
+
+const QString StashItem = QStringLiteral("1000A000058CF97CEF03"); // the item at X 3, Y 6
+const QString OriginItem = QStringLiteral("1000A0000500F87CEF03");
+const QByteArray OriginRecord = QByteArray::fromHex("1000A0000500F87CEF03");
+const QByteArray EmptyStash("JM\0\0", 4);
+
+// A stash file holding the origin item at (0, 0).
+QByteArray OneItemStash() {
+    return QByteArray("JM\x01\x00", 4) + OriginRecord;
+}
+
+int IndexOf(const QComboBox *combo, const QString &text) {
+    return combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+}
+
+// A pick by the program, which fires the same handler as the user's pick.
+void Pick(QComboBox *combo, const QString &text) {
+    combo->setCurrentIndex(IndexOf(combo, text));
+}
+
+// Replaces TXT_num's text the way a user types over a selection.
+void TypeCount(QLineEdit *box, const QString &text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+QStringList ItemTexts(const ScanResult &scan) {
+    QStringList texts;
+    for (const StashRecord &record : scan.Records)
+        texts << record.ItemText;
+    return texts;
+}
+
+QList<Cell> Cells(const ScanResult &scan) {
+    QList<Cell> cells;
+    for (const StashRecord &record : scan.Records)
+        cells << Cell{record.X, record.Y};
+    return cells;
+}
+
+// The unprivileged half of TestForm3::writeFailureIsShown: commits one copy into
+// the stash file at path, which this user may not replace, and prints what it saw.
+int CommitAsChild(const QString &path) {
+    RecordingDialogs messages;
+    MainWindowFixture f;
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    f.Main.TXT_fn->setText(path);
+    Form3 dialog(f.Main);
+    dialog.show();
+    dialog.TXT_num->setText(QStringLiteral("1"));
+    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
+    const ShownMessage message = messages.Messages.value(0);
+    const QByteArray out = QStringLiteral("%1 %2 %3 %4\t%5\t%6\n")
+                               .arg(messages.Messages.size())
+                               .arg(dialog.isVisible())
+                               .arg(f.Main.Inserted)
+                               .arg(dialog.TXT_num->text(), message.Title, message.Text)
+                               .toUtf8();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return 0;
+}
+
+} // namespace
+
+class TestForm3 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layout_data();
+    void layout();
+    void windowHasCloseButtonOnlyAndFixedSize();
+    void listEntriesInOrderAndNotEditable();
+    void tabOrder();
+
+    void opensFromStashPage();
+    void opensFromDatabasePage();
+    void unknownSizeCodeOpensAs1X1();
+    void noSelectedRowOpensEmpty();
+
+    void capacityFromOrigin_data();
+    void capacityFromOrigin();
+    void capacityAfterPicks_data();
+    void capacityAfterPicks();
+
+    void countRuleOnTyping_data();
+    void countRuleOnTyping();
+    void countRuleOnSetText_data();
+    void countRuleOnSetText();
+    void pickResetsTypedCount();
+    void pickOfSameEntryResetsTypedCount();
+
+    void commitWritesCopiesAtTheirCells();
+    void commitTakesEditedData();
+    void commitOfZeroCopiesStillCloses();
+    void hostileCountNeverLowersTheFileCount_data();
+    void hostileCountNeverLowersTheFileCount();
+    void missingFileKeepsDialogOpen();
+    void oddLengthIsSilent();
+    void refusalKeepsFileAndInputs_data();
+    void refusalKeepsFileAndInputs();
+    void writeFailureIsShown();
+
+    void closeWritesNothing_data();
+    void closeWritesNothing();
+    void modalRunEndsWithImport();
+    void importThroughMainWindow_data();
+    void importThroughMainWindow();
+};
+
+void TestForm3::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("Label1") << "Label1"
+                            << "导入位置：" << TwipsToPixels(120, 120, 1095, 255);
+    QTest::newRow("Label2") << "Label2"
+                            << "X:" << TwipsToPixels(120, 480, 375, 255);
+    QTest::newRow("Combo_X") << "Combo_X"
+                             << "" << TwipsToPixels(720, 480, 855, 300);
+    QTest::newRow("Label3") << "Label3"
+                            << "Y:" << TwipsToPixels(1920, 480, 495, 255);
+    QTest::newRow("Combo_Y") << "Combo_Y"
+                             << "" << TwipsToPixels(2400, 480, 975, 300);
+    QTest::newRow("Label5") << "Label5"
+                            << "占位：" << TwipsToPixels(120, 1080, 735, 375);
+    QTest::newRow("Combo_size") << "Combo_size"
+                                << "" << TwipsToPixels(1320, 1080, 1575, 300);
+    QTest::newRow("Label4") << "Label4"
+                            << "导入数量：" << TwipsToPixels(120, 1800, 1095, 255);
+    QTest::newRow("TXT_num") << "TXT_num"
+                             << "" << TwipsToPixels(1440, 1680, 1455, 375);
+    QTest::newRow("Label6") << "Label6"
+                            << "导入数据：" << TwipsToPixels(120, 2280, 1095, 255);
+    QTest::newRow("TXT_data") << "TXT_data"
+                              << "" << TwipsToPixels(240, 2760, 2895, 1215);
+    QTest::newRow("Cmd_insert") << "Cmd_insert"
+                                << "导入" << TwipsToPixels(360, 4320, 1215, 375);
+    QTest::newRow("Cmd_close") << "Cmd_close"
+                               << "关闭" << TwipsToPixels(2040, 4320, 1215, 375);
+}
+
+void TestForm3::layout() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, place);
+    MainWindowFixture f;
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    Form3 dialog(f.Main);
+    auto *control = dialog.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), &dialog);
+    QCOMPARE(control->geometry(), place);
+    if (auto *label = qobject_cast<QLabel *>(control))
+        QCOMPARE(label->text(), caption);
+    if (auto *button = qobject_cast<QPushButton *>(control))
+        QCOMPARE(button->text(), caption);
+}
+
+void TestForm3::windowHasCloseButtonOnlyAndFixedSize() {
+    MainWindowFixture f;
+    Form3 dialog(f.Main);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("导入共享仓库"));
+    QCOMPARE(dialog.minimumSize(), QSize(235, 323));
+    QCOMPARE(dialog.maximumSize(), QSize(235, 323));
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
+    // Enter in the count box must not import: no button is the default one.
+    QVERIFY(!dialog.Cmd_insert->autoDefault() && !dialog.Cmd_insert->isDefault());
+    QVERIFY(!dialog.Cmd_close->autoDefault() && !dialog.Cmd_close->isDefault());
+}
+
+void TestForm3::listEntriesInOrderAndNotEditable() {
+    MainWindowFixture f;
+    Form3 dialog(f.Main);
+    const auto entries = [](const QComboBox *combo) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    };
+    const QStringList cells{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    QCOMPARE(entries(dialog.Combo_X), cells);
+    QCOMPARE(entries(dialog.Combo_Y), cells);
+    QCOMPARE(entries(dialog.Combo_size), QStringList({"1X1", "1X2", "1X3", "1X4", "2X2", "2X3", "2X4"}));
+    for (const QComboBox *combo : {dialog.Combo_X, dialog.Combo_Y, dialog.Combo_size})
+        QVERIFY(!combo->isEditable());
+}
+
+void TestForm3::tabOrder() {
+    MainWindowFixture f;
+    Form3 dialog(f.Main);
+    const QStringList expected{"Combo_X",  "Combo_Y", "Combo_size", "Cmd_insert",
+                               "TXT_data", "TXT_num", "Cmd_close"};
+    QCOMPARE(TabOrder(&dialog, expected), expected);
+    QVERIFY(dialog.TXT_data->tabChangesFocus());
+}
+
+void TestForm3::opensFromStashPage() {
+    MainWindowFixture f;
+    f.AddStashRow("0", "0", OriginItem);
+    f.SelectStashRow(f.AddStashRow("3", "6", StashItem));
+    Form3 dialog(f.Main);
+    QVERIFY(dialog.Loaded);
+    QCOMPARE(dialog.Combo_X->currentText(), QStringLiteral("0"));
+    QCOMPARE(dialog.Combo_Y->currentText(), QStringLiteral("0"));
+    QCOMPARE(dialog.Combo_size->currentText(), QStringLiteral("1X1"));
+    QCOMPARE(dialog.TXT_data->toPlainText(), OriginItem);
+    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("100"));
+    QCOMPARE(dialog.MaxCount, 100);
+}
+
+void TestForm3::opensFromDatabasePage() {
+    MainWindowFixture f;
+    f.AddStashRow("0", "0", OriginItem);
+    f.AddDatabaseRow("first", "1X1", "", "00");
+    // Stored as it is, also when not in origin form.
+    f.SelectDatabaseRow(f.AddDatabaseRow("伊斯", "2X3", "6号符文", StashItem));
+    Form3 dialog(f.Main);
+    QCOMPARE(dialog.Combo_size->currentText(), QStringLiteral("2X3"));
+    QCOMPARE(dialog.TXT_data->toPlainText(), StashItem);
+    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("15"));
+    QCOMPARE(dialog.ItemW, 2);
+    QCOMPARE(dialog.ItemH, 3);
+    QCOMPARE(dialog.MaxCount, 15);
+}
+
+void TestForm3::unknownSizeCodeOpensAs1X1() {
+    MainWindowFixture f;
+    f.SelectDatabaseRow(f.AddDatabaseRow("big", "3X3", "hand-edited", OriginItem));
+    Form3 dialog(f.Main);
+    QCOMPARE(dialog.Combo_size->currentText(), QStringLiteral("1X1"));
+    QCOMPARE(dialog.Combo_size->count(), 7);
+    QCOMPARE(dialog.ItemW, 1);
+    QCOMPARE(dialog.ItemH, 1);
+    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("100"));
+    QCOMPARE(dialog.TXT_data->toPlainText(), OriginItem);
+}
+
+void TestForm3::noSelectedRowOpensEmpty() {
+    RecordingDialogs messages;
+    MainWindowFixture f;
+    const QString path = f.PutStashFile(EmptyStash);
+    f.AddStashRow("0", "0", OriginItem);
+    f.Main.SSTab1->setCurrentIndex(0);
+    f.Main.LV_stash->clearSelection();
+    Form3 dialog(f.Main);
+    dialog.show();
+    QCOMPARE(dialog.TXT_data->toPlainText(), QString());
+    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("100"));
+    // Copies of nothing would raise the count without records: refused, file kept.
+    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
+    QCOMPARE(messages.Messages.size(), 1);
+    QCOMPARE(messages.Messages[0].Title, QStringLiteral("Zelk"));
+    QCOMPARE(ReadAll(path), EmptyStash);
+    QVERIFY(dialog.isVisible());
+}
+
+void TestForm3::capacityFromOrigin_data() {
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("colCount");
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("maxCount");
+    QTest::newRow("1X1") << "1X1" << 10 << 10 << 100;
+    QTest::newRow("1X2") << "1X2" << 10 << 5 << 50;
+    QTest::newRow("1X3") << "1X3" << 10 << 3 << 30;
+    QTest::newRow("1X4") << "1X4" << 10 << 2 << 20;
+    QTest::newRow("2X2") << "2X2" << 5 << 5 << 25;
+    QTest::newRow("2X3") << "2X3" << 5 << 3 << 15;
+    QTest::newRow("2X4") << "2X4" << 5 << 2 << 10;
+}
+
+void TestForm3::capacityFromOrigin() {
+    QFETCH(QString, size);
+    QFETCH(int, colCount);
+    QFETCH(int, rowCount);
+    QFETCH(int, maxCount);
+    MainWindowFixture f;
+    f.SelectDatabaseRow(f.AddDatabaseRow("item", size, "", OriginItem));
+    Form3 dialog(f.Main);
+    QCOMPARE(dialog.Combo_size->currentText(), size);
+    QCOMPARE(dialog.ColCount, colCount);
+    QCOMPARE(dialog.RowCount, rowCount);
+    QCOMPARE(dialog.MaxCount, maxCount);
+    QCOMPARE(dialog.TXT_num->text(), QString::number(maxCount));
+}
+
+void TestForm3::capacityAfterPicks_data() {
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("colCount");
+    QTest::addColumn<int>("rowCount");
+    QTest::newRow("X 9 with 2X2") << "9"
+                                  << "0"
+                                  << "2X2" << 0 << 5;
+    QTest::newRow("Y 7 with 1X4") << "0"
+                                  << "7"
+                                  << "1X4" << 10 << 0;
+    QTest::newRow("X 5, Y 0 with 2X2") << "5"
+                                       << "0"
+                                       << "2X2" << 2 << 5;
+    QTest::newRow("X 8, Y 9 with 1X1") << "8"
+                                       << "9"
+                                       << "1X1" << 2 << 1;
+    QTest::newRow("X 3, Y 4 with 2X3") << "3"
+                                       << "4"
+                                       << "2X3" << 3 << 2;
+    QTest::newRow("X 9, Y 9 with 2X4") << "9"
+                                       << "9"
+                                       << "2X4" << 0 << 0;
+}
+
+void TestForm3::capacityAfterPicks() {
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(QString, size);
+    QFETCH(int, colCount);
+    QFETCH(int, rowCount);
+    MainWindowFixture f;
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    Form3 dialog(f.Main);
+    Pick(dialog.Combo_size, size);
+    Pick(dialog.Combo_X, x);
+    Pick(dialog.Combo_Y, y);
+    QCOMPARE(dialog.StartX, x.toInt());
+    QCOMPARE(dialog.StartY, y.toInt());
+    QCOMPARE(dialog.ColCount, colCount);
+    QCOMPARE(dialog.RowCount, rowCount);
+    QCOMPARE(dialog.MaxCount, colCount * rowCount);
+    QCOMPARE(dialog.TXT_num->text(), QString::number(colCount * rowCount));
+}
+
+void TestForm3::countRuleOnTyping_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("above MaxCount") << "26"
+                                    << "25";
+    QTest::newRow("far above MaxCount") << "999"
+                                        << "25";
+    QTest::newRow("MaxCount") << "25"
+                              << "25";
+    QTest::newRow("whole number below") << "3"
+                                        << "3";
+    QTest::newRow("zero") << "0"
+                          << "0";
+    QTest::newRow("letters") << "ab"
+                             << "25";
+    QTest::newRow("minus one") << "-1"
+                               << "25";
+    QTest::newRow("fraction") << "3.5"
+                              << "25";
+}
+
+// With "2X2" from (0, 0), MaxCount is 25.
+void TestForm3::countRuleOnTyping() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    MainWindowFixture f;
+    f.SelectDatabaseRow(f.AddDatabaseRow("item", "2X2", "", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    TypeCount(dialog.TXT_num, typed);
+    QCOMPARE(dialog.TXT_num->text(), shown);
+}
+
+void TestForm3::countRuleOnSetText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("emptied") << ""
+                             << "25";
+    QTest::newRow("whole number below") << "7"
+                                        << "7";
+    QTest::newRow("leading zeros") << "007"
+                                   << "007";
+    QTest::newRow("above MaxCount") << "26"
+                                    << "25";
+    QTest::newRow("beyond 64 bits") << "123456789012345678901234567890"
+                                    << "25";
+    QTest::newRow("negative") << "-1"
+                              << "25";
+    QTest::newRow("negative zero") << "-0"
+                                   << "25";
+    QTest::newRow("plus sign") << "+3"
+                               << "25";
+    QTest::newRow("fraction") << "3.5"
+                              << "25";
+    QTest::newRow("fraction with comma") << "3,5"
+                                         << "25";
+    QTest::newRow("exponent") << "1e3"
+                              << "25";
+    QTest::newRow("small exponent") << "1e1"
+                                    << "25";
+    QTest::newRow("spaces") << " 7 "
+                            << "25";
+    QTest::newRow("full-width digit") << "９"
+                                      << "25";
+    QTest::newRow("Arabic-Indic digit") << QString(QChar(0x0663)) << "25";
+    QTest::newRow("hex") << "0x5"
+                         << "25";
+    QTest::newRow("infinity") << "inf"
+                              << "25";
+}
+
+void TestForm3::countRuleOnSetText() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    MainWindowFixture f;
+    f.SelectDatabaseRow(f.AddDatabaseRow("item", "2X2", "", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.TXT_num->setText(text);
+    QCOMPARE(dialog.TXT_num->text(), shown);
+}
+
+void TestForm3::pickResetsTypedCount() {
+    MainWindowFixture f;
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    for (QComboBox *combo : {dialog.Combo_X, dialog.Combo_Y, dialog.Combo_size}) {
+        TypeCount(dialog.TXT_num, QStringLiteral("3"));
+        QCOMPARE(dialog.TXT_num->text(), QStringLiteral("3"));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down); // the user picks the next entry
+        QCOMPARE(dialog.TXT_num->text(), QString::number(dialog.MaxCount));
+        QVERIFY(dialog.MaxCount > 3);
+    }
+    QCOMPARE(dialog.StartX, 1);
+    QCOMPARE(dialog.StartY, 1);
+    QCOMPARE(dialog.ItemH, 2);
+    QCOMPARE(dialog.MaxCount, 9 * 4);
+}
+
+void TestForm3::pickOfSameEntryResetsTypedCount() {
+    MainWindowFixture f;
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    TypeCount(dialog.TXT_num, QStringLiteral("3"));
+    // The user opens the list and picks the entry that is already shown.
+    emit dialog.Combo_size->activated(dialog.Combo_size->currentIndex());
+    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("100"));
+}
+
+void TestForm3::commitWritesCopiesAtTheirCells() {
+    RecordingDialogs messages;
+    MainWindowFixture f;
+    const QString path = f.PutStashFile(OneItemStash());
+    f.SelectStashRow(f.AddStashRow("3", "6", StashItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    Pick(dialog.Combo_size, "2X2");
+    Pick(dialog.Combo_X, "5");
+    TypeCount(dialog.TXT_num, "6");
+    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
+
+    QVERIFY(messages.Messages.isEmpty());
+    QVERIFY(f.Main.Inserted);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const QByteArray bytes = ReadAll(path);
+    QCOMPARE(bytes.left(4), QByteArray("JM\x07\x00", 4));
+    QCOMPARE(bytes.size(), 4 + 7 * OriginRecord.size());
+    const ScanResult scan = ScanStash(bytes);
+    QCOMPARE(scan.Outcome, ScanOutcome::Ok);
+    QCOMPARE(scan.DeclaredCount, 7);
+    QCOMPARE(Cells(scan), QList<Cell>({{0, 0}, {5, 0}, {7, 0}, {5, 2}, {7, 2}, {5, 4}, {7, 4}}));
+    QCOMPARE(ItemTexts(scan),
+             QStringList({OriginItem, "1000A0000514F87CEF03", "1000A000051CF87CEF03", "1000A0000594F87CEF03",
+                          "1000A000059CF87CEF03", "1000A0000514F97CEF03", "1000A000051CF97CEF03"}));
+}
+
+void TestForm3::commitTakesEditedData() {
+    MainWindowFixture f;
+    const QString path = f.PutStashFile(EmptyStash);
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    Pick(dialog.Combo_X, "3");
+    Pick(dialog.Combo_Y, "6");
+    dialog.TXT_num->setText("1");
+    dialog.TXT_data->setFocus();
+    dialog.TXT_data->selectAll();
+    QTest::keyClicks(dialog.TXT_data, "0000a0000500f87cef0311");
+    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
+
+    QVERIFY(f.Main.Inserted);
+    const ScanResult scan = ScanStash(ReadAll(path));
+    QCOMPARE(scan.Outcome, ScanOutcome::Ok);
+    QCOMPARE(ItemTexts(scan), QStringList({"0000A000058CF97CEF0311"}));
+    QCOMPARE(Cells(scan), QList<Cell>({{3, 6}}));
+}
+
+void TestForm3::commitOfZeroCopiesStillCloses() {
+    RecordingDialogs messages;
+    MainWindowFixture f;
+    const QString path = f.PutStashFile(OneItemStash());
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    Pick(dialog.Combo_size, "2X2");
+    Pick(dialog.Combo_X, "9");
+    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("0"));
+    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
+
+    QVERIFY(messages.Messages.isEmpty());
+    QVERIFY(f.Main.Inserted);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(ReadAll(path), OneItemStash());
+}
+
+void TestForm3::hostileCountNeverLowersTheFileCount_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("large negative") << "-32768";
+    QTest::newRow("fraction") << "3.5";
+    QTest::newRow("exponent") << "1e3";
+    QTest::newRow("spaces") << " 7 ";
+    QTest::newRow("full-width digit") << "９";
+}
+
+// The text never reaches the writer: the count rule shows MaxCount instead, and
+// exactly that many copies are added.
+void TestForm3::hostileCountNeverLowersTheFileCount() {
+    QFETCH(QString, text);
+    MainWindowFixture f;
+    const QString path = f.PutStashFile(QByteArray("JM\x05\x00", 4) + OriginRecord.repeated(5));
+    f.SelectDatabaseRow(f.AddDatabaseRow("item", "2X4", "", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    Pick(dialog.Combo_Y, "5"); // one band of 5 copies
+    dialog.TXT_num->setText(text);
+    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("5"));
+    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
+    const ScanResult scan = ScanStash(ReadAll(path));
+    QCOMPARE(scan.Outcome, ScanOutcome::Ok);
+    QCOMPARE(scan.DeclaredCount, 10);
+}
+
+void TestForm3::missingFileKeepsDialogOpen() {
+    RecordingDialogs messages;
+    MainWindowFixture f;
+    const QString path = f.Dir.filePath("gone.vlk");
+    f.Main.TXT_fn->setText(path);
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
+
+    QCOMPARE(messages.Messages.size(), 1);
+    QCOMPARE(messages.Messages[0].Text, QStringLiteral("文件不存在"));
+    QCOMPARE(messages.Messages[0].Title, QString());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!f.Main.Inserted);
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestForm3::oddLengthIsSilent() {
+    RecordingDialogs messages;
+    MainWindowFixture f;
+    const QString path = f.PutStashFile(OneItemStash());
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    dialog.TXT_data->setPlainText("1000A0000500F87CEF0");
+    TypeCount(dialog.TXT_num, "4");
+    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
+
+    QVERIFY(messages.Messages.isEmpty());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!f.Main.Inserted);
+    QCOMPARE(ReadAll(path), OneItemStash());
+    QCOMPARE(dialog.TXT_data->toPlainText(), QStringLiteral("1000A0000500F87CEF0"));
+    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("4"));
+}
+
+void TestForm3::refusalKeepsFileAndInputs_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("namesFile");
+    QTest::newRow("not hex") << EmptyStash << "1000A0000500F87CEFZZ"
+                             << "0"
+                             << "十六进制" << false;
+    QTest::newRow("line break in data") << EmptyStash << "1000A0000500F87CEF\n3"
+                                        << "0"
+                                        << "十六进制" << false;
+    QTest::newRow("empty data") << EmptyStash << ""
+                                << "0"
+                                << "为空" << false;
+    QTest::newRow("too long") << EmptyStash << QString(32768, QLatin1Char('0')) << "0"
+                              << "32767" << false;
+    QTest::newRow("byte +6 passes 255") << EmptyStash << "1000A0000500FF7CEF03"
+                                        << "4"
+                                        << "255" << false;
+    QTest::newRow("not a stash file") << QByteArray("XY\0\0", 4) << OriginItem << "0"
+                                      << "JM" << true;
+    QTest::newRow("too short") << QByteArray("JM") << OriginItem << "0"
+                               << "JM" << true;
+    QTest::newRow("stored count too large") << QByteArray("JM\x00\x80", 4) << OriginItem << "0"
+                                            << "32768" << true;
+    QTest::newRow("count would pass 32767") << QByteArray("JM\xF0\x7F", 4) << OriginItem << "0"
+                                            << "32752" << true;
+}
+
+void TestForm3::refusalKeepsFileAndInputs() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, data);
+    QFETCH(QString, y);
+    QFETCH(QString, cause);
+    QFETCH(bool, namesFile);
+    RecordingDialogs messages;
+    MainWindowFixture f;
+    const QString path = f.PutStashFile(file);
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    Pick(dialog.Combo_Y, y);
+    dialog.TXT_data->setPlainText(data);
+    const QString count = dialog.TXT_num->text();
+    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
+
+    QCOMPARE(messages.Messages.size(), 1);
+    QCOMPARE(messages.Messages[0].Title, QStringLiteral("Zelk"));
+    const QString &text = messages.Messages[0].Text;
+    QVERIFY2(text.contains(cause), qPrintable(text));
+    if (namesFile)
+        QVERIFY2(text.contains(path), qPrintable(text));
+    QCOMPARE(ReadAll(path), file);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!f.Main.Inserted);
+    QCOMPARE(dialog.TXT_data->toPlainText(), data);
+    QCOMPARE(dialog.TXT_num->text(), count);
+}
+
+// A file that the user may not replace: the dialog runs as an unprivileged user
+// in a child process, since root may write anywhere.
+void TestForm3::writeFailureIsShown() {
+    const bool asRoot = geteuid() == 0;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (asRoot && setpriv.isEmpty())
+        QSKIP("setpriv is not available to drop root privileges");
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("locked");
+    const QString path = folder + QStringLiteral("/stash.vlk");
+    QVERIFY(QDir(tmp.path()).mkdir("locked"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(OneItemStash());
+    }
+    const auto lock = [&](mode_t folderMode) {
+        const uid_t uid = asRoot ? 65534 : geteuid();
+        const gid_t gid = asRoot ? 65534 : getegid();
+        for (const QString &p : {folder, path})
+            QVERIFY(::chown(QFile::encodeName(p).constData(), uid, gid) == 0);
+        QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderMode) == 0);
+    };
+    lock(0555);
+
+    QProcess child;
+    QStringList args{QCoreApplication::applicationFilePath(), QStringLiteral("--commit-as-child"), path};
+    if (asRoot)
+        args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + args;
+    child.start(asRoot ? setpriv : args.takeFirst(), args);
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    lock(0755);
+    QVERIFY2(child.exitCode() == 0, qPrintable(QString::fromUtf8(child.readAllStandardError())));
+
+    const QStringList parts = out.chopped(out.endsWith(u'\n') ? 1 : 0).split(u'\t');
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts[0], QStringLiteral("1 1 0 1")); // one message, still open, nothing imported, count kept
+    QCOMPARE(parts[1], QStringLiteral("Zelk"));
+    QVERIFY2(parts[2].contains(QStringLiteral("无法写入")) && parts[2].contains(path), qPrintable(parts[2]));
+    QCOMPARE(ReadAll(path), OneItemStash());
+}
+
+void TestForm3::closeWritesNothing_data() {
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("Cmd_close") << true;
+    QTest::newRow("window close button") << false;
+}
+
+void TestForm3::closeWritesNothing() {
+    QFETCH(bool, byButton);
+    RecordingDialogs messages;
+    MainWindowFixture f;
+    const QString path = f.PutStashFile(OneItemStash());
+    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
+    Form3 dialog(f.Main);
+    dialog.show();
+    if (byButton)
+        QTest::mouseClick(dialog.Cmd_close, Qt::LeftButton);
+    else
+        QVERIFY(dialog.close());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!f.Main.Inserted);
+    QCOMPARE(ReadAll(path), OneItemStash());
+    QVERIFY(messages.Messages.isEmpty());
+}
+
+void TestForm3::modalRunEndsWithImport() {
+    MainWindowFixture f;
+    const QString path = f.PutStashFile(EmptyStash);
+    f.SelectStashRow(f.AddStashRow("3", "6", StashItem));
+    Form3 dialog(f.Main);
+    bool sawModal = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        sawModal = QApplication::activeModalWidget() == &dialog;
+        dialog.TXT_num->setText("2");
+        QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(sawModal);
+    QVERIFY(f.Main.Inserted);
+    QCOMPARE(Cells(ScanStash(ReadAll(path))), QList<Cell>({{0, 0}, {1, 0}}));
+}
+
+void TestForm3::importThroughMainWindow_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("count"); // empty: the dialog is closed instead
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<QString>("lastMessage");
+    QTest::newRow("two copies of a stash item") << 0 << "2" << 3 << "共有3件物品";
+    QTest::newRow("one copy of the database record") << 1 << "1" << 2 << "共有2件物品";
+    QTest::newRow("zero copies still reload") << 0 << "0" << 1 << "共有1件物品";
+    QTest::newRow("closed: no reload") << 0 << "" << 1 << "";
+}
+
+// The whole road: the main window opens a stash file, its import command runs
+// the dialog, and a completed import reloads the file.
+void TestForm3::importThroughMainWindow() {
+    QFETCH(int, page);
+    QFETCH(QString, count);
+    QFETCH(int, rowsAfter);
+    QFETCH(QString, lastMessage);
+    RecordingDialogs messages;
+    MainWindowFixture f;
+    QVERIFY(f.Main.Form_Load()); // the seed record is the database's first row, selected
+    const QString path = f.PutStashFile(OneItemStash());
+    messages.NextFileNames << path;
+    f.Main.Cmd_open_Click();
+    QCOMPARE(f.Main.LV_stash->topLevelItemCount(), 1);
+    QVERIFY(f.Main.Cmd_insert->isEnabled());
+    f.Main.SSTab1->setCurrentIndex(page);
+    const qsizetype shownBefore = messages.Messages.size();
+
+    QString opened;
+    QTimer::singleShot(0, &f.Main, [&] {
+        auto *dialog = qobject_cast<Form3 *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        opened = dialog->TXT_data->toPlainText();
+        if (count.isEmpty()) {
+            QTest::mouseClick(dialog->Cmd_close, Qt::LeftButton);
+            return;
+        }
+        dialog->Combo_X->setCurrentIndex(4);
+        dialog->TXT_num->setText(count);
+        QTest::mouseClick(dialog->Cmd_insert, Qt::LeftButton);
+    });
+    f.Main.Cmd_insert->click();
+
+    QCOMPARE(opened, OriginItem); // the seed record is the rune at (0, 0) too
+    QVERIFY(!f.Main.Inserted);
+    QCOMPARE(f.Main.LV_stash->topLevelItemCount(), rowsAfter);
+    if (lastMessage.isEmpty()) {
+        QCOMPARE(messages.Messages.size(), shownBefore);
+    } else {
+        QCOMPARE(messages.Messages.size(), shownBefore + 1);
+        QCOMPARE(messages.Messages.last().Text, lastMessage);
+        QCOMPARE(f.Main.SSTab1->currentIndex(), 0);
+    }
+    const ScanResult scan = ScanStash(ReadAll(path));
+    QCOMPARE(scan.Outcome, ScanOutcome::Ok);
+    QCOMPARE(scan.Records.size(), rowsAfter);
+    for (int i = 1; i < rowsAfter; ++i) {
+        QCOMPARE(Cell({scan.Records[i].X, scan.Records[i].Y}), Cell({3 + i, 0}));
+        QCOMPARE(f.Main.LV_stash->topLevelItem(i)->text(0), QString::number(3 + i));
+    }
+}
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--commit-as-child"))
+        return CommitAsChild(args[2]);
+    TestForm3 test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_form3.moc"
