@@ -23,6 +23,19 @@ bool Fail(QString *reason, const QString &text) {
     return false;
 }
 
+// Qt 6.4's commit() renames the file even when its final flush stopped short
+// (a full disk, a file size limit), so the bytes are written unbuffered until a
+// write fails outright: that failure carries the system's reason.
+bool WriteAll(QSaveFile &file, const QByteArray &bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 } // namespace
 
 QString SeedRecordText() {
@@ -95,7 +108,7 @@ bool WriteDatabaseFile(const QString &path, const QString &text, QString *reason
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += text.toUtf8();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WriteAll(file, bytes) || !file.commit())
         return Fail(reason, QStringLiteral("无法写入文件%1：%2").arg(Quoted(path), file.errorString()));
     return true;
 }

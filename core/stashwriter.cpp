@@ -24,15 +24,28 @@ WriteResult Refuse(WriteResult result, QString *reason, const QString &text) {
     return result;
 }
 
+// Qt 6.4's commit() renames the file even when its final flush stopped short
+// (a full disk, a file size limit), so the bytes are written unbuffered until a
+// write fails outright: that failure carries the system's reason.
+bool WriteAll(QSaveFile &file, const QByteArray &bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 // Writes bytes as the whole new content of path. QSaveFile writes a temporary
 // file beside the target and renames it over the target only when every byte
 // is on disk, so a failure or a crash leaves the old file as it was.
 WriteResult ReplaceFile(const QString &path, const QByteArray &bytes, QString *reason) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Refuse(WriteResult::FileError, reason,
                       QStringLiteral("无法写入文件%1：%2").arg(Quoted(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteAll(file, bytes) || !file.commit())
         return Refuse(WriteResult::FileError, reason,
                       QStringLiteral("无法写入文件%1：%2").arg(Quoted(path), file.errorString()));
     return WriteResult::Done;
@@ -57,12 +70,14 @@ std::optional<QByteArray> DecodeItemText(const QString &itemText) {
 
 // The cells of n copies: the band of rows from startY is filled rightwards from
 // startX as long as a further copy fits up to column 9, then the next band starts.
+// The row and the fit test are 64-bit: n bands of a tall item may pass INT_MAX
+// before the row byte check refuses them, and so may twice a huge width.
 template <typename Visit> void ForEachCell(int n, int itemW, int itemH, int startX, int startY, Visit visit) {
     int x = startX;
-    int y = startY;
+    qint64 y = startY;
     for (int i = 0; i < n; ++i) {
         visit(x, y);
-        if (x + 2 * itemW - 1 > 9) {
+        if (x + 2 * qint64(itemW) - 1 > 9) {
             y += itemH;
             x = startX;
         } else {
@@ -72,9 +87,9 @@ template <typename Visit> void ForEachCell(int n, int itemW, int itemH, int star
 }
 
 // The row of the last copy, the lowest one: byte +6 grows with it.
-int LastRow(int n, int itemW, int itemH, int startX, int startY) {
-    int last = startY;
-    ForEachCell(n, itemW, itemH, startX, startY, [&](int, int y) { last = y; });
+qint64 LastRow(int n, int itemW, int itemH, int startX, int startY) {
+    qint64 last = startY;
+    ForEachCell(n, itemW, itemH, startX, startY, [&](int, qint64 y) { last = y; });
     return last;
 }
 
@@ -161,7 +176,7 @@ WriteResult AppendCopies(const QString &path, const QString &itemText, int n, in
     const qsizetype oldSize = bytes.size();
     bytes.resize(oldSize + qsizetype(n) * item->size());
     char *out = bytes.data() + oldSize;
-    ForEachCell(n, itemW, itemH, startX, startY, [&](int x, int y) {
+    ForEachCell(n, itemW, itemH, startX, startY, [&](int x, qint64 y) {
         std::copy(item->cbegin(), item->cend(), out);
         if (item->size() > 5)
             out[5] = char(4 * x + (y % 4) * 64);

@@ -1,0 +1,59 @@
+// A small program that runs one core file operation and prints its outcome.
+// The core tests start it as an unprivileged user, so that a folder or a file
+// the user may not write or read stops it even when the tests run as root.
+//
+// Usage: varnok_core_child reset PATH
+//        varnok_core_child append PATH ITEMTEXT N W H X Y
+//        varnok_core_child readdb PATH
+//        varnok_core_child writedb PATH TEXT
+//        varnok_core_child seeddb PATH
+// Prints "<result>\t<reason>" on one line: the WriteResult as a number, or 1/0
+// for the database operations; exits with 2 on a usage error.
+
+#include "itemdatabase.h"
+#include "stashwriter.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+using namespace varnok;
+
+void Print(int result, const QString &reason) {
+    const QByteArray line = QByteArray::number(result) + '\t' + reason.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+}
+
+int Run(const QStringList &args) {
+    const QString op = args.value(1);
+    const QString path = args.value(2);
+    QString reason;
+    if (op == u"reset" && args.size() == 3) {
+        Print(int(ResetStash(path, &reason)), reason);
+    } else if (op == u"append" && args.size() == 9) {
+        const WriteResult r = AppendCopies(path, args[3], args[4].toInt(), args[5].toInt(), args[6].toInt(),
+                                           args[7].toInt(), args[8].toInt(), &reason);
+        Print(int(r), reason);
+    } else if (op == u"readdb" && args.size() == 3) {
+        QString text;
+        Print(ReadDatabaseFile(path, &text, &reason) ? 1 : 0, reason);
+    } else if (op == u"writedb" && args.size() == 4) {
+        Print(WriteDatabaseFile(path, args[3], &reason) ? 1 : 0, reason);
+    } else if (op == u"seeddb" && args.size() == 3) {
+        Print(SeedDatabaseFile(path, &reason) ? 1 : 0, reason);
+    } else {
+        std::fputs("usage: varnok_core_child reset|append|readdb|writedb|seeddb PATH ...\n", stderr);
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    return Run(QCoreApplication::arguments());
+}

@@ -1,0 +1,698 @@
+#include "itemdatabase.h"
+
+#include "filesizelimit.h"
+#include "stashfixtures.h"
+#include "unprivilegedchild.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace varnok;
+using namespace varnok::test;
+
+Q_DECLARE_METATYPE(varnok::DatabaseRecord)
+
+namespace varnok {
+
+// Shows a record in failure messages with its line breaks visible.
+char *toString(const DatabaseRecord &r) {
+    QByteArray shown = QStringList{r.Name, r.SizeCode, r.Description, r.ItemText}.join(u'|').toUtf8();
+    return qstrdup(shown.replace('\r', "\\r").replace('\n', "\\n").prepend('[').append(']').constData());
+}
+
+} // namespace varnok
+
+namespace {
+
+using Records = QList<DatabaseRecord>;
+
+const QByteArray Bom("\xEF\xBB\xBF");
+
+DatabaseRecord Record(const QString &name, const QString &size, const QString &description,
+                      const QString &text) {
+    return DatabaseRecord{name, size, description, text};
+}
+
+DatabaseRecord Seed() {
+    return Record(QStringLiteral("伊斯"), QStringLiteral("1X1"), QStringLiteral("6号符文"),
+                  QStringLiteral("1000A0000500F87CEF03"));
+}
+
+DatabaseRecord Plain(const QString &name) {
+    return Record(name, QStringLiteral("1X1"), QStringLiteral("desc"),
+                  QStringLiteral("1000A0000500F87CEF03"));
+}
+
+// The records that a file holds, read the way the program loads it.
+Records Load(const QString &path, bool *ok, QString *reason = nullptr) {
+    QString text;
+    *ok = ReadDatabaseFile(path, &text, reason);
+    return ParseDatabase(text);
+}
+
+mode_t Mode(const QString &path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+// A record with a field that the format cannot hold, in the given field.
+DatabaseRecord WithField(int field, const QString &value) {
+    DatabaseRecord r = Plain(QStringLiteral("name"));
+    QString *fields[] = {&r.Name, &r.SizeCode, &r.Description, &r.ItemText};
+    *fields[field] = value;
+    return r;
+}
+
+// Records that the format can hold although they look like line or field ends.
+Records Awkward() {
+    return {Seed(),
+            Record(QString(), QString(), QString(), QString()),
+            Record(QStringLiteral("  spaced  "), QStringLiteral(" 1X2"), QStringLiteral("\t"),
+                   QStringLiteral("00 ")),
+            Record(QStringLiteral("line\nfeed"), QStringLiteral("cr\r"), QStringLiteral("\rcr"),
+                   QStringLiteral("x\r")),
+            Record(QStringLiteral("\nafter a CR"), QStringLiteral("\n\r"),
+                   QStringLiteral("multi\nline\ntext"), QStringLiteral("ends in CR\r")),
+            Record(QStringLiteral("\uFEFFmark inside"), QStringLiteral("2X4"),
+                   QStringLiteral("emoji \U0001F600"), QStringLiteral("nul")),
+            Record(QString(QChar(0)), QStringLiteral("\u00E9"), QStringLiteral("x").repeated(5000),
+                   QStringLiteral("AB")),
+            Seed()};
+}
+
+} // namespace
+
+class TestItemDatabase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void serialize_data();
+    void serialize();
+    void serializeThenParse();
+    void fieldFits_data();
+    void fieldFits();
+    void recordFits_data();
+    void recordFits();
+
+    void read_data();
+    void read();
+    void read_invalidUtf8_data();
+    void read_invalidUtf8();
+    void read_nothingToRead_data();
+    void read_nothingToRead();
+    void read_unreadableFile();
+
+    void seed_createsSeedFile();
+    void seed_neverTouchesExisting_data();
+    void seed_neverTouchesExisting();
+    void seed_leavesFolderAndDanglingLink_data();
+    void seed_leavesFolderAndDanglingLink();
+    void seed_folderMissing();
+    void seed_asUnprivilegedUser_data();
+    void seed_asUnprivilegedUser();
+
+    void write_beginsWithOneMark_data();
+    void write_beginsWithOneMark();
+    void save_readsBackTheSame_data();
+    void save_readsBackTheSame();
+    void save_emptyListIsNotSeededAgain();
+    void save_refusesWhatWouldNotReadBack_data();
+    void save_refusesWhatWouldNotReadBack();
+
+    void write_keepsPermissions_data();
+    void write_keepsPermissions();
+    void write_throughSymlink();
+    void write_failsAsUnprivilegedUser_data();
+    void write_failsAsUnprivilegedUser();
+    void write_failsOnFullDisk();
+    void write_folderMissing();
+};
+
+void TestItemDatabase::parse_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Records>("records");
+
+    const auto abcd =
+        Record(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"));
+    const auto efgh =
+        Record(QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g"), QStringLiteral("h"));
+    QTest::newRow("empty text") << QString() << Records{};
+    QTest::newRow("only CR LF") << QStringLiteral("\r\n") << Records{};
+    QTest::newRow("seed, no line end") << SeedRecordText() << Records{Seed()};
+    QTest::newRow("two lines") << QStringLiteral("a|b|c|d\r\ne|f|g|h\r\n") << Records{abcd, efgh};
+    QTest::newRow("last line without CR LF") << QStringLiteral("a|b|c|d\r\ne|f|g|h") << Records{abcd, efgh};
+    QTest::newRow("empty lines skipped")
+        << QStringLiteral("\r\na|b|c|d\r\n\r\n\r\ne|f|g|h\r\n\r\n") << Records{abcd, efgh};
+    QTest::newRow("three fields skipped") << QStringLiteral("x|y|z\r\na|b|c|d\r\n") << Records{abcd};
+    QTest::newRow("five fields skipped") << QStringLiteral("a|b|c|d|e\r\ne|f|g|h") << Records{efgh};
+    QTest::newRow("separator at the end: five fields") << QStringLiteral("a|b|c|d|\r\n") << Records{};
+    QTest::newRow("order kept around skipped lines")
+        << QStringLiteral("1|a|b|c\r\nbad\r\n2|a|b|c\r\nx|y\r\n3|a|b|c")
+        << Records{
+               Record(QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")),
+               Record(QStringLiteral("2"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")),
+               Record(QStringLiteral("3"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"))};
+    QTest::newRow("three bars: four empty fields")
+        << QStringLiteral("|||") << Records{Record({}, {}, {}, {})};
+    QTest::newRow("duplicates kept") << QStringLiteral("a|b|c|d\r\na|b|c|d") << Records{abcd, abcd};
+    QTest::newRow("spaces kept") << QStringLiteral(" a | b |  |d \r\n")
+                                 << Records{Record(QStringLiteral(" a "), QStringLiteral(" b "),
+                                                   QStringLiteral("  "), QStringLiteral("d "))};
+    QTest::newRow("bare LF stays in the field") << QStringLiteral("a\nb|c|d|e")
+                                                << Records{Record(QStringLiteral("a\nb"), QStringLiteral("c"),
+                                                                  QStringLiteral("d"), QStringLiteral("e"))};
+    QTest::newRow("bare LF does not end a line") << QStringLiteral("a|b|c|d\ne|f|g|h") << Records{};
+    QTest::newRow("bare LF inside four fields") << QStringLiteral("a|b\nc|d|e")
+                                                << Records{Record(QStringLiteral("a"), QStringLiteral("b\nc"),
+                                                                  QStringLiteral("d"), QStringLiteral("e"))};
+    QTest::newRow("bare CR stays in the field")
+        << QStringLiteral("a\r|b|c|d\r")
+        << Records{Record(QStringLiteral("a\r"), QStringLiteral("b"), QStringLiteral("c"),
+                          QStringLiteral("d\r"))};
+    QTest::newRow("LF CR does not end a line") << QStringLiteral("a|b|c|d\n\re|f|g|h") << Records{};
+    QTest::newRow("CR CR LF") << QStringLiteral("a|b|c|d\r\r\ne|f|g|h")
+                              << Records{Record(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                QStringLiteral("d\r")),
+                                         efgh};
+    QTest::newRow("mark character kept in the name")
+        << QStringLiteral("\uFEFFa|b|c|d")
+        << Records{Record(QStringLiteral("\uFEFFa"), QStringLiteral("b"), QStringLiteral("c"),
+                          QStringLiteral("d"))};
+}
+
+void TestItemDatabase::parse() {
+    QFETCH(QString, text);
+    QFETCH(Records, records);
+    QCOMPARE(ParseDatabase(text), records);
+}
+
+void TestItemDatabase::serialize_data() {
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no records") << Records{} << QString();
+    QTest::newRow("empty record") << Records{Record({}, {}, {}, {})} << QStringLiteral("|||\r\n");
+    QTest::newRow("seed") << Records{Seed()} << SeedRecordText() + QStringLiteral("\r\n");
+    QTest::newRow("two, in order") << Records{Plain(QStringLiteral("b")), Plain(QStringLiteral("a"))}
+                                   << QStringLiteral("b|1X1|desc|1000A0000500F87CEF03\r\n"
+                                                     "a|1X1|desc|1000A0000500F87CEF03\r\n");
+    QTest::newRow("fields as they are") << Records{Record(QStringLiteral(" x "), QStringLiteral("1x1"),
+                                                          QStringLiteral("a\nb"), QStringLiteral("ab"))}
+                                        << QStringLiteral(" x |1x1|a\nb|ab\r\n");
+}
+
+void TestItemDatabase::serialize() {
+    QFETCH(Records, records);
+    QFETCH(QString, text);
+    QCOMPARE(SerializeDatabase(records), text);
+}
+
+void TestItemDatabase::serializeThenParse() {
+    const Records records = Awkward();
+    QCOMPARE(ParseDatabase(SerializeDatabase(records)), records);
+}
+
+void TestItemDatabase::fieldFits_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("seed name") << QStringLiteral("伊斯") << true;
+    QTest::newRow("bare LF") << QStringLiteral("a\nb") << true;
+    QTest::newRow("bare CR") << QStringLiteral("a\rb") << true;
+    QTest::newRow("LF CR") << QStringLiteral("a\n\rb") << true;
+    QTest::newRow("CR at the end") << QStringLiteral("a\r") << true;
+    QTest::newRow("LF at the start") << QStringLiteral("\na") << true;
+    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600") << true;
+    QTest::newRow("bar") << QStringLiteral("a|b") << false;
+    QTest::newRow("only a bar") << QStringLiteral("|") << false;
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << false;
+    QTest::newRow("only CR LF") << QStringLiteral("\r\n") << false;
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) << false;
+    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDE00) << false;
+}
+
+void TestItemDatabase::fieldFits() {
+    QFETCH(QString, field);
+    QFETCH(bool, fits);
+    QString problem;
+    QCOMPARE(FieldFitsDatabase(field, &problem), fits);
+    QCOMPARE(problem.isEmpty(), fits);
+}
+
+void TestItemDatabase::recordFits_data() {
+    QTest::addColumn<DatabaseRecord>("record");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("seed") << Seed() << true;
+    QTest::newRow("CR ending one field, LF starting the next")
+        << Record(QStringLiteral("a\r"), QStringLiteral("\nb\r"), QStringLiteral("\nc\r"),
+                  QStringLiteral("\nd"))
+        << true;
+    const char *names[] = {"name", "size code", "description", "item text"};
+    for (int field = 0; field < 4; ++field) {
+        QTest::addRow("bar in the %s", names[field]) << WithField(field, QStringLiteral("x|y")) << false;
+        QTest::addRow("CR LF in the %s", names[field]) << WithField(field, QStringLiteral("x\r\ny")) << false;
+    }
+}
+
+void TestItemDatabase::recordFits() {
+    QFETCH(DatabaseRecord, record);
+    QFETCH(bool, fits);
+    QString problem;
+    QCOMPARE(RecordFitsDatabase(record, &problem), fits);
+    QCOMPARE(problem.isEmpty(), fits);
+}
+
+void TestItemDatabase::read_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    const QByteArray seed = SeedRecordText().toUtf8();
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("only the mark") << Bom << QString();
+    QTest::newRow("mark and seed") << Bom + seed << SeedRecordText();
+    QTest::newRow("seed without the mark") << seed << SeedRecordText();
+    QTest::newRow("second mark stays") << Bom + Bom + "a|b|c|d" << QStringLiteral("\uFEFFa|b|c|d");
+    QTest::newRow("mark inside stays") << QByteArray("a") + Bom + "|b|c|d" << QStringLiteral("a\uFEFF|b|c|d");
+    QTest::newRow("line ends untouched") << Bom + "a|b|c|d\r\ne\n|f\r|g|h\r\n"
+                                         << QStringLiteral("a|b|c|d\r\ne\n|f\r|g|h\r\n");
+    QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << QStringLiteral("\U0001F600");
+    QTest::newRow("NUL byte") << QByteArray("a\0b", 3)
+                              << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+}
+
+void TestItemDatabase::read() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(path, bytes));
+
+    QString read;
+    QString reason;
+    QVERIFY2(ReadDatabaseFile(path, &read, &reason), qPrintable(reason));
+    QCOMPARE(read, text);
+}
+
+// A damaged file is refused rather than loaded as fewer records, which the
+// save at exit would then make permanent.
+void TestItemDatabase::read_invalidUtf8_data() {
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("FF") << QByteArray("\xFF");
+    QTest::newRow("truncated at the end") << QByteArray("a|b|c|\xE4\xBC");
+    QTest::newRow("truncated after the mark") << Bom + QByteArray("\xE4");
+    QTest::newRow("truncated mark") << QByteArray("\xEF\xBB");
+    QTest::newRow("lone continuation byte") << QByteArray("a|b|c|d\x80");
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF|b|c|d");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80|b|c|d");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80|b|c|d");
+    QTest::newRow("Latin-1 text") << QByteArray("caf\xE9|1X1|d|00\r\n");
+}
+
+void TestItemDatabase::read_invalidUtf8() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(path, Seed().Name.toUtf8() + "|a|b|c\r\n" + bytes));
+
+    QString text;
+    QString reason;
+    QVERIFY(!ReadDatabaseFile(path, &text, &reason));
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+}
+
+void TestItemDatabase::read_nothingToRead_data() {
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("no file") << QStringLiteral("database.txt");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("folder missing") << QStringLiteral("nowhere/database.txt");
+}
+
+void TestItemDatabase::read_nothingToRead() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QString path = dir.filePath(name);
+
+    QString text;
+    QString reason;
+    QVERIFY(!ReadDatabaseFile(path, &text, &reason));
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+}
+
+void TestItemDatabase::read_unreadableFile() {
+    if (const QString why = ChildUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    ChildFolder folder(dir.path(), true);
+    QVERIFY(folder.ok());
+    const QString readable = folder.file(QStringLiteral("readable.txt"));
+    const QString unreadable = folder.file(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(readable, Bom + SeedRecordText().toUtf8()));
+    QVERIFY(WriteBytes(unreadable, Bom + SeedRecordText().toUtf8()));
+    QVERIFY(GiveToChild(readable, 0644));
+    QVERIFY(GiveToChild(unreadable, 0200));
+
+    const ChildOutcome control = RunAsChild({QStringLiteral("readdb"), readable});
+    QVERIFY2(control.Ran, qPrintable(control.Failure));
+    QCOMPARE(control.Result, 1);
+    const ChildOutcome outcome = RunAsChild({QStringLiteral("readdb"), unreadable});
+    QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
+    QCOMPARE(outcome.Result, 0);
+    QVERIFY2(outcome.Reason.contains(unreadable), qPrintable(outcome.Reason));
+}
+
+void TestItemDatabase::seed_createsSeedFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+
+    QString reason;
+    QVERIFY2(SeedDatabaseFile(path, &reason), qPrintable(reason));
+    const QByteArray bytes = ReadBytes(path);
+    QCOMPARE(bytes.size(), 45);
+    QCOMPARE(bytes, Bom + QByteArray("\xE4\xBC\x8A\xE6\x96\xAF|1X1|6\xE5\x8F\xB7\xE7\xAC\xA6\xE6\x96\x87|"
+                                     "1000A0000500F87CEF03"));
+    bool ok = false;
+    QCOMPARE(Load(path, &ok), Records{Seed()});
+    QVERIFY(ok);
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("database.txt")});
+}
+
+void TestItemDatabase::seed_neverTouchesExisting_data() {
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("only the mark") << Bom;
+    QTest::newRow("other records") << Bom + "a|b|c|d\r\n";
+    QTest::newRow("not UTF-8") << QByteArray("\xFF\xFE");
+}
+
+void TestItemDatabase::seed_neverTouchesExisting() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(path, bytes));
+
+    QVERIFY(SeedDatabaseFile(path));
+    QCOMPARE(ReadBytes(path), bytes);
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("database.txt")});
+}
+
+// Neither a folder nor a link whose target is missing is replaced by the seed
+// file, nor is the seed written through the link.
+void TestItemDatabase::seed_leavesFolderAndDanglingLink_data() {
+    QTest::addColumn<bool>("folder");
+
+    QTest::newRow("folder at the path") << true;
+    QTest::newRow("dangling link at the path") << false;
+}
+
+void TestItemDatabase::seed_leavesFolderAndDanglingLink() {
+    QFETCH(bool, folder);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    const QString target = dir.filePath(QStringLiteral("gone.txt"));
+    if (folder)
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("database.txt")));
+    else
+        QVERIFY(QFile::link(target, path));
+
+    SeedDatabaseFile(path);
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("database.txt")});
+    if (folder) {
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(Entries(path).isEmpty());
+    } else {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QVERIFY(!QFileInfo::exists(target));
+    }
+}
+
+void TestItemDatabase::seed_folderMissing() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nowhere/database.txt"));
+    QString reason;
+    QVERIFY(!SeedDatabaseFile(path, &reason));
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QVERIFY(Entries(dir.path()).isEmpty());
+}
+
+void TestItemDatabase::seed_asUnprivilegedUser_data() {
+    QTest::addColumn<bool>("folderWritable");
+
+    QTest::newRow("folder writable") << true;
+    QTest::newRow("folder not writable") << false;
+}
+
+void TestItemDatabase::seed_asUnprivilegedUser() {
+    QFETCH(bool, folderWritable);
+    if (const QString why = ChildUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    ChildFolder folder(dir.path(), folderWritable);
+    QVERIFY(folder.ok());
+    const QString path = folder.file(QStringLiteral("database.txt"));
+
+    const ChildOutcome outcome = RunAsChild({QStringLiteral("seeddb"), path});
+    QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
+    if (folderWritable) {
+        QCOMPARE(outcome.Result, 1);
+        QCOMPARE(ReadBytes(path), Bom + SeedRecordText().toUtf8());
+        return;
+    }
+    QCOMPARE(outcome.Result, 0);
+    QVERIFY2(outcome.Reason.contains(path), qPrintable(outcome.Reason));
+    QVERIFY(Entries(folder.path()).isEmpty());
+}
+
+void TestItemDatabase::write_beginsWithOneMark_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty") << QString() << Bom;
+    QTest::newRow("seed") << SeedRecordText() << Bom + SeedRecordText().toUtf8();
+    QTest::newRow("line ends as given") << QStringLiteral("a|b|c|d\r\ne\n") << Bom + "a|b|c|d\r\ne\n";
+    QTest::newRow("text beginning with the mark") << QStringLiteral("\uFEFFa|b|c|d") << Bom + Bom + "a|b|c|d";
+}
+
+// Whatever the text, the file holds the mark once and then the text, and reads
+// back as that text.
+void TestItemDatabase::write_beginsWithOneMark() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(path, Bom + "old content\r\n"));
+
+    QString reason;
+    QVERIFY2(WriteDatabaseFile(path, text, &reason), qPrintable(reason));
+    QCOMPARE(ReadBytes(path), bytes);
+    QString read;
+    QVERIFY(ReadDatabaseFile(path, &read));
+    QCOMPARE(read, text);
+}
+
+void TestItemDatabase::save_readsBackTheSame_data() {
+    QTest::addColumn<Records>("records");
+
+    QTest::newRow("seed") << Records{Seed()};
+    QTest::newRow("empty record") << Records{Record({}, {}, {}, {})};
+    QTest::newRow("awkward fields") << Awkward();
+    QTest::newRow("first name begins with the mark")
+        << Records{Record(QStringLiteral("\uFEFF"), QStringLiteral("1X1"), QString(), QStringLiteral("00")),
+                   Plain(QStringLiteral("next"))};
+    Records many;
+    for (int i = 0; i < 2000; ++i)
+        many.append(Plain(QString::number(i)));
+    QTest::newRow("2000 records") << many;
+}
+
+// Three load-save cycles: the records and the file's bytes stay the same, every
+// line ends in CR LF and the file begins with one byte-order mark.
+void TestItemDatabase::save_readsBackTheSame() {
+    QFETCH(Records, records);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    QString reason;
+    QVERIFY2(SaveDatabaseFile(path, records, &reason), qPrintable(reason));
+    const QByteArray first = ReadBytes(path);
+    QCOMPARE(first, Bom + SerializeDatabase(records).toUtf8());
+    QVERIFY(first.endsWith("\r\n"));
+    QCOMPARE(first.count("\r\n"), records.size());
+
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        bool ok = false;
+        const Records loaded = Load(path, &ok, &reason);
+        QVERIFY2(ok, qPrintable(reason));
+        QCOMPARE(loaded, records);
+        QVERIFY2(SaveDatabaseFile(path, loaded, &reason), qPrintable(reason));
+        QCOMPARE(ReadBytes(path), first);
+    }
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("database.txt")});
+}
+
+// Leaving with an empty list writes a file without records; the next start
+// neither seeds it again nor finds a record in it.
+void TestItemDatabase::save_emptyListIsNotSeededAgain() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(path, QByteArray()));
+    QVERIFY(SeedDatabaseFile(path));
+    bool ok = false;
+    QCOMPARE(Load(path, &ok), Records{});
+    QVERIFY(ok);
+
+    QVERIFY(SaveDatabaseFile(path, {}));
+    QCOMPARE(ReadBytes(path), Bom);
+    QVERIFY(SeedDatabaseFile(path));
+    QCOMPARE(ReadBytes(path), Bom);
+    QCOMPARE(Load(path, &ok), Records{});
+    QVERIFY(ok);
+}
+
+void TestItemDatabase::save_refusesWhatWouldNotReadBack_data() {
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<bool>("fileExists");
+
+    for (const bool exists : {true, false}) {
+        const char *file = exists ? "existing file" : "no file";
+        QTest::addRow("%s: bar in a name", file)
+            << Records{Seed(), WithField(0, QStringLiteral("a|b")), Seed()} << exists;
+        QTest::addRow("%s: CR LF in a description", file)
+            << Records{Seed(), Seed(), WithField(2, QStringLiteral("line\r\nline"))} << exists;
+        QTest::addRow("%s: bar in the first item text", file)
+            << Records{WithField(3, QStringLiteral("00|00"))} << exists;
+        QTest::addRow("%s: lone surrogate in a size code", file)
+            << Records{Seed(), WithField(1, QString(QChar(0xDC00)))} << exists;
+    }
+}
+
+void TestItemDatabase::save_refusesWhatWouldNotReadBack() {
+    QFETCH(Records, records);
+    QFETCH(bool, fileExists);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    const QByteArray before = Bom + SeedRecordText().toUtf8() + "\r\n";
+    if (fileExists)
+        QVERIFY(WriteBytes(path, before));
+
+    QString reason;
+    QVERIFY(!SaveDatabaseFile(path, records, &reason));
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+    if (fileExists)
+        QCOMPARE(ReadBytes(path), before);
+    else
+        QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(Entries(dir.path()).size(), fileExists ? 1 : 0);
+}
+
+void TestItemDatabase::write_keepsPermissions_data() {
+    QTest::addColumn<int>("mode");
+
+    for (const int mode : {0640, 0600, 0644, 0664})
+        QTest::addRow("%o", mode) << mode;
+}
+
+void TestItemDatabase::write_keepsPermissions() {
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(path, Bom));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+
+    QVERIFY(SaveDatabaseFile(path, {Seed()}));
+    QCOMPARE(ReadBytes(path), Bom + SeedRecordText().toUtf8() + "\r\n");
+    QCOMPARE(Mode(path), mode_t(mode));
+}
+
+void TestItemDatabase::write_throughSymlink() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString target = dir.filePath(QStringLiteral("real/database.txt"));
+    const QString link = dir.filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(target, Bom));
+    QVERIFY(QFile::link(target, link));
+
+    QVERIFY(SaveDatabaseFile(link, {Seed()}));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(link), target);
+    QCOMPARE(ReadBytes(target), Bom + SeedRecordText().toUtf8() + "\r\n");
+    QCOMPARE(Entries(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("database.txt")});
+}
+
+void TestItemDatabase::write_failsAsUnprivilegedUser_data() {
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("nothing stops it") << true << 0644 << true;
+    QTest::newRow("folder not writable") << false << 0644 << false;
+    QTest::newRow("file read-only") << true << 0444 << false;
+}
+
+void TestItemDatabase::write_failsAsUnprivilegedUser() {
+    QFETCH(bool, folderWritable);
+    QFETCH(int, mode);
+    QFETCH(bool, written);
+    if (const QString why = ChildUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    ChildFolder folder(dir.path(), true);
+    QVERIFY(folder.ok());
+    const QString path = folder.file(QStringLiteral("database.txt"));
+    const QByteArray before = Bom + SeedRecordText().toUtf8();
+    QVERIFY(WriteBytes(path, before));
+    QVERIFY(GiveToChild(path, mode_t(mode)));
+    QVERIFY(GiveToChild(folder.path(), folderWritable ? 0755 : 0555));
+
+    const ChildOutcome outcome = RunAsChild({QStringLiteral("writedb"), path, QStringLiteral("a|b|c|d\r\n")});
+    QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
+    QCOMPARE(outcome.Result, written ? 1 : 0);
+    QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("database.txt")});
+    QCOMPARE(ReadBytes(path), written ? Bom + "a|b|c|d\r\n" : before);
+    if (!written)
+        QVERIFY2(outcome.Reason.contains(path), qPrintable(outcome.Reason));
+}
+
+void TestItemDatabase::write_failsOnFullDisk() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    const QByteArray before = Bom + SeedRecordText().toUtf8();
+    QVERIFY(WriteBytes(path, before));
+    Records records;
+    for (int i = 0; i < 100; ++i)
+        records.append(Plain(QString::number(i)));
+
+    bool saved = true;
+    QString reason;
+    {
+        FileSizeLimit limit{rlim_t(1000)};
+        QVERIFY(limit.active());
+        saved = SaveDatabaseFile(path, records, &reason);
+    }
+    QVERIFY(!saved);
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("database.txt")});
+}
+
+void TestItemDatabase::write_folderMissing() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nowhere/database.txt"));
+    QString reason;
+    QVERIFY(!WriteDatabaseFile(path, SeedRecordText(), &reason));
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QVERIFY(Entries(dir.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestItemDatabase)
+#include "test_itemdatabase.moc"

@@ -1,0 +1,243 @@
+#include "stashreader.h"
+
+#include "stashfixtures.h"
+
+#include <QTest>
+
+using namespace varnok;
+using namespace varnok::test;
+
+Q_DECLARE_METATYPE(varnok::ScanOutcome)
+
+namespace {
+
+struct Expected {
+    qsizetype First;
+    qsizetype Last;
+    int X;
+    int Y;
+    QString ItemText;
+};
+
+// Records of an accepted file run back to back from position 5 to the end.
+void VerifyTiling(const ScanResult &result, qsizetype length) {
+    if (result.Records.isEmpty())
+        return;
+    QCOMPARE(result.Records.first().First, qsizetype(5));
+    QCOMPARE(result.Records.last().Last, length);
+    for (qsizetype i = 1; i < result.Records.size(); ++i)
+        QCOMPARE(result.Records[i].First, result.Records[i - 1].Last + 1);
+}
+
+void VerifyRecords(const ScanResult &result, const QList<Expected> &expected) {
+    QCOMPARE(result.Records.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const StashRecord &r = result.Records[i];
+        QCOMPARE(r.First, expected[i].First);
+        QCOMPARE(r.Last, expected[i].Last);
+        QCOMPARE(r.X, expected[i].X);
+        QCOMPARE(r.Y, expected[i].Y);
+        QCOMPARE(r.ItemText, expected[i].ItemText);
+    }
+}
+
+} // namespace
+
+class TestStashReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void outcome_data();
+    void outcome();
+    void workedExample();
+    void recordsAreCompleteOnCountMismatch();
+    void recordsAreEmptyWhenFirstRecordMisplaced();
+    void neighbouringStartsGiveOneByteRecord();
+    void lastRecordRunsToTheEnd();
+    void startInsideItemDataSplitsIt();
+    void noStartInTheLastSixBytes();
+    void neverReadsPastTheBytes();
+    void cellsBeyondTheGridAreReturnedAsTheyAre();
+    void manyRecordsKeepFileOrder();
+    void countAboveLimitIsMismatchEvenWhenRecordsMatch();
+};
+
+void TestStashReader::outcome_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ScanOutcome>("outcome");
+    QTest::addColumn<int>("declared");
+    QTest::addColumn<int>("records");
+
+    QTest::newRow("empty item list") << Stash(0) << ScanOutcome::Ok << 0 << 0;
+    QTest::newRow("one record") << Stash(1, Rune(0, 0)) << ScanOutcome::Ok << 1 << 1;
+    QTest::newRow("count too high") << Stash(2, Rune(0, 0)) << ScanOutcome::CountMismatch << 2 << 1;
+    QTest::newRow("count too low") << Stash(1, Rune(0, 0) + Rune(1, 0)) << ScanOutcome::CountMismatch << 1
+                                   << 2;
+    QTest::newRow("count 0 with a record") << Stash(0, Rune(0, 0)) << ScanOutcome::CountMismatch << 0 << 1;
+    QTest::newRow("first start at 6")
+        << Stash(1, Hex("FF") + Rune(0, 0)) << ScanOutcome::FirstRecordMisplaced << 1 << 0;
+    QTest::newRow("no start but bytes") << Stash(0, Filler(20)) << ScanOutcome::Ok << 0 << 0;
+    QTest::newRow("count 256, little-endian") << Stash(256) << ScanOutcome::CountMismatch << 256 << 0;
+    QTest::newRow("no bytes") << QByteArray() << ScanOutcome::BadMagic << 0 << 0;
+    QTest::newRow("1 byte J") << QByteArray("J") << ScanOutcome::BadMagic << 0 << 0;
+    QTest::newRow("2 bytes JM") << QByteArray("JM") << ScanOutcome::BadMagic << 0 << 0;
+    QTest::newRow("3 bytes JM 00") << QByteArray("JM\0", 3) << ScanOutcome::BadMagic << 0 << 0;
+    QTest::newRow("wrong first byte") << QByteArray("KM\0\0", 4) << ScanOutcome::BadMagic << 0 << 0;
+    QTest::newRow("wrong second byte") << QByteArray("JN\0\0", 4) << ScanOutcome::BadMagic << 0 << 0;
+    QTest::newRow("lower case magic")
+        << QByteArray("jm\0\0", 4) + Rune(0, 0) << ScanOutcome::BadMagic << 0 << 0;
+    QTest::newRow("magic reversed") << QByteArray("MJ\0\0", 4) << ScanOutcome::BadMagic << 0 << 0;
+    QTest::newRow("count high byte 0x80") << Stash(0x8000) << ScanOutcome::CountMismatch << 0x8000 << 0;
+    QTest::newRow("count FF FF with a record")
+        << Stash(0xFFFF, Rune(0, 0)) << ScanOutcome::CountMismatch << 0xFFFF << 1;
+    QTest::newRow("count 32767") << Stash(0x7FFF) << ScanOutcome::CountMismatch << 32767 << 0;
+
+    // From 5 to 10 bytes no position is tested, whatever the bytes after the header.
+    for (int extra = 1; extra <= 6; ++extra) {
+        const QByteArray tail = Rune(0, 0).left(extra);
+        QTest::addRow("%d bytes, count 0", 4 + extra) << Stash(0, tail) << ScanOutcome::Ok << 0 << 0;
+        QTest::addRow("%d bytes, count 1", 4 + extra)
+            << Stash(1, tail) << ScanOutcome::CountMismatch << 1 << 0;
+    }
+    QTest::newRow("11 bytes, count 1") << Stash(1, Rune(0, 0).left(7)) << ScanOutcome::Ok << 1 << 1;
+}
+
+void TestStashReader::outcome() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(ScanOutcome, outcome);
+    QFETCH(int, declared);
+    QFETCH(int, records);
+
+    const ScanResult result = ScanStash(bytes);
+    QCOMPARE(result.Outcome, outcome);
+    QCOMPARE(result.DeclaredCount, declared);
+    QCOMPARE(result.Records.size(), records);
+    VerifyTiling(result, bytes.size());
+}
+
+void TestStashReader::workedExample() {
+    const QByteArray bytes = Hex("4A4D01001000A0000500F87CEF03");
+    const ScanResult result = ScanStash(bytes);
+    QCOMPARE(result.Outcome, ScanOutcome::Ok);
+    QCOMPARE(result.DeclaredCount, 1);
+    VerifyRecords(result, {{5, 14, 0, 0, QStringLiteral("1000A0000500F87CEF03")}});
+}
+
+void TestStashReader::recordsAreCompleteOnCountMismatch() {
+    const QByteArray bytes = Stash(5, Rune(3, 6) + Rune(9, 9));
+    const ScanResult result = ScanStash(bytes);
+    QCOMPARE(result.Outcome, ScanOutcome::CountMismatch);
+    QCOMPARE(result.DeclaredCount, 5);
+    VerifyRecords(result, {{5, 14, 3, 6, QStringLiteral("1000A000058CF97CEF03")},
+                           {15, 24, 9, 9, QStringLiteral("1000A0000564FA7CEF03")}});
+}
+
+void TestStashReader::recordsAreEmptyWhenFirstRecordMisplaced() {
+    const QByteArray bytes = Hex("4A4D0100FF1000A0000500F87CEF03");
+    const ScanResult result = ScanStash(bytes);
+    QCOMPARE(result.Outcome, ScanOutcome::FirstRecordMisplaced);
+    QCOMPARE(result.DeclaredCount, 1);
+    QVERIFY(result.Records.isEmpty());
+}
+
+// Starts at 5 and 6: position 11 is +6 of the first (nibble 8) and +5 of the
+// second (a multiple of 4), position 12 is +6 of the second.
+void TestStashReader::neighbouringStartsGiveOneByteRecord() {
+    const QByteArray records = Hex("00000000FF000808") + Filler(8);
+    const QByteArray bytes = Stash(2, records);
+    const ScanResult result = ScanStash(bytes);
+    QCOMPARE(result.Outcome, ScanOutcome::Ok);
+    VerifyRecords(result,
+                  {{5, 5, 0, 0, QStringLiteral("00")},
+                   {6, 20, 2, 0, QStringLiteral("000000FF000808") + QStringLiteral("FF").repeated(8)}});
+}
+
+void TestStashReader::lastRecordRunsToTheEnd() {
+    const QByteArray bytes = Stash(1, Rune(4, 2) + Filler(5000));
+    const ScanResult result = ScanStash(bytes);
+    QCOMPARE(result.Outcome, ScanOutcome::Ok);
+    QCOMPARE(result.Records.size(), 1);
+    const StashRecord &r = result.Records.first();
+    QCOMPARE(r.First, qsizetype(5));
+    QCOMPARE(r.Last, bytes.size());
+    QCOMPARE(r.ItemText, QString::fromLatin1(bytes.mid(4).toHex().toUpper()));
+    QCOMPARE(r.X, 4);
+    QCOMPARE(r.Y, 2);
+}
+
+// One item whose data happens to hold a start pattern at its byte +10 is read
+// as two records, and the header's count of 1 no longer matches.
+void TestStashReader::startInsideItemDataSplitsIt() {
+    const QByteArray item = Rune(0, 0) + Hex("1000A0000500F9") + Filler(3);
+    const ScanResult result = ScanStash(Stash(1, item));
+    QCOMPARE(result.Outcome, ScanOutcome::CountMismatch);
+    QCOMPARE(result.DeclaredCount, 1);
+    VerifyRecords(result, {{5, 14, 0, 0, QStringLiteral("1000A0000500F87CEF03")},
+                           {15, 24, 0, 4, QStringLiteral("1000A0000500F9FFFFFF")}});
+}
+
+// A start pattern beginning 5 bytes before the end lacks its byte +6 inside the
+// file, so those bytes stay in the record before.
+void TestStashReader::noStartInTheLastSixBytes() {
+    const QByteArray bytes = Stash(1, Rune(1, 1) + Hex("1000A0000500"));
+    const ScanResult result = ScanStash(bytes);
+    QCOMPARE(result.Outcome, ScanOutcome::Ok);
+    VerifyRecords(result, {{5, 20, 1, 1, QStringLiteral("1000A0000544F87CEF031000A0000500")}});
+}
+
+// The bytes handed over are a prefix of a larger buffer whose next byte would
+// complete a start; the reader must act on the prefix alone.
+void TestStashReader::neverReadsPastTheBytes() {
+    const QByteArray buffer = Stash(1, Rune(2, 2) + Hex("1000A0000500F8"));
+    const QByteArrayView prefix(buffer.constData(), buffer.size() - 1);
+    const ScanResult result = ScanStash(prefix);
+    QCOMPARE(result.Outcome, ScanOutcome::Ok);
+    VerifyRecords(result, {{5, 20, 2, 2, QStringLiteral("1000A0000588F87CEF031000A0000500")}});
+
+    const ScanResult whole = ScanStash(buffer);
+    QCOMPARE(whole.Outcome, ScanOutcome::CountMismatch);
+    QCOMPARE(whole.Records.size(), 2);
+}
+
+void TestStashReader::cellsBeyondTheGridAreReturnedAsTheyAre() {
+    QByteArray far = Rune(0, 0);
+    far[5] = char(0xFC);
+    far[6] = char(0x0A);
+    const ScanResult result = ScanStash(Stash(2, Rune(9, 9) + far));
+    QCOMPARE(result.Outcome, ScanOutcome::Ok);
+    QCOMPARE(result.Records.size(), 2);
+    QCOMPARE(result.Records[1].X, 15);
+    QCOMPARE(result.Records[1].Y, 11);
+}
+
+void TestStashReader::manyRecordsKeepFileOrder() {
+    QByteArray records;
+    for (int i = 0; i < 100; ++i)
+        records += Rune(i % 10, i / 10);
+    const QByteArray bytes = Stash(100, records);
+    const ScanResult result = ScanStash(bytes);
+    QCOMPARE(result.Outcome, ScanOutcome::Ok);
+    QCOMPARE(result.Records.size(), 100);
+    VerifyTiling(result, bytes.size());
+    for (int i = 0; i < 100; ++i) {
+        QCOMPARE(result.Records[i].X, i % 10);
+        QCOMPARE(result.Records[i].Y, i / 10);
+    }
+}
+
+// The header cannot hold 32768 in the tool's range, so a file claiming it is
+// refused even when it really holds that many records.
+void TestStashReader::countAboveLimitIsMismatchEvenWhenRecordsMatch() {
+    const QByteArray record = Hex("1000A0000500F8");
+    QByteArray bytes = Stash(0x8000);
+    bytes.reserve(4 + 0x8000 * record.size());
+    for (int i = 0; i < 0x8000; ++i)
+        bytes += record;
+    const ScanResult result = ScanStash(bytes);
+    QCOMPARE(result.Records.size(), 0x8000);
+    QCOMPARE(result.DeclaredCount, 0x8000);
+    QCOMPARE(result.Outcome, ScanOutcome::CountMismatch);
+}
+
+QTEST_APPLESS_MAIN(TestStashReader)
+#include "test_stashreader.moc"

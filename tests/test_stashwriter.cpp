@@ -1,0 +1,627 @@
+#include "stashwriter.h"
+
+#include "filesizelimit.h"
+#include "stashfixtures.h"
+#include "stashreader.h"
+#include "unprivilegedchild.h"
+
+#include <QFileInfo>
+#include <QPoint>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+
+#include <sys/stat.h>
+
+using namespace varnok;
+using namespace varnok::test;
+
+Q_DECLARE_METATYPE(varnok::WriteResult)
+
+namespace varnok {
+
+// Names the result in failure messages.
+char *toString(WriteResult result) {
+    static const char *const names[] = {"Done",
+                                        "NoPath",
+                                        "Missing",
+                                        "OddLength",
+                                        "NegativeCount",
+                                        "EmptyItem",
+                                        "TextTooLong",
+                                        "NotHex",
+                                        "BadPlacement",
+                                        "NotStashFile",
+                                        "StoredCountTooLarge",
+                                        "CountOverflow",
+                                        "RowByteOverflow",
+                                        "FileError"};
+    const auto index = std::size_t(result);
+    return qstrdup(index < std::size(names) ? names[index] : "?");
+}
+
+} // namespace varnok
+
+namespace {
+
+using Cells = QList<QPoint>;
+
+// Appends copies of the rune's origin form with reason text collected.
+WriteResult AppendRunes(const QString &path, int n, int w, int h, int x, int y) {
+    QString reason;
+    return AppendCopies(path, RuneText(), n, w, h, x, y, &reason);
+}
+
+int HeaderCount(const QByteArray &bytes) {
+    return quint8(bytes[2]) + 256 * quint8(bytes[3]);
+}
+
+mode_t Mode(const QString &path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+// The placement sequence of the grid, filled row after row: (0, 0) … (9, 9).
+Cells WholeGrid() {
+    Cells cells;
+    for (int i = 0; i < 100; ++i)
+        cells.append(QPoint(i % 10, i / 10));
+    return cells;
+}
+
+} // namespace
+
+class TestStashWriter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reset_leavesEmptyItemList_data();
+    void reset_leavesEmptyItemList();
+    void reset_emptyPath();
+    void nothingAtPath_data();
+    void nothingAtPath();
+    void append_missingComesBeforeOddLength();
+
+    void append_placementRoundTrip_data();
+    void append_placementRoundTrip();
+    void append_cellEncoding_data();
+    void append_cellEncoding();
+    void append_countArithmetic_data();
+    void append_countArithmetic();
+    void append_zeroCopiesKeepsFile_data();
+    void append_zeroCopiesKeepsFile();
+    void append_refused_data();
+    void append_refused();
+    void append_limitsJustInside_data();
+    void append_limitsJustInside();
+
+    void replace_keepsPermissions_data();
+    void replace_keepsPermissions();
+    void replace_throughSymlink_data();
+    void replace_throughSymlink();
+    void replace_failsAsUnprivilegedUser_data();
+    void replace_failsAsUnprivilegedUser();
+    void replace_failsOnFullDisk_data();
+    void replace_failsOnFullDisk();
+};
+
+void TestStashWriter::reset_leavesEmptyItemList_data() {
+    QTest::addColumn<QByteArray>("before");
+
+    QTest::newRow("empty item list") << Stash(0);
+    QTest::newRow("one item") << Stash(1, Rune(0, 0));
+    QTest::newRow("many items") << Stash(100, Rune(0, 0).repeated(100));
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("not a stash file") << QByteArray("some text that is no stash\n");
+    QTest::newRow("large file") << Stash(3, Filler(200000));
+}
+
+void TestStashWriter::reset_leavesEmptyItemList() {
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, before));
+
+    QString reason;
+    QCOMPARE(ResetStash(path, &reason), WriteResult::Done);
+    const QByteArray after = ReadBytes(path);
+    QCOMPARE(after, Hex("4A4D0000"));
+    const ScanResult scan = ScanStash(after);
+    QCOMPARE(scan.Outcome, ScanOutcome::Ok);
+    QCOMPARE(scan.DeclaredCount, 0);
+    QVERIFY(scan.Records.isEmpty());
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
+}
+
+void TestStashWriter::reset_emptyPath() {
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const WriteResult result = ResetStash(QString());
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(result, WriteResult::NoPath);
+    QVERIFY(Entries(dir.path()).isEmpty());
+}
+
+// Nothing, a folder, a dangling link or a missing folder at the path: both
+// operations report Missing and create nothing, also through the link.
+void TestStashWriter::nothingAtPath_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("reset");
+
+    for (const bool reset : {true, false}) {
+        const char *op = reset ? "reset" : "append";
+        QTest::addRow("%s: no file", op) << QStringLiteral("absent.vlk") << reset;
+        QTest::addRow("%s: a folder", op) << QStringLiteral("folder") << reset;
+        QTest::addRow("%s: dangling link", op) << QStringLiteral("dangling.vlk") << reset;
+        QTest::addRow("%s: folder missing", op) << QStringLiteral("nowhere/stash.vlk") << reset;
+    }
+}
+
+void TestStashWriter::nothingAtPath() {
+    QFETCH(QString, name);
+    QFETCH(bool, reset);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("target.vlk")),
+                        dir.filePath(QStringLiteral("dangling.vlk"))));
+    const QStringList before = Entries(dir.path());
+    const QString path = dir.filePath(name);
+
+    QString reason;
+    const WriteResult result =
+        reset ? ResetStash(path, &reason) : AppendCopies(path, RuneText(), 1, 1, 1, 0, 0, &reason);
+    QCOMPARE(result, WriteResult::Missing);
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QCOMPARE(Entries(dir.path()), before);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
+    QVERIFY(Entries(dir.filePath(QStringLiteral("folder"))).isEmpty());
+}
+
+void TestStashWriter::append_missingComesBeforeOddLength() {
+    QTemporaryDir dir;
+    QCOMPARE(AppendCopies(dir.filePath(QStringLiteral("absent.vlk")), QStringLiteral("123"), 1, 1, 1, 0, 0),
+             WriteResult::Missing);
+    QCOMPARE(AppendCopies(QString(), QStringLiteral("123"), 1, 1, 1, 0, 0), WriteResult::Missing);
+    QVERIFY(Entries(dir.path()).isEmpty());
+}
+
+void TestStashWriter::append_placementRoundTrip_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<Cells>("cells");
+
+    const QByteArray accepted = Stash(2, Rune(0, 0) + Rune(1, 0));
+    for (const bool empty : {true, false}) {
+        const QByteArray before = empty ? Stash(0) : accepted;
+        const char *into = empty ? "empty" : "accepted";
+        QTest::addRow("%s: 2X2 from (5,0) x6", into)
+            << before << 2 << 2 << QPoint(5, 0) << Cells{{5, 0}, {7, 0}, {5, 2}, {7, 2}, {5, 4}, {7, 4}};
+        QTest::addRow("%s: 1X1 from (8,9) x2", into)
+            << before << 1 << 1 << QPoint(8, 9) << Cells{{8, 9}, {9, 9}};
+        QTest::addRow("%s: 1X1 fills the grid", into) << before << 1 << 1 << QPoint(0, 0) << WholeGrid();
+    }
+    QTest::newRow("1X3 at column 9 moves down by 3")
+        << Stash(0) << 1 << 3 << QPoint(9, 2) << Cells{{9, 2}, {9, 5}, {9, 8}};
+    QTest::newRow("2X1 at column 7 moves down")
+        << Stash(0) << 2 << 1 << QPoint(7, 0) << Cells{{7, 0}, {7, 1}};
+    QTest::newRow("2X4 at column 8 moves down")
+        << Stash(0) << 2 << 4 << QPoint(8, 1) << Cells{{8, 1}, {8, 5}};
+    QTest::newRow("2X3 from (1,1) x8")
+        << Stash(0) << 2 << 3 << QPoint(1, 1)
+        << Cells{{1, 1}, {3, 1}, {5, 1}, {7, 1}, {1, 4}, {3, 4}, {5, 4}, {7, 4}};
+    QTest::newRow("1X4 rows 0 and 4") << Stash(0) << 1 << 4 << QPoint(6, 0)
+                                      << Cells{{6, 0}, {7, 0}, {8, 0}, {9, 0}, {6, 4}, {7, 4}, {8, 4}};
+    QTest::newRow("width beyond the grid")
+        << Stash(0) << INT_MAX << 1 << QPoint(3, 0) << Cells{{3, 0}, {3, 1}};
+    QTest::newRow("no stop at row 9")
+        << Stash(0) << 1 << 1 << QPoint(9, 9) << Cells{{9, 9}, {9, 10}, {9, 11}};
+    QTest::newRow("one copy at (3,6)") << Stash(0) << 2 << 2 << QPoint(3, 6) << Cells{{3, 6}};
+}
+
+// The new file reads back through the reader with the old records first and
+// one record per copy at its cell after them.
+void TestStashWriter::append_placementRoundTrip() {
+    QFETCH(QByteArray, before);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(QPoint, start);
+    QFETCH(Cells, cells);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, before));
+    const int n = int(cells.size());
+
+    QCOMPARE(AppendRunes(path, n, w, h, start.x(), start.y()), WriteResult::Done);
+    const QByteArray after = ReadBytes(path);
+    QCOMPARE(after.size(), before.size() + 10 * n);
+    QCOMPARE(HeaderCount(after), HeaderCount(before) + n);
+    QCOMPARE(after.mid(4, before.size() - 4), before.mid(4));
+
+    const ScanResult scan = ScanStash(after);
+    QCOMPARE(scan.Outcome, ScanOutcome::Ok);
+    const qsizetype old = HeaderCount(before);
+    QCOMPARE(scan.Records.size(), old + n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const StashRecord &r = scan.Records[old + i];
+        QCOMPARE(QPoint(r.X, r.Y), cells[i]);
+        QCOMPARE(r.ItemText, QString::fromLatin1(Rune(cells[i].x(), cells[i].y()).toHex().toUpper()));
+    }
+}
+
+void TestStashWriter::append_cellEncoding_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("cell");
+    QTest::addColumn<QByteArray>("copy");
+
+    QTest::newRow("origin at (0,0)") << RuneText() << QPoint(0, 0) << Hex("1000A0000500F87CEF03");
+    QTest::newRow("origin at (3,6)") << RuneText() << QPoint(3, 6) << Hex("1000A000058CF97CEF03");
+    QTest::newRow("origin at (9,9)") << RuneText() << QPoint(9, 9) << Hex("1000A0000564FA7CEF03");
+    QTest::newRow("origin at (9,7): largest +5") << RuneText() << QPoint(9, 7) << Hex("1000A00005E4F97CEF03");
+    QTest::newRow("+5 replaced, +6 added to")
+        << QStringLiteral("1000A00005FFF97CEF03") << QPoint(0, 4) << Hex("1000A0000500FA7CEF03");
+    QTest::newRow("lower case") << QStringLiteral("1000a0000500f87cef03") << QPoint(3, 6)
+                                << Hex("1000A000058CF97CEF03");
+    QTest::newRow("mixed case") << QStringLiteral("1000A0000500f87CeF03") << QPoint(3, 6)
+                                << Hex("1000A000058CF97CEF03");
+    QTest::newRow("2 characters: unchanged") << QStringLiteral("10") << QPoint(3, 6) << Hex("10");
+    QTest::newRow("10 characters: unchanged")
+        << QStringLiteral("0A0B0C0D0E") << QPoint(3, 6) << Hex("0A0B0C0D0E");
+    QTest::newRow("12 characters: +5 only")
+        << QStringLiteral("0A0B0C0D0EFF") << QPoint(3, 6) << Hex("0A0B0C0D0E8C");
+    QTest::newRow("14 characters: +5 and +6")
+        << QStringLiteral("0A0B0C0D0EFF08") << QPoint(3, 6) << Hex("0A0B0C0D0E8C09");
+}
+
+void TestStashWriter::append_cellEncoding() {
+    QFETCH(QString, text);
+    QFETCH(QPoint, cell);
+    QFETCH(QByteArray, copy);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, Stash(0)));
+
+    QCOMPARE(AppendCopies(path, text, 1, 1, 1, cell.x(), cell.y()), WriteResult::Done);
+    QCOMPARE(ReadBytes(path), Stash(1, copy));
+}
+
+// The writer trusts the records already in the file: only the header changes
+// and the copies follow the former last byte.
+void TestStashWriter::append_countArithmetic_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QByteArray>("header");
+
+    QTest::newRow("5 + 3") << 5 << 3 << Hex("4A4D0800");
+    QTest::newRow("255 + 1 carries") << 255 << 1 << Hex("4A4D0001");
+    QTest::newRow("0 + 1") << 0 << 1 << Hex("4A4D0100");
+    QTest::newRow("511 + 2") << 511 << 2 << Hex("4A4D0102");
+    QTest::newRow("32766 + 1 reaches the limit") << 32766 << 1 << Hex("4A4DFF7F");
+    QTest::newRow("32000 + 767 reaches the limit") << 32000 << 767 << Hex("4A4DFF7F");
+}
+
+void TestStashWriter::append_countArithmetic() {
+    QFETCH(int, stored);
+    QFETCH(int, n);
+    QFETCH(QByteArray, header);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    const QByteArray before = Stash(stored, Rune(0, 0) + Filler(33));
+    QVERIFY(WriteBytes(path, before));
+
+    // Five bytes carry no row byte, so hundreds of rows stay within the limits.
+    QCOMPARE(AppendCopies(path, QStringLiteral("1000A00005"), n, 1, 1, 0, 0), WriteResult::Done);
+    const QByteArray after = ReadBytes(path);
+    QCOMPARE(after.size(), before.size() + 5 * n);
+    QCOMPARE(after.left(4), header);
+    QCOMPARE(after.mid(4, before.size() - 4), before.mid(4));
+    QCOMPARE(after.mid(before.size()), Hex("1000A00005").repeated(n));
+}
+
+void TestStashWriter::append_zeroCopiesKeepsFile_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("before");
+
+    QTest::newRow("rune") << RuneText() << Stash(2, Rune(0, 0) + Rune(1, 0));
+    QTest::newRow("empty text") << QString() << Stash(2, Rune(0, 0) + Rune(1, 0));
+    QTest::newRow("header only") << RuneText() << Stash(0);
+    QTest::newRow("stored count at the limit") << RuneText() << Stash(32767, Filler(12));
+    QTest::newRow("+6 at FF") << QStringLiteral("1000A0000500FF") << Stash(1, Rune(0, 0));
+}
+
+void TestStashWriter::append_zeroCopiesKeepsFile() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, before));
+
+    QCOMPARE(AppendCopies(path, text, 0, 1, 1, 9, 9), WriteResult::Done);
+    QCOMPARE(ReadBytes(path), before);
+}
+
+// Every limit is found before anything is written: the file stays byte for
+// byte and the caller gets its own result and a reason.
+void TestStashWriter::append_refused_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<WriteResult>("result");
+    QTest::addColumn<bool>("namesFile");
+
+    const QByteArray stash = Stash(1, Rune(0, 0));
+    const QString rune = RuneText();
+    const QPoint origin(0, 0);
+    const QString row6FF = QStringLiteral("1000A0000500FF7CEF03");
+
+    QTest::newRow("odd length") << stash << QStringLiteral("1000A0000500F87CEF0") << 1 << 1 << 1 << origin
+                                << WriteResult::OddLength << false;
+    QTest::newRow("odd length, no copies")
+        << stash << QStringLiteral("1") << 0 << 1 << 1 << origin << WriteResult::OddLength << false;
+    QTest::newRow("stored count 32768") << Stash(0x8000, Rune(0, 0)) << rune << 1 << 1 << 1 << origin
+                                        << WriteResult::StoredCountTooLarge << true;
+    QTest::newRow("stored count 32768, no copies")
+        << Stash(0x8000) << rune << 0 << 1 << 1 << origin << WriteResult::StoredCountTooLarge << true;
+    QTest::newRow("stored count FFFF")
+        << Stash(0xFFFF) << rune << 1 << 1 << 1 << origin << WriteResult::StoredCountTooLarge << true;
+    QTest::newRow("32767 + 1") << Stash(32767) << rune << 1 << 1 << 1 << origin << WriteResult::CountOverflow
+                               << true;
+    QTest::newRow("32000 + 768") << Stash(32000) << rune << 768 << 1 << 1 << origin
+                                 << WriteResult::CountOverflow << true;
+    QTest::newRow("0 + INT_MAX") << Stash(0) << rune << INT_MAX << 1 << 1 << origin
+                                 << WriteResult::CountOverflow << true;
+    QTest::newRow("+6 FF at row 4") << stash << row6FF << 1 << 1 << 1 << QPoint(0, 4)
+                                    << WriteResult::RowByteOverflow << false;
+    QTest::newRow("+6 FE at row 8") << stash << QStringLiteral("1000A0000500FE") << 1 << 1 << 1
+                                    << QPoint(0, 8) << WriteResult::RowByteOverflow << false;
+    QTest::newRow("+6 FF, only the second copy overflows")
+        << stash << row6FF << 2 << 1 << 1 << QPoint(9, 3) << WriteResult::RowByteOverflow << false;
+    QTest::newRow("+6 FF, the tenth copy overflows")
+        << stash << row6FF << 10 << 1 << 1 << QPoint(1, 3) << WriteResult::RowByteOverflow << false;
+    QTest::newRow("+6 F8, rows far below the grid")
+        << stash << rune << 3 << 1 << INT_MAX << QPoint(9, 0) << WriteResult::RowByteOverflow << false;
+    QTest::newRow("text of 32768 characters") << stash << QStringLiteral("00").repeated(16384) << 1 << 1 << 1
+                                              << origin << WriteResult::TextTooLong << false;
+    QTest::newRow("negative count") << stash << rune << -1 << 1 << 1 << origin << WriteResult::NegativeCount
+                                    << false;
+    QTest::newRow("INT_MIN copies") << stash << rune << INT_MIN << 1 << 1 << origin
+                                    << WriteResult::NegativeCount << false;
+    QTest::newRow("empty text") << stash << QString() << 1 << 1 << 1 << origin << WriteResult::EmptyItem
+                                << false;
+    QTest::newRow("G in the text") << stash << QStringLiteral("1000A0000500F87CEF0G") << 1 << 1 << 1 << origin
+                                   << WriteResult::NotHex << false;
+    QTest::newRow("space in the text") << stash << QStringLiteral("1000A0000500F87CEF 3") << 1 << 1 << 1
+                                       << origin << WriteResult::NotHex << false;
+    QTest::newRow("line break in the text") << stash << QStringLiteral("1000A0000500F87C\r\nEF03") << 1 << 1
+                                            << 1 << origin << WriteResult::NotHex << false;
+    QTest::newRow("0x prefix") << stash << QStringLiteral("0x1000A0000500F87CEF03") << 1 << 1 << 1 << origin
+                               << WriteResult::NotHex << false;
+    QTest::newRow("full-width digits")
+        << stash << QStringLiteral("\uFF11\uFF10") << 1 << 1 << 1 << origin << WriteResult::NotHex << false;
+    QTest::newRow("start x -1") << stash << rune << 1 << 1 << 1 << QPoint(-1, 0) << WriteResult::BadPlacement
+                                << false;
+    QTest::newRow("start x 10") << stash << rune << 1 << 1 << 1 << QPoint(10, 0) << WriteResult::BadPlacement
+                                << false;
+    QTest::newRow("start y -1") << stash << rune << 1 << 1 << 1 << QPoint(0, -1) << WriteResult::BadPlacement
+                                << false;
+    QTest::newRow("start y 10") << stash << rune << 1 << 1 << 1 << QPoint(0, 10) << WriteResult::BadPlacement
+                                << false;
+    QTest::newRow("width 0") << stash << rune << 1 << 0 << 1 << origin << WriteResult::BadPlacement << false;
+    QTest::newRow("height 0") << stash << rune << 1 << 1 << 0 << origin << WriteResult::BadPlacement << false;
+    QTest::newRow("width -2") << stash << rune << 1 << -2 << 1 << origin << WriteResult::BadPlacement
+                              << false;
+    QTest::newRow("empty file") << QByteArray() << rune << 1 << 1 << 1 << origin << WriteResult::NotStashFile
+                                << true;
+    QTest::newRow("2 bytes JM") << QByteArray("JM") << rune << 1 << 1 << 1 << origin
+                                << WriteResult::NotStashFile << true;
+    QTest::newRow("3 bytes JM 00") << QByteArray("JM\0", 3) << rune << 1 << 1 << 1 << origin
+                                   << WriteResult::NotStashFile << true;
+    QTest::newRow("magic jm") << QByteArray("jm\0\0", 4) << rune << 1 << 1 << 1 << origin
+                              << WriteResult::NotStashFile << true;
+    QTest::newRow("magic MJ, no copies")
+        << QByteArray("MJ\0\0", 4) << rune << 0 << 1 << 1 << origin << WriteResult::NotStashFile << true;
+}
+
+void TestStashWriter::append_refused() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, text);
+    QFETCH(int, n);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(QPoint, start);
+    QFETCH(WriteResult, result);
+    QFETCH(bool, namesFile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, before));
+
+    QString reason;
+    QCOMPARE(AppendCopies(path, text, n, w, h, start.x(), start.y(), &reason), result);
+    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
+    if (result != WriteResult::OddLength)
+        QVERIFY(!reason.isEmpty());
+    if (namesFile)
+        QVERIFY2(reason.contains(path), qPrintable(reason));
+}
+
+void TestStashWriter::append_limitsJustInside_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QByteArray>("copies");
+
+    const QString longText = QStringLiteral("1000A0000500F8") + QStringLiteral("AB").repeated(16376);
+    QByteArray longCopy = Hex("1000A000058CF9") + QByteArray(16376, char(0xAB));
+    QTest::newRow("text of 32766 characters") << longText << 1 << QPoint(3, 6) << longCopy;
+    QTest::newRow("+6 FE at row 7 gives FF")
+        << QStringLiteral("1000A0000500FE") << 1 << QPoint(9, 7) << Hex("1000A00005E4FF");
+    QTest::newRow("+6 FF stays in rows 0-3") << QStringLiteral("1000A0000500FF") << 2 << QPoint(8, 3)
+                                             << Hex("1000A00005E0FF"
+                                                    "1000A00005E4FF");
+}
+
+void TestStashWriter::append_limitsJustInside() {
+    QFETCH(QString, text);
+    QFETCH(int, n);
+    QFETCH(QPoint, start);
+    QFETCH(QByteArray, copies);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, Stash(0)));
+
+    QCOMPARE(AppendCopies(path, text, n, 1, 1, start.x(), start.y()), WriteResult::Done);
+    QCOMPARE(ReadBytes(path), Stash(n, copies));
+}
+
+void TestStashWriter::replace_keepsPermissions_data() {
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<int>("mode");
+
+    for (const int mode : {0640, 0600, 0604, 0664, 0666, 0755}) {
+        QTest::addRow("reset %o", mode) << true << mode;
+        QTest::addRow("append %o", mode) << false << mode;
+    }
+}
+
+void TestStashWriter::replace_keepsPermissions() {
+    QFETCH(bool, reset);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, Stash(1, Rune(0, 0))));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+
+    const WriteResult result = reset ? ResetStash(path) : AppendRunes(path, 1, 1, 1, 1, 0);
+    QCOMPARE(result, WriteResult::Done);
+    QCOMPARE(ReadBytes(path).size(), reset ? 4 : 24);
+    QCOMPARE(Mode(path), mode_t(mode));
+}
+
+void TestStashWriter::replace_throughSymlink_data() {
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<bool>("relative");
+
+    QTest::newRow("reset, absolute link") << true << false;
+    QTest::newRow("reset, relative link") << true << true;
+    QTest::newRow("append, absolute link") << false << false;
+    QTest::newRow("append, relative link") << false << true;
+}
+
+// The file is replaced where the link points; the link itself stays a link.
+void TestStashWriter::replace_throughSymlink() {
+    QFETCH(bool, reset);
+    QFETCH(bool, relative);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString target = dir.filePath(QStringLiteral("real/stash.vlk"));
+    const QString link = dir.filePath(QStringLiteral("link.vlk"));
+    QVERIFY(WriteBytes(target, Stash(1, Rune(0, 0))));
+    const QByteArray linkTo = relative ? QByteArray("real/stash.vlk") : QFile::encodeName(target);
+    QCOMPARE(::symlink(linkTo.constData(), QFile::encodeName(link).constData()), 0);
+
+    const WriteResult result = reset ? ResetStash(link) : AppendRunes(link, 1, 1, 1, 4, 4);
+    QCOMPARE(result, WriteResult::Done);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(link), target);
+    QCOMPARE(ReadBytes(target), reset ? Stash(0) : Stash(2, Rune(0, 0) + Rune(4, 4)));
+    QCOMPARE(Entries(dir.path()), (QStringList{QStringLiteral("link.vlk"), QStringLiteral("real")}));
+    QCOMPARE(Entries(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("stash.vlk")});
+}
+
+// Run as a user whom the file system stops, the write fails with the file's
+// path in the reason and leaves the old file and its folder as they were. The
+// first rows show that the same user succeeds where nothing stops it.
+void TestStashWriter::replace_failsAsUnprivilegedUser_data() {
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<WriteResult>("result");
+
+    for (const bool reset : {true, false}) {
+        const char *op = reset ? "reset" : "append";
+        QTest::addRow("%s: nothing stops it", op) << reset << true << 0644 << WriteResult::Done;
+        QTest::addRow("%s: folder not writable", op) << reset << false << 0644 << WriteResult::FileError;
+        QTest::addRow("%s: file read-only", op) << reset << true << 0444 << WriteResult::FileError;
+    }
+    QTest::newRow("append: file unreadable") << false << true << 0200 << WriteResult::FileError;
+}
+
+void TestStashWriter::replace_failsAsUnprivilegedUser() {
+    QFETCH(bool, reset);
+    QFETCH(bool, folderWritable);
+    QFETCH(int, mode);
+    QFETCH(WriteResult, result);
+    if (const QString why = ChildUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    ChildFolder folder(dir.path(), true);
+    QVERIFY(folder.ok());
+    const QString path = folder.file(QStringLiteral("stash.vlk"));
+    const QByteArray before = Stash(1, Rune(0, 0));
+    QVERIFY(WriteBytes(path, before));
+    QVERIFY(GiveToChild(path, mode_t(mode)));
+    QVERIFY(GiveToChild(folder.path(), folderWritable ? 0755 : 0555));
+
+    const QStringList args = reset ? QStringList{QStringLiteral("reset"), path}
+                                   : QStringList{QStringLiteral("append"),
+                                                 path,
+                                                 RuneText(),
+                                                 QStringLiteral("1"),
+                                                 QStringLiteral("1"),
+                                                 QStringLiteral("1"),
+                                                 QStringLiteral("2"),
+                                                 QStringLiteral("0")};
+    const ChildOutcome outcome = RunAsChild(args);
+    QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
+    QCOMPARE(WriteResult(outcome.Result), result);
+    QVERIFY(GiveToChild(path, 0644));
+    QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("stash.vlk")});
+    if (result == WriteResult::Done) {
+        QCOMPARE(ReadBytes(path), reset ? Stash(0) : Stash(2, Rune(0, 0) + Rune(2, 0)));
+        return;
+    }
+    QVERIFY2(outcome.Reason.contains(path), qPrintable(outcome.Reason));
+    QCOMPARE(ReadBytes(path), before);
+}
+
+void TestStashWriter::replace_failsOnFullDisk_data() {
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<int>("room");
+
+    QTest::newRow("reset, room for 2 bytes") << true << 2;
+    QTest::newRow("append, room for 1000 bytes") << false << 1000;
+}
+
+// The new content does not fit: the write fails, the old file stays whole and
+// the temporary file is gone.
+void TestStashWriter::replace_failsOnFullDisk() {
+    QFETCH(bool, reset);
+    QFETCH(int, room);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    const QByteArray before = Stash(100, Rune(0, 0).repeated(100));
+    QVERIFY(WriteBytes(path, before));
+
+    WriteResult result = WriteResult::Done;
+    QString reason;
+    {
+        FileSizeLimit limit{rlim_t(room)};
+        QVERIFY(limit.active());
+        result = reset ? ResetStash(path, &reason) : AppendCopies(path, RuneText(), 100, 1, 1, 0, 0, &reason);
+    }
+    QCOMPARE(result, WriteResult::FileError);
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
+}
+
+QTEST_GUILESS_MAIN(TestStashWriter)
+#include "test_stashwriter.moc"
