@@ -44,14 +44,23 @@ QString SeedRecordText() {
 
 QList<DatabaseRecord> ParseDatabase(const QString &dbText) {
     QList<DatabaseRecord> records;
-    if (dbText.isEmpty())
-        return records;
-    for (QStringView line : QStringView(dbText).split(LineEnd)) {
-        const QList<QStringView> fields = line.split(FieldSeparator);
-        if (fields.size() != 4)
-            continue;
-        records.append(DatabaseRecord{fields[0].toString(), fields[1].toString(), fields[2].toString(),
-                                      fields[3].toString()});
+    const QStringView text(dbText);
+    qsizetype lineStart = 0;
+    while (lineStart < text.size()) {
+        qsizetype lineEnd = text.indexOf(LineEnd, lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
+        // Exactly three separators make a record; any other line is skipped.
+        const qsizetype bar1 = line.indexOf(FieldSeparator);
+        const qsizetype bar2 = bar1 < 0 ? -1 : line.indexOf(FieldSeparator, bar1 + 1);
+        const qsizetype bar3 = bar2 < 0 ? -1 : line.indexOf(FieldSeparator, bar2 + 1);
+        if (bar3 >= 0 && line.indexOf(FieldSeparator, bar3 + 1) < 0) {
+            records.append(DatabaseRecord{
+                line.first(bar1).toString(), line.sliced(bar1 + 1, bar2 - bar1 - 1).toString(),
+                line.sliced(bar2 + 1, bar3 - bar2 - 1).toString(), line.sliced(bar3 + 1).toString()});
+        }
+        lineStart = lineEnd + LineEnd.size();
     }
     return records;
 }

@@ -109,8 +109,13 @@ QTreeWidget *MakeList(const char *name, const QList<Column> &columns, qreal poin
     return list;
 }
 
-void AddRow(QTreeWidget *list, const QStringList &cells) {
-    list->addTopLevelItem(new QTreeWidgetItem(cells));
+// Rows are added in one batch: the list then lays itself out once, not once per row.
+void AddRows(QTreeWidget *list, const QList<QStringList> &rows) {
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (const QStringList &cells : rows)
+        items.append(new QTreeWidgetItem(cells));
+    list->addTopLevelItems(items);
 }
 
 void SelectFirstRow(QTreeWidget *list) {
@@ -322,8 +327,12 @@ bool Form1::LoadDatabase() {
         Tell(this, reason + QStringLiteral("\n\n程序将退出，文件保持原样。"), DatabaseTitle);
         return false;
     }
-    for (const DatabaseRecord &record : ParseDatabase(DbText))
-        AddRow(LV_database, {record.Name, record.SizeCode, record.Description, record.ItemText});
+    const QList<DatabaseRecord> records = ParseDatabase(DbText);
+    QList<QStringList> rows;
+    rows.reserve(records.size());
+    for (const DatabaseRecord &record : records)
+        rows.append({record.Name, record.SizeCode, record.Description, record.ItemText});
+    AddRows(LV_database, rows);
     SelectFirstRow(LV_database);
     return true;
 }
@@ -413,10 +422,13 @@ void Form1::ShowScan(const ScanResult &scan) {
     }
     LV_stash->clear();
     Pic_stash->DrawGrid();
+    QList<QStringList> rows;
+    rows.reserve(scan.Records.size());
     for (const StashRecord &record : scan.Records) {
-        AddRow(LV_stash, {QString::number(record.X), QString::number(record.Y), record.ItemText});
+        rows.append({QString::number(record.X), QString::number(record.Y), record.ItemText});
         Pic_stash->MarkCell(record.X, record.Y);
     }
+    AddRows(LV_stash, rows);
     if (scan.Outcome != ScanOutcome::Ok) {
         ShowFormatError();
         return;

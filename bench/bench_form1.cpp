@@ -1,0 +1,151 @@
+// Figures of the main window on the offscreen platform, each beside the least
+// work its result needs, measured in the same run.
+#include "benchdata.h"
+#include "benchdialogs.h"
+#include "form1.h"
+#include "itemdatabase.h"
+#include "stashreader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+using namespace varnok;
+
+namespace {
+
+QString ProbePath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/varnok_probe");
+}
+
+// A program directory holding database.txt with the given records and the largest stash.
+struct Fixture {
+    QTemporaryDir Dir;
+    QString StashPath;
+
+    explicit Fixture(int databaseRecords, int stashItems = 32767) {
+        StashPath = Dir.filePath(QStringLiteral("stash.vlk"));
+        QFile stash(StashPath);
+        if (!stash.open(QIODevice::WriteOnly) || stash.write(bench::LargestStash(stashItems)) < 0)
+            std::abort();
+        stash.close();
+        const QString db = SerializeDatabase(bench::LargestDatabase(databaseRecords));
+        if (!WriteDatabaseFile(Dir.filePath(QStringLiteral("database.txt")), db))
+            std::abort();
+    }
+};
+
+// 4a. Opening the largest stash: read, scan, fill the list, draw the crosses,
+// up to where the count message shows.
+void BM_Form1_OpenLargestStash(benchmark::State &state) {
+    Fixture fixture(1);
+    bench::AnsweringDialogs dialogs(fixture.StashPath);
+    Form1 form(fixture.Dir.path());
+    if (!form.Form_Load())
+        state.SkipWithError("database did not load");
+    form.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        form.Cmd_open_Click();
+        if (dialogs.LastMessage != QStringLiteral("共有32767件物品"))
+            state.SkipWithError(qPrintable(QStringLiteral("unexpected message: ") + dialogs.LastMessage));
+        state.PauseTiming();
+        QCoreApplication::processEvents(); // the repaint that follows belongs to neither figure
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Form1_OpenLargestStash)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Filling the same list with the same rows and nothing else.
+void BM_Baseline_FillList(benchmark::State &state) {
+    const ScanResult scan = ScanStash(bench::LargestStash());
+    QTreeWidget list;
+    list.setColumnCount(3);
+    list.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        list.clear();
+        QList<QTreeWidgetItem *> rows;
+        rows.reserve(scan.Records.size());
+        for (const StashRecord &r : scan.Records)
+            rows.append(new QTreeWidgetItem({QString::number(r.X), QString::number(r.Y), r.ItemText}));
+        list.addTopLevelItems(rows);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Baseline_FillList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs the probe as a whole process and returns its wall time and what it printed.
+double RunProbe(const QStringList &arguments, QByteArray *output = nullptr) {
+    QProcess probe;
+    QElapsedTimer timer;
+    timer.start();
+    probe.start(ProbePath(), arguments);
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return -1;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (output)
+        *output = probe.readAllStandardOutput();
+    return seconds;
+}
+
+void TimeProbe(benchmark::State &state, const QStringList &arguments) {
+    for (auto _ : state) {
+        const double seconds = RunProbe(arguments);
+        if (seconds < 0)
+            state.SkipWithError("probe failed");
+        state.SetIterationTime(seconds);
+    }
+}
+
+// 4b. Start-up to the first painted window with the largest database.
+void BM_Startup_LargestDatabase(benchmark::State &state) {
+    Fixture fixture(32766, 0);
+    TimeProbe(state, {QStringLiteral("startup"), fixture.Dir.path()});
+}
+BENCHMARK(BM_Startup_LargestDatabase)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_Baseline_StartupEmptyWindow(benchmark::State &state) {
+    TimeProbe(state, {QStringLiteral("empty")});
+}
+BENCHMARK(BM_Baseline_StartupEmptyWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// 5. Peak memory with the largest stash and database loaded, against both empty.
+void PeakMemory(benchmark::State &state, int databaseRecords, int stashItems) {
+    Fixture fixture(databaseRecords, stashItems);
+    QByteArray output;
+    for (auto _ : state) {
+        if (RunProbe({QStringLiteral("loaded"), fixture.Dir.path(), fixture.StashPath}, &output) < 0)
+            state.SkipWithError("probe failed");
+    }
+    state.counters["peak_MiB"] = output.trimmed().toDouble() / 1024.0;
+}
+
+void BM_PeakMemory_Largest(benchmark::State &state) {
+    PeakMemory(state, 32766, 32767);
+}
+BENCHMARK(BM_PeakMemory_Largest)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Baseline_PeakMemory_Empty(benchmark::State &state) {
+    PeakMemory(state, 0, 0);
+}
+BENCHMARK(BM_Baseline_PeakMemory_Empty)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
