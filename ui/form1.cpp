@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -81,6 +82,25 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &captio
     return button;
 }
 
+// Paints at most the start of a cell's text. A record runs to the next record
+// start or to the end of the file, so one cell can hold hundreds of millions of
+// characters, and Qt's text layout takes seconds on such a text or crashes on
+// it. The row keeps the whole text for the commands that read it.
+class ShortTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr qsizetype MaxShownCharacters = 4096;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->text.size() > MaxShownCharacters) {
+            option->text.truncate(MaxShownCharacters);
+            option->text += QChar(0x2026);
+        }
+    }
+};
+
 struct Column {
     QString Caption;
     int WidthTwips;
@@ -96,6 +116,7 @@ QTreeWidget *MakeList(const char *name, const QList<Column> &columns, qreal poin
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setItemDelegate(new ShortTextDelegate(list));
     list->setFont(SongTi(pointSize));
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsMovable(false);

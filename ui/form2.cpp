@@ -72,6 +72,9 @@ void Form2::CreateControls() {
     TXT_detail = Named(MultiLineBox(this), "TXT_detail");
     Label4 = Named(new QLabel(QStringLiteral("数据："), this), "Label4");
     TXT_data = Named(MultiLineBox(this), "TXT_data");
+    // Item text has no spaces to break at; wrapping it as words takes a minute
+    // on a record of half a megabyte, breaking it anywhere takes a moment.
+    TXT_data->setWordWrapMode(QTextOption::WrapAnywhere);
     Cmd_add = Named(DialogButton(QStringLiteral("保存到数据库"), this), "Cmd_add");
     Cmd_close = Named(DialogButton(QStringLiteral("关闭"), this), "Cmd_close");
 

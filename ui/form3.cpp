@@ -82,6 +82,9 @@ void Form3::CreateControls() {
     TXT_num = Named(new QLineEdit(this), "TXT_num");
     Label6 = Named(new QLabel(QStringLiteral("导入数据："), this), "Label6");
     TXT_data = Named(new QPlainTextEdit(this), "TXT_data");
+    // Item text has no spaces to break at; wrapping it as words takes a minute
+    // on a record of half a megabyte, breaking it anywhere takes a moment.
+    TXT_data->setWordWrapMode(QTextOption::WrapAnywhere);
     TXT_data->setTabChangesFocus(true);
     Cmd_insert = Named(DialogButton(QStringLiteral("导入"), this), "Cmd_insert");
     Cmd_close = Named(DialogButton(QStringLiteral("关闭"), this), "Cmd_close");
