@@ -1,0 +1,109 @@
+// ScanStash on arbitrary bytes: it must stay inside the buffer (ASan) and
+// its result must describe the bytes exactly.
+#include "fuzzcheck.h"
+#include "itemrecord.h"
+#include "stashreader.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace varnok {
+namespace {
+
+bool HasMagic(QByteArrayView bytes) {
+    return bytes.size() >= 4 && bytes[0] == 'J' && bytes[1] == 'M';
+}
+
+// The start test written out from the record layout, bit by bit.
+bool StartTestHolds(QByteArrayView bytes, qsizetype p) {
+    const auto at = [&](int offset) {
+        return quint8(bytes[p - 1 + offset]);
+    };
+    const int low6 = at(6) & 0x0F;
+    return (at(0) == 0x00 || at(0) == 0x10) && (at(1) & 0xC0) == 0 && (at(2) & 0x0F) == 0 &&
+           (at(5) & 0x03) == 0 && (low6 == 8 || low6 == 9 || low6 == 10);
+}
+
+// Every position from 5 to L - 6 where a record starts; positions whose bytes
+// up to +6 are not all there are never a start.
+QList<qsizetype> StartPositions(QByteArrayView bytes) {
+    QList<qsizetype> starts;
+    for (qsizetype p = 1; p <= bytes.size(); ++p) {
+        const bool whole = p + 6 <= bytes.size();
+        FUZZ_CHECK(IsRecordStart(bytes, p) == (whole && StartTestHolds(bytes, p)));
+        if (p >= 5 && whole && StartTestHolds(bytes, p))
+            starts.append(p);
+    }
+    FUZZ_CHECK(!IsRecordStart(bytes, 0) && !IsRecordStart(bytes, -1));
+    return starts;
+}
+
+// Upper-case hexadecimal of bytes first..last, written out independently of ToItemText.
+bool IsHexOf(const QString &text, QByteArrayView bytes, qsizetype first, qsizetype last) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    if (text.size() != 2 * (last - first + 1))
+        return false;
+    for (qsizetype p = first; p <= last; ++p) {
+        const auto b = quint8(bytes[p - 1]);
+        const qsizetype k = 2 * (p - first);
+        if (text[k] != QLatin1Char(digits[b >> 4]) || text[k + 1] != QLatin1Char(digits[b & 0x0F]))
+            return false;
+    }
+    return true;
+}
+
+void CheckRecord(QByteArrayView bytes, const StashRecord &record) {
+    FUZZ_CHECK(record.First >= 5 && record.First <= bytes.size() - 6);
+    FUZZ_CHECK(record.Last >= record.First && record.Last <= bytes.size());
+    FUZZ_CHECK(IsRecordStart(bytes, record.First));
+    const auto byte5 = quint8(bytes[record.First - 1 + 5]);
+    const auto byte6 = quint8(bytes[record.First - 1 + 6]);
+    const Cell cell = DecodeCell(byte5, byte6);
+    FUZZ_CHECK(record.X == cell.X && record.Y == cell.Y);
+    FUZZ_CHECK(record.X == (byte5 >> 2 & 0x0F) && record.Y == (byte5 >> 6 | (byte6 & 0x07) << 2));
+    FUZZ_CHECK(record.X >= 0 && record.X <= 15 && record.Y >= 0 && record.Y <= 11);
+    FUZZ_CHECK(record.ItemText.size() == 2 * (record.Last - record.First + 1));
+    FUZZ_CHECK(record.ItemText == ToItemText(bytes, record.First, record.Last));
+    FUZZ_CHECK(IsHexOf(record.ItemText, bytes, record.First, record.Last));
+}
+
+// Records back to back from position 5 to the end, one at every start position.
+void CheckRecords(QByteArrayView bytes, const QList<StashRecord> &records, const QList<qsizetype> &starts) {
+    FUZZ_CHECK(records.size() == starts.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        CheckRecord(bytes, records[i]);
+        FUZZ_CHECK(records[i].First == starts[i]);
+        FUZZ_CHECK(records[i].First == (i == 0 ? 5 : records[i - 1].Last + 1));
+    }
+    if (!records.isEmpty())
+        FUZZ_CHECK(records.last().Last == bytes.size());
+}
+
+void CheckScan(QByteArrayView bytes) {
+    const ScanResult result = ScanStash(bytes);
+    if (!HasMagic(bytes)) {
+        FUZZ_CHECK(result.Outcome == ScanOutcome::BadMagic);
+        FUZZ_CHECK(result.Records.isEmpty() && result.DeclaredCount == 0);
+        return;
+    }
+    FUZZ_CHECK(result.Outcome != ScanOutcome::BadMagic);
+    FUZZ_CHECK(result.DeclaredCount == quint8(bytes[2]) + 256 * quint8(bytes[3]));
+    const QList<qsizetype> starts = StartPositions(bytes);
+    if (!starts.isEmpty() && starts.first() != 5) {
+        FUZZ_CHECK(result.Outcome == ScanOutcome::FirstRecordMisplaced);
+        FUZZ_CHECK(result.Records.isEmpty());
+        return;
+    }
+    CheckRecords(bytes, result.Records, starts);
+    const bool ok = result.Records.size() == result.DeclaredCount && result.DeclaredCount <= MaxStashCount;
+    FUZZ_CHECK((result.Outcome == ScanOutcome::Ok) == ok);
+    FUZZ_CHECK(ok || result.Outcome == ScanOutcome::CountMismatch);
+}
+
+} // namespace
+} // namespace varnok
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    varnok::CheckScan(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+    return 0;
+}

@@ -1,0 +1,32 @@
+// The child process of test_crashconsistency: rewrites one file over and
+// over until it is killed.
+//   crashwriter stash|database PATH FIRST-STEP
+#include "crashcycle.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using varnok::crashcycle::Target;
+
+int main(int argc, char **argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s stash|database PATH FIRST-STEP\n", argv[0]);
+        return 2;
+    }
+    const Target target = std::strcmp(argv[1], "stash") == 0 ? Target::Stash : Target::Database;
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const int steps = varnok::crashcycle::StepCount(target);
+    // Never outlive a test that died before killing us.
+    QElapsedTimer alive;
+    alive.start();
+    for (int step = std::atoi(argv[3]) % steps; alive.elapsed() < 60000; step = (step + 1) % steps) {
+        if (!varnok::crashcycle::RunStep(target, path, step)) {
+            std::fprintf(stderr, "step %d failed on %s\n", step, argv[2]);
+            return 1;
+        }
+    }
+    return 3;
+}
