@@ -1,9 +1,8 @@
 #include "itemdatabase.h"
 
-#include <QDir>
-#include <QFile>
+#include "wholefile.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace varnok {
@@ -13,27 +12,10 @@ namespace {
 const QString LineEnd = QStringLiteral("\r\n");
 const QChar FieldSeparator = u'|';
 
-QString Quoted(const QString &path) {
-    return QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path));
-}
-
 bool Fail(QString *reason, const QString &text) {
     if (reason)
         *reason = text;
     return false;
-}
-
-// Qt 6.4's commit() renames the file even when its final flush stopped short
-// (a full disk, a file size limit), so the bytes are written unbuffered until a
-// write fails outright: that failure carries the system's reason.
-bool WriteAll(QSaveFile &file, const QByteArray &bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
 }
 
 } // namespace
@@ -98,16 +80,13 @@ bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem) {
 }
 
 bool ReadDatabaseFile(const QString &path, QString *text, QString *reason) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Fail(reason, QStringLiteral("无法读取文件%1：%2").arg(Quoted(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Fail(reason, QStringLiteral("无法读取文件%1：%2").arg(Quoted(path), file.errorString()));
+    QByteArray bytes;
+    if (!ReadWholeFile(path, &bytes, reason))
+        return false;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = decoder.decode(bytes);
     if (decoder.hasError())
-        return Fail(reason, QStringLiteral("文件%1不是有效的 UTF-8 文本。").arg(Quoted(path)));
+        return Fail(reason, QStringLiteral("文件%1不是有效的 UTF-8 文本。").arg(QuotedPath(path)));
     if (text)
         *text = std::move(decoded);
     return true;
@@ -116,10 +95,7 @@ bool ReadDatabaseFile(const QString &path, QString *text, QString *reason) {
 bool WriteDatabaseFile(const QString &path, const QString &text, QString *reason) {
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += text.toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WriteAll(file, bytes) || !file.commit())
-        return Fail(reason, QStringLiteral("无法写入文件%1：%2").arg(Quoted(path), file.errorString()));
-    return true;
+    return ReplaceWholeFile(path, bytes, reason);
 }
 
 bool SeedDatabaseFile(const QString &path, QString *reason) {
@@ -134,7 +110,7 @@ bool SaveDatabaseFile(const QString &path, const QList<DatabaseRecord> &records,
         if (!RecordFitsDatabase(records[i], &problem))
             return Fail(reason, QStringLiteral("第 %1 条记录（%2）无法保存到%3：%4。")
                                     .arg(i + 1)
-                                    .arg(records[i].Name, Quoted(path), problem));
+                                    .arg(records[i].Name, QuotedPath(path), problem));
     }
     return WriteDatabaseFile(path, SerializeDatabase(records), reason);
 }

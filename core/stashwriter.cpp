@@ -2,11 +2,9 @@
 
 #include "itemrecord.h"
 #include "stashreader.h"
+#include "wholefile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -14,41 +12,14 @@ namespace varnok {
 
 namespace {
 
-QString Quoted(const QString &path) {
-    return QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path));
-}
-
 WriteResult Refuse(WriteResult result, QString *reason, const QString &text) {
     if (reason)
         *reason = text;
     return result;
 }
 
-// Qt 6.4's commit() renames the file even when its final flush stopped short
-// (a full disk, a file size limit), so the bytes are written unbuffered until a
-// write fails outright: that failure carries the system's reason.
-bool WriteAll(QSaveFile &file, const QByteArray &bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
-
-// Writes bytes as the whole new content of path. QSaveFile writes a temporary
-// file beside the target and renames it over the target only when every byte
-// is on disk, so a failure or a crash leaves the old file as it was.
 WriteResult ReplaceFile(const QString &path, const QByteArray &bytes, QString *reason) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Refuse(WriteResult::FileError, reason,
-                      QStringLiteral("无法写入文件%1：%2").arg(Quoted(path), file.errorString()));
-    if (!WriteAll(file, bytes) || !file.commit())
-        return Refuse(WriteResult::FileError, reason,
-                      QStringLiteral("无法写入文件%1：%2").arg(Quoted(path), file.errorString()));
-    return WriteResult::Done;
+    return ReplaceWholeFile(path, bytes, reason) ? WriteResult::Done : WriteResult::FileError;
 }
 
 bool IsOrdinaryFile(const QString &path) {
@@ -113,14 +84,14 @@ WriteResult ResetStash(const QString &path, QString *reason) {
     if (path.isEmpty())
         return Refuse(WriteResult::NoPath, reason, QString());
     if (!IsOrdinaryFile(path))
-        return Refuse(WriteResult::Missing, reason, QStringLiteral("文件%1不存在。").arg(Quoted(path)));
+        return Refuse(WriteResult::Missing, reason, QStringLiteral("文件%1不存在。").arg(QuotedPath(path)));
     return ReplaceFile(path, QByteArray("JM\0\0", 4), reason);
 }
 
 WriteResult AppendCopies(const QString &path, const QString &itemText, int n, int itemW, int itemH,
                          int startX, int startY, QString *reason) {
     if (!IsOrdinaryFile(path))
-        return Refuse(WriteResult::Missing, reason, QStringLiteral("文件%1不存在。").arg(Quoted(path)));
+        return Refuse(WriteResult::Missing, reason, QStringLiteral("文件%1不存在。").arg(QuotedPath(path)));
     if (itemText.size() % 2 != 0)
         return Refuse(WriteResult::OddLength, reason, QString());
     if (const WriteResult checked = CheckItemText(itemText, n, reason); checked != WriteResult::Done)
@@ -137,31 +108,24 @@ WriteResult AppendCopies(const QString &path, const QString &itemText, int n, in
                           .arg(itemW)
                           .arg(itemH));
 
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
-        return Refuse(WriteResult::FileError, reason,
-                      QStringLiteral("无法读取文件%1：%2").arg(Quoted(path), source.errorString()));
-    QByteArray bytes = source.readAll();
-    const bool readFailed = source.error() != QFileDevice::NoError;
-    source.close();
-    if (readFailed)
-        return Refuse(WriteResult::FileError, reason,
-                      QStringLiteral("无法读取文件%1：%2").arg(Quoted(path), source.errorString()));
+    QByteArray bytes;
+    if (!ReadWholeFile(path, &bytes, reason))
+        return WriteResult::FileError;
 
     if (bytes.size() < 4 || bytes[0] != 'J' || bytes[1] != 'M')
         return Refuse(WriteResult::NotStashFile, reason,
-                      QStringLiteral("文件%1不是共享仓库文件（开头不是“JM”）。").arg(Quoted(path)));
+                      QStringLiteral("文件%1不是共享仓库文件（开头不是“JM”）。").arg(QuotedPath(path)));
     const int stored = quint8(bytes[2]) + 256 * quint8(bytes[3]);
     if (stored > MaxStashCount)
         return Refuse(WriteResult::StoredCountTooLarge, reason,
                       QStringLiteral("文件%1中的物品数 %2 超出上限 %3。")
-                          .arg(Quoted(path))
+                          .arg(QuotedPath(path))
                           .arg(stored)
                           .arg(MaxStashCount));
     if (n > MaxStashCount - stored)
         return Refuse(WriteResult::CountOverflow, reason,
                       QStringLiteral("文件%1已有 %2 件物品，再导入 %3 件将超出上限 %4。")
-                          .arg(Quoted(path))
+                          .arg(QuotedPath(path))
                           .arg(stored)
                           .arg(n)
                           .arg(MaxStashCount));

@@ -7,11 +7,11 @@
 #include "stashreader.h"
 #include "stashwriter.h"
 #include "userdialogs.h"
+#include "wholefile.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -142,22 +142,6 @@ void AddRows(QTreeWidget *list, const QList<QStringList> &rows) {
 void SelectFirstRow(QTreeWidget *list) {
     if (list->topLevelItemCount() > 0)
         list->setCurrentItem(list->topLevelItem(0));
-}
-
-QString Quoted(const QString &path) {
-    return QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path));
-}
-
-// Reads the whole stash file; false with *reason naming the file when it cannot be read.
-bool ReadStashFile(const QString &path, QByteArray *bytes, QString *reason) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        *bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return true;
-    }
-    *reason = QStringLiteral("无法读取文件%1：%2").arg(Quoted(path), file.errorString());
-    return false;
 }
 
 void Tell(QWidget *parent, const QString &text, const QString &title) {
@@ -428,7 +412,7 @@ void Form1::Cmd_open_Click() {
     }
     QByteArray bytes;
     QString reason;
-    if (!ReadStashFile(path, &bytes, &reason)) {
+    if (!ReadWholeFile(path, &bytes, &reason)) {
         Tell(this, reason, StashTitle);
         return;
     }
