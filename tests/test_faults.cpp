@@ -41,36 +41,6 @@ const QString SeedText = QStringLiteral("伊斯|1X1|6号符文|1000A0000500F87CE
 const QString OriginItem = QStringLiteral("1000A0000500F87CEF03");
 constexpr qint64 MiB = 1024 * 1024;
 
-// "title|text" for each message, so that a failure prints what the user saw.
-QStringList Said(const QList<RecordingUserDialogs::Shown> &shown) {
-    QStringList said;
-    for (const auto &s : shown)
-        said << s.Title + u'|' + s.Text;
-    return said;
-}
-
-QList<QStringList> Rows(const QTreeWidget *list) {
-    QList<QStringList> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c)
-            cells << list->topLevelItem(i)->text(c);
-        rows << cells;
-    }
-    return rows;
-}
-
-QList<QStringList> StashRows(const QList<QPoint> &cells) {
-    QList<QStringList> rows;
-    for (const QPoint &c : cells)
-        rows << QStringList{QString::number(c.x()), QString::number(c.y()), RuneItemText(c.x(), c.y())};
-    return rows;
-}
-
-QByteArray TwoRuneStash() {
-    return StashFile(2, {RuneRecord(2, 1), RuneRecord(10, 11)});
-}
-
 // Every name in a folder, hidden ones included: a temporary file left behind shows here.
 QStringList Entries(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -201,23 +171,6 @@ class TestFaults : public QObject {
     Q_OBJECT
 
 private:
-    // A main window started in dir as the program starts it, and shown.
-    static std::unique_ptr<Form1> Start(const TempAppDir &dir) {
-        auto form = std::make_unique<Form1>(dir.Path());
-        if (!form->Form_Load())
-            return nullptr;
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        return form;
-    }
-
-    // Opens path through the open command and the file dialog.
-    static void Open(Form1 &form, RecordingUserDialogs &dialogs, const QString &path) {
-        dialogs.NextFileNames << path;
-        form.Cmd_open->click();
-    }
-
     // Runs the current test row again as the user "nobody", for whom file
     // permissions bite; skips when that cannot be done here.
     static void RunUnprivileged(const char *testFunction) {
@@ -266,13 +219,13 @@ private slots:
         }
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         QVERIFY(QDir(dir.Path()).mkdir("stash"));
         const QString folder = dir.File("stash");
         const QString path = dir.File("stash/two.vlk");
         QVERIFY(dir.Write("stash/two.vlk", TwoRuneStash()));
-        Open(*form, dialogs, path);
+        OpenThroughFileDialog(*form, dialogs, path);
         QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|共有2件物品"});
         dialogs.Messages.clear();
         const QString lockedPath = locked == u"file" ? path : folder;
@@ -312,11 +265,11 @@ private slots:
         QFETCH(QString, command);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         const QString path = dir.File("stash.vlk");
         QVERIFY(dir.Write("stash.vlk", TwoRuneStash()));
-        Open(*form, dialogs, path);
+        OpenThroughFileDialog(*form, dialogs, path);
         dialogs.Messages.clear();
         const auto takeAway = [&] {
             QVERIFY(QFile::remove(path));
@@ -364,7 +317,7 @@ private slots:
         QVERIFY(dir.Write("real/" + name, database ? DatabaseBytes(SeedText) : OneRuneStash()));
         QVERIFY(QFile::link(target, link));
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
 
         QByteArray expected;
@@ -374,7 +327,7 @@ private slots:
             QVERIFY(!form->isVisible());
             expected = DatabaseBytes(SeedText + "\r\n甲|2X2|说明|0011\r\n");
         } else {
-            Open(*form, dialogs, link);
+            OpenThroughFileDialog(*form, dialogs, link);
             dialogs.Messages.clear();
             if (command == u"clear") {
                 form->Cmd_clear->click();
@@ -412,11 +365,11 @@ private slots:
         QFETCH(bool, imported);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         const QString path = dir.File("stash.vlk");
         QVERIFY(dir.Write("stash.vlk", OneRuneStash()));
-        Open(*form, dialogs, path);
+        OpenThroughFileDialog(*form, dialogs, path);
         dialogs.Messages.clear();
 
         const ImportRun run = ImportThroughWindow(*form, [&](Form3 &dialog) {
@@ -506,7 +459,7 @@ private slots:
         const QByteArray db = DatabaseBytes(SeedText + "\r\n");
         QVERIFY(dir.Write("database.txt", db));
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         new QTreeWidgetItem(form->LV_database, {"甲", "2X2", "说明", "0011"});
         const QString lockedPath = locked == u"file" ? dir.File("database.txt") : dir.Path();
@@ -558,11 +511,11 @@ private slots:
                 QSKIP(qPrintable(disk->Why()));
         }
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         const QString path = dir.File("stash.vlk");
         QVERIFY(dir.Write("stash.vlk", OneRuneStash()));
-        Open(*form, dialogs, path);
+        OpenThroughFileDialog(*form, dialogs, path);
         dialogs.Messages.clear();
         new QTreeWidgetItem(form->LV_database, {"甲", "2X2", "说明", "0011"});
         const QByteArray dbBefore = dir.Read("database.txt");
@@ -641,11 +594,11 @@ private slots:
         QFETCH(QByteArray, fileAfter);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         const QByteArray db = dir.Read("database.txt");
         QVERIFY(dir.Write("stash.vlk", OneRuneStash()));
-        Open(*form, dialogs, dir.File("stash.vlk"));
+        OpenThroughFileDialog(*form, dialogs, dir.File("stash.vlk"));
         dialogs.Messages.clear();
 
         const ImportRun run = ImportThroughWindow(*form, OneCopyAt(1, data));
@@ -701,10 +654,10 @@ private slots:
         TempAppDir dir;
         QVERIFY(dir.Write("database.txt", ""));
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         QVERIFY(dir.Write("stash.vlk", OneRuneStash()));
-        Open(*form, dialogs, dir.File("stash.vlk"));
+        OpenThroughFileDialog(*form, dialogs, dir.File("stash.vlk"));
         dialogs.Messages.clear();
 
         bool openAfterSave = false;
@@ -742,7 +695,7 @@ private slots:
         const QString line = name + "|1X1|" + description + u'|' + OriginItem + "\r\n";
         QCOMPARE(dir.Read("database.txt"), DatabaseBytes(saved ? line : QString()));
 
-        auto again = Start(dir);
+        auto again = StartMainWindow(dir);
         QVERIFY(again);
         QCOMPARE(Rows(again->LV_database), rows);
     }
@@ -813,12 +766,12 @@ private slots:
         QFETCH(QList<QStringList>, rows);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         const QByteArray db = dir.Read("database.txt");
         QVERIFY(dir.Write("short.vlk", file));
 
-        Open(*form, dialogs, dir.File("short.vlk"));
+        OpenThroughFileDialog(*form, dialogs, dir.File("short.vlk"));
         QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|" + message});
         QCOMPARE(Rows(form->LV_stash), rows);
         QCOMPARE(form->TXT_fn->text(), dir.File("short.vlk"));
@@ -834,12 +787,12 @@ private slots:
     void aLongRecordOpensInTheDialogs() {
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         const QByteArray file = OneRuneStash() + QByteArray(512 * 1024, '\xFF');
         const qsizetype textSize = 2 * (file.size() - 4);
         QVERIFY(dir.Write("long.vlk", file));
-        Open(*form, dialogs, dir.File("long.vlk"));
+        OpenThroughFileDialog(*form, dialogs, dir.File("long.vlk"));
         QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|共有1件物品"});
         dialogs.Messages.clear();
 
@@ -893,7 +846,7 @@ private slots:
         QFETCH(QString, message);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         const QByteArray db = dir.Read("database.txt");
         const QString path = dir.File("large.vlk");
@@ -930,7 +883,7 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        Open(*form, dialogs, path);
+        OpenThroughFileDialog(*form, dialogs, path);
         form->LV_stash->viewport()->repaint();
         form->Pic_stash->repaint();
         const qint64 elapsed = clock.elapsed();

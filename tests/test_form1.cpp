@@ -32,25 +32,6 @@ const QString SeedText = QStringLiteral("伊斯|1X1|6号符文|1000A0000500F87CE
 const QStringList SeedRow = {QStringLiteral("伊斯"), QStringLiteral("1X1"), QStringLiteral("6号符文"),
                              QStringLiteral("1000A0000500F87CEF03")};
 
-// "title|text" for each message, so that a failure prints what the user saw.
-QStringList Said(const RecordingUserDialogs &dialogs) {
-    QStringList said;
-    for (const auto &shown : dialogs.Messages)
-        said << shown.Title + u'|' + shown.Text;
-    return said;
-}
-
-QList<QStringList> Rows(const QTreeWidget *list) {
-    QList<QStringList> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c)
-            cells << list->topLevelItem(i)->text(c);
-        rows << cells;
-    }
-    return rows;
-}
-
 int SelectedIndex(const QTreeWidget *list) {
     QTreeWidgetItem *row = Form1::SelectedRow(list);
     return row ? list->indexOfTopLevelItem(row) : -1;
@@ -64,46 +45,17 @@ QPoint DrawingOrigin(const Form1 &form) {
     return form.Pic_stash->contentsRect().topLeft();
 }
 
-// A stash with two runes, at (2, 1) and (10, 11): the second lies beyond the drawn grid.
-QByteArray TwoRuneStash() {
-    return StashFile(2, {RuneRecord(2, 1), RuneRecord(10, 11)});
-}
-
-QList<QStringList> StashRows(const QList<QPoint> &cells) {
-    QList<QStringList> rows;
-    for (const QPoint &c : cells)
-        rows << QStringList{QString::number(c.x()), QString::number(c.y()), RuneItemText(c.x(), c.y())};
-    return rows;
-}
-
 } // namespace
 
 class TestForm1 : public QObject {
     Q_OBJECT
 
 private:
-    // A main window started in dir as the program starts it, and shown.
-    std::unique_ptr<Form1> Start(const TempAppDir &dir) {
-        auto form = std::make_unique<Form1>(dir.Path());
-        if (!form->Form_Load())
-            return nullptr;
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        return form;
-    }
-
-    // Opens path through the open command and the file dialog.
-    static void Open(Form1 &form, RecordingUserDialogs &dialogs, const QString &path) {
-        dialogs.NextFileNames << path;
-        form.Cmd_open->click();
-    }
-
     // Opens a stash file with the given bytes, written into the program directory.
     static QString OpenStash(Form1 &form, RecordingUserDialogs &dialogs, const TempAppDir &dir,
                              const QByteArray &bytes, const QString &name = QStringLiteral("stash.vlk")) {
         dir.Write(name, bytes);
-        Open(form, dialogs, dir.File(name));
+        OpenThroughFileDialog(form, dialogs, dir.File(name));
         return dir.File(name);
     }
 
@@ -133,7 +85,7 @@ private slots:
         QFETCH(QString, caption);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         auto *control = form->findChild<QWidget *>(name);
         QVERIFY2(control, qPrintable(name));
@@ -169,7 +121,7 @@ private slots:
         QFETCH(qreal, pointSize);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         auto *list = form->findChild<QTreeWidget *>(name);
         QVERIFY(list);
@@ -192,7 +144,7 @@ private slots:
     void windowIsFixedWithCaptionTabsAndFonts() {
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Varnok"));
         QCOMPARE(form->size(), QSize(788, 381));
@@ -232,7 +184,7 @@ private slots:
         QFETCH(QStringList, order);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         if (opened)
             OpenStash(*form, dialogs, dir, OneRuneStash());
@@ -287,7 +239,7 @@ private slots:
         if (present)
             QVERIFY(dir.Write("database.txt", file));
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
 
         QCOMPARE(dir.Read("database.txt"), fileAfterStart);
@@ -302,7 +254,7 @@ private slots:
                                            form->SSTab1, form->LV_stash, form->LV_database})
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
         QVERIFY(!form->Inserted);
-        QCOMPARE(Said(dialogs), QStringList());
+        QCOMPARE(Said(dialogs.Messages), QStringList());
     }
 
     void startStopsWhenTheDatabaseCannotBeUsed_data() {
@@ -366,7 +318,7 @@ private slots:
     void openShowsTheItems() {
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         form->SSTab1->setCurrentIndex(1);
         const QString path = OpenStash(*form, dialogs, dir, OneRuneStash());
@@ -374,7 +326,7 @@ private slots:
         QCOMPARE(dialogs.FileDialogCount, 1);
         QCOMPARE(dialogs.LastDirectory, dir.Path() + u'/');
         QCOMPARE(dialogs.LastFilter, QStringLiteral("*.vlk (*.vlk)"));
-        QCOMPARE(Said(dialogs), QStringList{"Zelk|共有1件物品"});
+        QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|共有1件物品"});
         QCOMPARE(Rows(form->LV_stash), (QList<QStringList>{{"0", "0", "1000A0000500F87CEF03"}}));
         QCOMPARE(SelectedIndex(form->LV_stash), 0);
         QCOMPARE(form->TXT_fn->text(), path);
@@ -406,10 +358,10 @@ private slots:
         QFETCH(QString, message);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         OpenStash(*form, dialogs, dir, file);
-        QCOMPARE(Said(dialogs), QStringList{"Zelk|" + message});
+        QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|" + message});
         QCOMPARE(Rows(form->LV_stash), rows);
         QCOMPARE(SelectedIndex(form->LV_stash), rows.isEmpty() ? -1 : 0);
         QVERIFY(form->Cmd_clear->isEnabled());
@@ -437,14 +389,14 @@ private slots:
         QFETCH(QPoint, newCross);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         OpenStash(*form, dialogs, dir, OneRuneStash(), "good.vlk");
         form->SSTab1->setCurrentIndex(1);
         dialogs.Messages.clear();
 
         const QString bad = OpenStash(*form, dialogs, dir, file, "bad.vlk");
-        QCOMPARE(Said(dialogs), QStringList{"Zelk|格式错误"});
+        QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|格式错误"});
         QCOMPARE(form->LV_stash->topLevelItemCount(), 0);
         QCOMPARE(form->TXT_fn->text(), bad);
         QCOMPARE(form->SSTab1->currentIndex(), 1);
@@ -460,10 +412,10 @@ private slots:
     void aFailedFirstOpenKeepsClearAndImportDisabled() {
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         OpenStash(*form, dialogs, dir, StashFile(3, {RuneRecord(0, 0)}));
-        QCOMPARE(Said(dialogs), QStringList{"Zelk|格式错误"});
+        QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|格式错误"});
         QVERIFY(!form->Cmd_clear->isEnabled());
         QVERIFY(!form->Cmd_insert->isEnabled());
     }
@@ -481,7 +433,7 @@ private slots:
         QFETCH(QStringList, said);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         const QString path = OpenStash(*form, dialogs, dir, TwoRuneStash());
         form->SSTab1->setCurrentIndex(1);
@@ -489,9 +441,9 @@ private slots:
         dialogs.Messages.clear();
         QVERIFY(QDir(dir.Path()).mkdir("folder.vlk"));
 
-        Open(*form, dialogs, answer.isEmpty() ? QString() : dir.File(answer));
+        OpenThroughFileDialog(*form, dialogs, answer.isEmpty() ? QString() : dir.File(answer));
         QCOMPARE(dialogs.FileDialogCount, 2);
-        QCOMPARE(Said(dialogs), said);
+        QCOMPARE(Said(dialogs.Messages), said);
         QCOMPARE(Rows(form->LV_stash), StashRows({{2, 1}, {10, 11}}));
         QCOMPARE(SelectedIndex(form->LV_stash), 1);
         QCOMPARE(form->TXT_fn->text(), path);
@@ -507,14 +459,14 @@ private slots:
         }
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         const QString good = OpenStash(*form, dialogs, dir, OneRuneStash(), "good.vlk");
         dialogs.Messages.clear();
         QVERIFY(dir.Write("locked.vlk", TwoRuneStash()));
         QVERIFY(QFile::setPermissions(dir.File("locked.vlk"), QFileDevice::Permissions()));
 
-        Open(*form, dialogs, dir.File("locked.vlk"));
+        OpenThroughFileDialog(*form, dialogs, dir.File("locked.vlk"));
         QCOMPARE(dialogs.Messages.size(), 1);
         QCOMPARE(dialogs.Messages[0].Title, QStringLiteral("Zelk"));
         QVERIFY2(dialogs.Messages[0].Text.contains(dir.File("locked.vlk")),
@@ -529,7 +481,7 @@ private slots:
     void clearEmptiesTheFileAndReloads() {
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         OpenStash(*form, dialogs, dir, TwoRuneStash());
         form->SSTab1->setCurrentIndex(1);
@@ -538,7 +490,7 @@ private slots:
         form->Cmd_clear->click();
         QCOMPARE(dir.Read("stash.vlk"), EmptyStash());
         QCOMPARE(dialogs.FileDialogCount, 1);
-        QCOMPARE(Said(dialogs), QStringList{"Zelk|共有0件物品"});
+        QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|共有0件物品"});
         QCOMPARE(form->LV_stash->topLevelItemCount(), 0);
         QCOMPARE(form->SSTab1->currentIndex(), 0);
         QCOMPARE(form->TXT_fn->text(), dir.File("stash.vlk"));
@@ -548,24 +500,24 @@ private slots:
     void clearWithoutAPathDoesNothing() {
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         form->Cmd_clear_Click();
-        QCOMPARE(Said(dialogs), QStringList());
+        QCOMPARE(Said(dialogs.Messages), QStringList());
         QCOMPARE(dialogs.FileDialogCount, 0);
     }
 
     void clearOfAVanishedFileSaysSo() {
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         OpenStash(*form, dialogs, dir, TwoRuneStash());
         dialogs.Messages.clear();
         QVERIFY(QFile::remove(dir.File("stash.vlk")));
 
         form->Cmd_clear->click();
-        QCOMPARE(Said(dialogs), QStringList{"|文件不存在"});
+        QCOMPARE(Said(dialogs.Messages), QStringList{"|文件不存在"});
         QCOMPARE(Rows(form->LV_stash), StashRows({{2, 1}, {10, 11}}));
         QVERIFY(!QFileInfo::exists(dir.File("stash.vlk")));
         QVERIFY(CellHasInk(Picture(*form), DrawingOrigin(*form), 2, 1));
@@ -579,7 +531,7 @@ private slots:
         }
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         QVERIFY(QDir(dir.Path()).mkdir("stash"));
         const QString path = OpenStash(*form, dialogs, dir, TwoRuneStash(), "stash/two.vlk");
@@ -612,7 +564,7 @@ private slots:
         QFETCH(bool, imported);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         OpenStash(*form, dialogs, dir, OneRuneStash());
         form->SSTab1->setCurrentIndex(page);
@@ -630,11 +582,11 @@ private slots:
         QVERIFY(!form->Inserted);
         QCOMPARE(dialogs.FileDialogCount, 1);
         if (imported) {
-            QCOMPARE(Said(dialogs), QStringList{"Zelk|共有2件物品"});
+            QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|共有2件物品"});
             QCOMPARE(Rows(form->LV_stash), StashRows({{2, 1}, {10, 11}}));
             QCOMPARE(form->SSTab1->currentIndex(), 0);
         } else {
-            QCOMPARE(Said(dialogs), QStringList());
+            QCOMPARE(Said(dialogs.Messages), QStringList());
             QCOMPARE(Rows(form->LV_stash), (QList<QStringList>{{"0", "0", "1000A0000500F87CEF03"}}));
             QCOMPARE(form->SSTab1->currentIndex(), page);
         }
@@ -653,7 +605,7 @@ private slots:
         QFETCH(bool, folder);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         const QString path = OpenStash(*form, dialogs, dir, TwoRuneStash());
         dialogs.Messages.clear();
@@ -690,7 +642,7 @@ private slots:
         const QByteArray db = DatabaseBytes(SeedText + "\r\n甲|2X2|说明|0011\r\n");
         QVERIFY(dir.Write("database.txt", db));
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         OpenStash(*form, dialogs, dir, TwoRuneStash());
         dialogs.Messages.clear();
@@ -704,7 +656,7 @@ private slots:
         form->Cmd_del->click();
         QCOMPARE(Rows(list), QList<QStringList>{firstRow});
         QCOMPARE(Rows(other), otherRows);
-        QCOMPARE(Said(dialogs), QStringList());
+        QCOMPARE(Said(dialogs.Messages), QStringList());
         QCOMPARE(dir.Read("stash.vlk"), TwoRuneStash());
         QCOMPARE(dir.Read("database.txt"), db);
         // The grid keeps the cross of a deleted stash row until the next load.
@@ -724,7 +676,7 @@ private slots:
         TempAppDir dir;
         QVERIFY(dir.Write("database.txt", DatabaseBytes("甲|2X2|说明|0011\r\n")));
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         OpenStash(*form, dialogs, dir, TwoRuneStash());
         dialogs.Messages.clear();
@@ -733,7 +685,7 @@ private slots:
 
         form->Cmd_copy->click();
         QCOMPARE(QApplication::clipboard()->text(), expected);
-        QCOMPARE(Said(dialogs), QStringList{"kleZ|已复制"});
+        QCOMPARE(Said(dialogs.Messages), QStringList{"kleZ|已复制"});
     }
 
     void doubleClickOpensTheDetails_data() {
@@ -746,7 +698,7 @@ private slots:
         QFETCH(int, page);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         OpenStash(*form, dialogs, dir, TwoRuneStash());
         form->SSTab1->setCurrentIndex(page);
@@ -786,7 +738,7 @@ private slots:
         TempAppDir dir;
         QVERIFY(dir.Write("database.txt", withRows ? DatabaseBytes(SeedText) : QByteArray()));
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         if (withRows)
             OpenStash(*form, dialogs, dir, TwoRuneStash());
@@ -815,7 +767,7 @@ private slots:
         QTest::qWait(20);
 
         QCOMPARE(closer.SeenClasses, QStringList());
-        QCOMPARE(Said(dialogs), QStringList());
+        QCOMPARE(Said(dialogs.Messages), QStringList());
         QCOMPARE(Rows(form->LV_stash), stashRows);
         QCOMPARE(Rows(form->LV_database), dbRows);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
@@ -835,7 +787,7 @@ private slots:
         TempAppDir dir;
         QVERIFY(dir.Write("database.txt", DatabaseBytes("甲|2X2|说明|0011\r\n乙|1X1|删|22\r\n丙|1X4| |33")));
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         form->SSTab1->setCurrentIndex(1);
         form->LV_database->setCurrentItem(form->LV_database->topLevelItem(1));
@@ -860,7 +812,7 @@ private slots:
         // The next start reads back the same rows.
         QVERIFY(dir.Write("database.txt",
                           DatabaseBytes("甲|2X2|说明|0011\r\n丙|1X4| |33\r\n" + SeedText + "\r\n")));
-        auto again = Start(dir);
+        auto again = StartMainWindow(dir);
         QVERIFY(again);
         QCOMPARE(Rows(again->LV_database),
                  (QList<QStringList>{{"甲", "2X2", "说明", "0011"}, {"丙", "1X4", " ", "33"}, SeedRow}));
@@ -870,7 +822,7 @@ private slots:
         TempAppDir dir;
         QVERIFY(dir.Write("database.txt", ""));
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         form->Cmd_exit->click();
         QCOMPARE(dir.Read("database.txt"), QByteArray("\xEF\xBB\xBF"));
@@ -887,7 +839,7 @@ private slots:
         QFETCH(bool, retry);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         QVERIFY(QFile::remove(dir.File("database.txt")));
         QVERIFY(QDir(dir.Path()).mkdir("database.txt"));
@@ -924,7 +876,7 @@ private slots:
         QFETCH(bool, retry);
         TempAppDir dir;
         RecordingUserDialogs dialogs;
-        auto form = Start(dir);
+        auto form = StartMainWindow(dir);
         QVERIFY(form);
         new QTreeWidgetItem(form->LV_database, record);
         dialogs.AnswerRetry = [&](const QString &) {

@@ -1,15 +1,17 @@
 #include "form2.h"
 
-#include "dialogtestsupport.h"
+#include "support/formtestsupport.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace varnok;
 using namespace varnok::test;
@@ -85,31 +87,15 @@ void TestForm2::layout() {
     MainWindowFixture f;
     f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
     Form2 dialog(f.Main);
-    auto *control = dialog.findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->parentWidget(), &dialog);
-    QCOMPARE(control->geometry(), place);
-    if (auto *label = qobject_cast<QLabel *>(control))
-        QCOMPARE(label->text(), caption);
-    if (auto *button = qobject_cast<QPushButton *>(control))
-        QCOMPARE(button->text(), caption);
+    CheckPlaced(dialog, name, caption, place);
 }
 
 void TestForm2::windowHasCloseButtonOnlyAndFixedSize() {
     MainWindowFixture f;
     Form2 dialog(f.Main);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("详细信息"));
-    QCOMPARE(dialog.minimumSize(), QSize(254, 404));
-    QCOMPARE(dialog.maximumSize(), QSize(254, 404));
-    const Qt::WindowFlags flags = dialog.windowFlags();
-    QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
-    QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
     // Enter in a box must not save: no button is the default one.
-    QVERIFY(!dialog.Cmd_add->autoDefault() && !dialog.Cmd_add->isDefault());
-    QVERIFY(!dialog.Cmd_close->autoDefault() && !dialog.Cmd_close->isDefault());
+    CheckFixedSizeDialog(dialog, QStringLiteral("详细信息"), QSize(254, 404),
+                         {dialog.Cmd_add, dialog.Cmd_close});
 }
 
 void TestForm2::sizeCodesInOrderAndNotEditable() {
@@ -192,7 +178,7 @@ void TestForm2::saveFromStashPage() {
     QFETCH(QString, typedData);
     QFETCH(int, sizeIndex);
     QFETCH(QString, savedData);
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
     QTreeWidgetItem *stashRow = f.AddStashRow("3", "6", StashItem);
     f.SelectStashRow(stashRow);
@@ -220,7 +206,7 @@ void TestForm2::saveFromStashPage() {
 }
 
 void TestForm2::saveFromDatabasePageKeepsTextAndSelection() {
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
     f.AddDatabaseRow("other", "1X1", "", "00");
     // Not in origin form: the database keeps what the user stored.
@@ -306,7 +292,7 @@ void TestForm2::refusesWhatDatabaseCannotHold() {
     QFETCH(QString, field);
     QFETCH(QString, value);
     QFETCH(QString, caption);
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
     if (page == 0)
         f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
@@ -343,7 +329,7 @@ void TestForm2::closeChangesNothing_data() {
 
 void TestForm2::closeChangesNothing() {
     QFETCH(bool, byButton);
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
     f.AddStashRow("3", "6", StashItem);
     f.SelectDatabaseRow(f.AddDatabaseRow("伊斯", "1X1", "6号符文", OriginItem));
@@ -392,9 +378,9 @@ void TestForm2::saveThroughMainWindow_data() {
 void TestForm2::saveThroughMainWindow() {
     QFETCH(int, page);
     QFETCH(QString, savedData);
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
-    const QString dbPath = f.Dir.filePath("database.txt");
+    const QString dbPath = f.Dir.File("database.txt");
     QFile seeded(dbPath);
     QVERIFY(seeded.open(QIODevice::WriteOnly));
     seeded.write("\xEF\xBB\xBF" + QStringLiteral("伊斯|2X3|6号符文|%1\r\n").arg(StashItem).toUtf8());

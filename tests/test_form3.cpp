@@ -1,19 +1,22 @@
 #include "form3.h"
 
-#include "dialogtestsupport.h"
+#include "support/formtestsupport.h"
+
 #include "itemrecord.h"
 #include "stashreader.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -27,12 +30,6 @@ namespace {
 const QString StashItem = QStringLiteral("1000A000058CF97CEF03"); // the item at X 3, Y 6
 const QString OriginItem = QStringLiteral("1000A0000500F87CEF03");
 const QByteArray OriginRecord = QByteArray::fromHex("1000A0000500F87CEF03");
-const QByteArray EmptyStash("JM\0\0", 4);
-
-// A stash file holding the origin item at (0, 0).
-QByteArray OneItemStash() {
-    return QByteArray("JM\x01\x00", 4) + OriginRecord;
-}
 
 int IndexOf(const QComboBox *combo, const QString &text) {
     return combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
@@ -67,7 +64,7 @@ QList<Cell> Cells(const ScanResult &scan) {
 // The unprivileged half of TestForm3::writeFailureIsShown: commits one copy into
 // the stash file at path, which this user may not replace, and prints what it saw.
 int CommitAsChild(const QString &path) {
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
     f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
     f.Main.TXT_fn->setText(path);
@@ -75,7 +72,7 @@ int CommitAsChild(const QString &path) {
     dialog.show();
     dialog.TXT_num->setText(QStringLiteral("1"));
     QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
-    const ShownMessage message = messages.Messages.value(0);
+    const RecordingUserDialogs::Shown message = messages.Messages.value(0);
     const QByteArray out = QStringLiteral("%1 %2 %3 %4\t%5\t%6\n")
                                .arg(messages.Messages.size())
                                .arg(dialog.isVisible())
@@ -172,31 +169,15 @@ void TestForm3::layout() {
     MainWindowFixture f;
     f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
     Form3 dialog(f.Main);
-    auto *control = dialog.findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->parentWidget(), &dialog);
-    QCOMPARE(control->geometry(), place);
-    if (auto *label = qobject_cast<QLabel *>(control))
-        QCOMPARE(label->text(), caption);
-    if (auto *button = qobject_cast<QPushButton *>(control))
-        QCOMPARE(button->text(), caption);
+    CheckPlaced(dialog, name, caption, place);
 }
 
 void TestForm3::windowHasCloseButtonOnlyAndFixedSize() {
     MainWindowFixture f;
     Form3 dialog(f.Main);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("导入共享仓库"));
-    QCOMPARE(dialog.minimumSize(), QSize(235, 323));
-    QCOMPARE(dialog.maximumSize(), QSize(235, 323));
-    const Qt::WindowFlags flags = dialog.windowFlags();
-    QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
-    QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
     // Enter in the count box must not import: no button is the default one.
-    QVERIFY(!dialog.Cmd_insert->autoDefault() && !dialog.Cmd_insert->isDefault());
-    QVERIFY(!dialog.Cmd_close->autoDefault() && !dialog.Cmd_close->isDefault());
+    CheckFixedSizeDialog(dialog, QStringLiteral("导入共享仓库"), QSize(235, 323),
+                         {dialog.Cmd_insert, dialog.Cmd_close});
 }
 
 void TestForm3::listEntriesInOrderAndNotEditable() {
@@ -267,9 +248,9 @@ void TestForm3::unknownSizeCodeOpensAs1X1() {
 }
 
 void TestForm3::noSelectedRowOpensEmpty() {
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
-    const QString path = f.PutStashFile(EmptyStash);
+    const QString path = f.PutStashFile(EmptyStash());
     f.AddStashRow("0", "0", OriginItem);
     f.Main.SSTab1->setCurrentIndex(0);
     f.Main.LV_stash->clearSelection();
@@ -281,7 +262,7 @@ void TestForm3::noSelectedRowOpensEmpty() {
     QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
     QCOMPARE(messages.Messages.size(), 1);
     QCOMPARE(messages.Messages[0].Title, QStringLiteral("Zelk"));
-    QCOMPARE(ReadAll(path), EmptyStash);
+    QCOMPARE(ReadAll(path), EmptyStash());
     QVERIFY(dialog.isVisible());
 }
 
@@ -472,9 +453,9 @@ void TestForm3::pickOfSameEntryResetsTypedCount() {
 }
 
 void TestForm3::commitWritesCopiesAtTheirCells() {
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
-    const QString path = f.PutStashFile(OneItemStash());
+    const QString path = f.PutStashFile(OneRuneStash());
     f.SelectStashRow(f.AddStashRow("3", "6", StashItem));
     Form3 dialog(f.Main);
     dialog.show();
@@ -501,7 +482,7 @@ void TestForm3::commitWritesCopiesAtTheirCells() {
 
 void TestForm3::commitTakesEditedData() {
     MainWindowFixture f;
-    const QString path = f.PutStashFile(EmptyStash);
+    const QString path = f.PutStashFile(EmptyStash());
     f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
     Form3 dialog(f.Main);
     dialog.show();
@@ -521,9 +502,9 @@ void TestForm3::commitTakesEditedData() {
 }
 
 void TestForm3::commitOfZeroCopiesStillCloses() {
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
-    const QString path = f.PutStashFile(OneItemStash());
+    const QString path = f.PutStashFile(OneRuneStash());
     f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
     Form3 dialog(f.Main);
     dialog.show();
@@ -535,7 +516,7 @@ void TestForm3::commitOfZeroCopiesStillCloses() {
     QVERIFY(messages.Messages.isEmpty());
     QVERIFY(f.Main.Inserted);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(ReadAll(path), OneItemStash());
+    QCOMPARE(ReadAll(path), OneRuneStash());
 }
 
 void TestForm3::hostileCountNeverLowersTheFileCount_data() {
@@ -567,9 +548,9 @@ void TestForm3::hostileCountNeverLowersTheFileCount() {
 }
 
 void TestForm3::missingFileKeepsDialogOpen() {
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
-    const QString path = f.Dir.filePath("gone.vlk");
+    const QString path = f.Dir.File("gone.vlk");
     f.Main.TXT_fn->setText(path);
     f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
     Form3 dialog(f.Main);
@@ -585,9 +566,9 @@ void TestForm3::missingFileKeepsDialogOpen() {
 }
 
 void TestForm3::oddLengthIsSilent() {
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
-    const QString path = f.PutStashFile(OneItemStash());
+    const QString path = f.PutStashFile(OneRuneStash());
     f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
     Form3 dialog(f.Main);
     dialog.show();
@@ -598,7 +579,7 @@ void TestForm3::oddLengthIsSilent() {
     QVERIFY(messages.Messages.isEmpty());
     QVERIFY(dialog.isVisible());
     QVERIFY(!f.Main.Inserted);
-    QCOMPARE(ReadAll(path), OneItemStash());
+    QCOMPARE(ReadAll(path), OneRuneStash());
     QCOMPARE(dialog.TXT_data->toPlainText(), QStringLiteral("1000A0000500F87CEF0"));
     QCOMPARE(dialog.TXT_num->text(), QStringLiteral("4"));
 }
@@ -609,18 +590,18 @@ void TestForm3::refusalKeepsFileAndInputs_data() {
     QTest::addColumn<QString>("y");
     QTest::addColumn<QString>("cause");
     QTest::addColumn<bool>("namesFile");
-    QTest::newRow("not hex") << EmptyStash << "1000A0000500F87CEFZZ"
+    QTest::newRow("not hex") << EmptyStash() << "1000A0000500F87CEFZZ"
                              << "0"
                              << "十六进制" << false;
-    QTest::newRow("line break in data") << EmptyStash << "1000A0000500F87CEF\n3"
+    QTest::newRow("line break in data") << EmptyStash() << "1000A0000500F87CEF\n3"
                                         << "0"
                                         << "十六进制" << false;
-    QTest::newRow("empty data") << EmptyStash << ""
+    QTest::newRow("empty data") << EmptyStash() << ""
                                 << "0"
                                 << "为空" << false;
-    QTest::newRow("too long") << EmptyStash << QString(32768, QLatin1Char('0')) << "0"
+    QTest::newRow("too long") << EmptyStash() << QString(32768, QLatin1Char('0')) << "0"
                               << "32767" << false;
-    QTest::newRow("byte +6 passes 255") << EmptyStash << "1000A0000500FF7CEF03"
+    QTest::newRow("byte +6 passes 255") << EmptyStash() << "1000A0000500FF7CEF03"
                                         << "4"
                                         << "255" << false;
     QTest::newRow("not a stash file") << QByteArray("XY\0\0", 4) << OriginItem << "0"
@@ -639,7 +620,7 @@ void TestForm3::refusalKeepsFileAndInputs() {
     QFETCH(QString, y);
     QFETCH(QString, cause);
     QFETCH(bool, namesFile);
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
     const QString path = f.PutStashFile(file);
     f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
@@ -677,7 +658,7 @@ void TestForm3::writeFailureIsShown() {
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(OneItemStash());
+        file.write(OneRuneStash());
     }
     const auto lock = [&](mode_t folderMode) {
         const uid_t uid = asRoot ? 65534 : geteuid();
@@ -705,7 +686,7 @@ void TestForm3::writeFailureIsShown() {
     QCOMPARE(parts[0], QStringLiteral("1 1 0 1")); // one message, still open, nothing imported, count kept
     QCOMPARE(parts[1], QStringLiteral("Zelk"));
     QVERIFY2(parts[2].contains(QStringLiteral("无法写入")) && parts[2].contains(path), qPrintable(parts[2]));
-    QCOMPARE(ReadAll(path), OneItemStash());
+    QCOMPARE(ReadAll(path), OneRuneStash());
 }
 
 void TestForm3::closeWritesNothing_data() {
@@ -716,9 +697,9 @@ void TestForm3::closeWritesNothing_data() {
 
 void TestForm3::closeWritesNothing() {
     QFETCH(bool, byButton);
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
-    const QString path = f.PutStashFile(OneItemStash());
+    const QString path = f.PutStashFile(OneRuneStash());
     f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
     Form3 dialog(f.Main);
     dialog.show();
@@ -729,13 +710,13 @@ void TestForm3::closeWritesNothing() {
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!f.Main.Inserted);
-    QCOMPARE(ReadAll(path), OneItemStash());
+    QCOMPARE(ReadAll(path), OneRuneStash());
     QVERIFY(messages.Messages.isEmpty());
 }
 
 void TestForm3::modalRunEndsWithImport() {
     MainWindowFixture f;
-    const QString path = f.PutStashFile(EmptyStash);
+    const QString path = f.PutStashFile(EmptyStash());
     f.SelectStashRow(f.AddStashRow("3", "6", StashItem));
     Form3 dialog(f.Main);
     bool sawModal = false;
@@ -768,10 +749,10 @@ void TestForm3::importThroughMainWindow() {
     QFETCH(QString, count);
     QFETCH(int, rowsAfter);
     QFETCH(QString, lastMessage);
-    RecordingDialogs messages;
+    RecordingUserDialogs messages;
     MainWindowFixture f;
     QVERIFY(f.Main.Form_Load()); // the seed record is the database's first row, selected
-    const QString path = f.PutStashFile(OneItemStash());
+    const QString path = f.PutStashFile(OneRuneStash());
     messages.NextFileNames << path;
     f.Main.Cmd_open_Click();
     QCOMPARE(f.Main.LV_stash->topLevelItemCount(), 1);

@@ -5,10 +5,18 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -38,6 +46,13 @@ bool RecordingUserDialogs::AskRetry(QWidget *, const QString &text, const QStrin
     return AnswerRetry ? AnswerRetry(text) : false;
 }
 
+QStringList Said(const QList<RecordingUserDialogs::Shown> &shown) {
+    QStringList said;
+    for (const auto &s : shown)
+        said << s.Title + u'|' + s.Text;
+    return said;
+}
+
 TempAppDir::TempAppDir() = default;
 
 bool TempAppDir::Write(const QString &name, const QByteArray &bytes) const {
@@ -51,6 +66,75 @@ QByteArray TempAppDir::Read(const QString &name) const {
         return QByteArray();
     QByteArray bytes = file.readAll();
     return bytes.isNull() ? QByteArray("") : bytes;
+}
+
+MainWindowFixture::MainWindowFixture() : Main(Dir.Path()) {
+    Main.LV_stash->clear();
+    Main.LV_database->clear();
+}
+
+QTreeWidgetItem *MainWindowFixture::AddStashRow(const QString &x, const QString &y, const QString &itemText) {
+    return new QTreeWidgetItem(Main.LV_stash, {x, y, itemText});
+}
+
+QTreeWidgetItem *MainWindowFixture::AddDatabaseRow(const QString &name, const QString &size,
+                                                   const QString &description, const QString &itemText) {
+    return new QTreeWidgetItem(Main.LV_database, {name, size, description, itemText});
+}
+
+void MainWindowFixture::SelectStashRow(QTreeWidgetItem *row) {
+    Main.SSTab1->setCurrentIndex(0);
+    Main.LV_stash->setCurrentItem(row);
+}
+
+void MainWindowFixture::SelectDatabaseRow(QTreeWidgetItem *row) {
+    Main.SSTab1->setCurrentIndex(1);
+    Main.LV_database->setCurrentItem(row);
+}
+
+QString MainWindowFixture::PutStashFile(const QByteArray &bytes, const QString &name) {
+    Dir.Write(name, bytes);
+    Main.TXT_fn->setText(Dir.File(name));
+    return Dir.File(name);
+}
+
+std::unique_ptr<Form1> StartMainWindow(const TempAppDir &dir) {
+    auto form = std::make_unique<Form1>(dir.Path());
+    if (!form->Form_Load())
+        return nullptr;
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    return form;
+}
+
+void OpenThroughFileDialog(Form1 &form, RecordingUserDialogs &dialogs, const QString &path) {
+    dialogs.NextFileNames << path;
+    form.Cmd_open->click();
+}
+
+QList<QStringList> Rows(const QTreeWidget *list) {
+    QList<QStringList> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = list->topLevelItem(i);
+        QStringList cells;
+        for (int c = 0; c < std::max(list->columnCount(), row->columnCount()); ++c)
+            cells << row->text(c);
+        rows << cells;
+    }
+    return rows;
+}
+
+QList<QStringList> StashRows(const QList<QPoint> &cells) {
+    QList<QStringList> rows;
+    for (const QPoint &c : cells)
+        rows << QStringList{QString::number(c.x()), QString::number(c.y()), RuneItemText(c.x(), c.y())};
+    return rows;
+}
+
+QByteArray ReadAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray RuneRecord(int x, int y) {
@@ -81,8 +165,57 @@ QByteArray EmptyStash() {
     return QByteArray::fromHex("4A4D0000");
 }
 
+QByteArray TwoRuneStash() {
+    return StashFile(2, {RuneRecord(2, 1), RuneRecord(10, 11)});
+}
+
 QByteArray DatabaseBytes(const QString &text) {
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QRect TwipsToPixels(int left, int top, int width, int height) {
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+QStringList TabOrder(QWidget *dialog, const QStringList &names) {
+    QWidget *first = nullptr;
+    for (const QString &name : names)
+        if (auto *w = dialog->findChild<QWidget *>(name); w && !first)
+            first = w;
+    QStringList order;
+    QWidget *w = first;
+    do {
+        if (names.contains(w->objectName()) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w && w != first);
+    return order;
+}
+
+void CheckPlaced(const QWidget &dialog, const QString &name, const QString &caption, const QRect &place) {
+    auto *control = dialog.findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(control->parentWidget(), &dialog);
+    QCOMPARE(control->geometry(), place);
+    if (auto *label = qobject_cast<QLabel *>(control))
+        QCOMPARE(label->text(), caption);
+    if (auto *button = qobject_cast<QPushButton *>(control))
+        QCOMPARE(button->text(), caption);
+}
+
+void CheckFixedSizeDialog(const QDialog &dialog, const QString &title, const QSize &size,
+                          const QList<const QPushButton *> &buttons) {
+    QCOMPARE(dialog.windowTitle(), title);
+    QCOMPARE(dialog.minimumSize(), size);
+    QCOMPARE(dialog.maximumSize(), size);
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
+    for (const QPushButton *button : buttons)
+        QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(button->objectName()));
 }
 
 ModalDialogCloser::ModalDialogCloser(std::function<void(QDialog *)> handler) : m_handler(std::move(handler)) {

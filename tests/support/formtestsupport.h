@@ -1,20 +1,27 @@
 #pragma once
 
+#include "form1.h"
 #include "userdialogs.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QImage;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace varnok::test {
@@ -52,6 +59,9 @@ public:
     std::function<bool(const QString &text)> AnswerRetry;
 };
 
+// "title|text" for each message or question, so that a failure prints what the user saw.
+QStringList Said(const QList<RecordingUserDialogs::Shown> &shown);
+
 // A program directory of its own for one test, removed afterwards.
 class TempAppDir {
 public:
@@ -68,6 +78,43 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A main window in a temporary program directory whose lists the test fills
+// itself: the window is not loaded, so both lists start empty.
+class MainWindowFixture {
+public:
+    MainWindowFixture();
+
+    QTreeWidgetItem *AddStashRow(const QString &x, const QString &y, const QString &itemText);
+    QTreeWidgetItem *AddDatabaseRow(const QString &name, const QString &size, const QString &description,
+                                    const QString &itemText);
+    // Shows the page of the list that holds row and makes row the selected one.
+    void SelectStashRow(QTreeWidgetItem *row);
+    void SelectDatabaseRow(QTreeWidgetItem *row);
+    // Writes a stash file into the program directory and names it in TXT_fn.
+    QString PutStashFile(const QByteArray &bytes, const QString &name = QStringLiteral("stash.vlk"));
+
+    TempAppDir Dir;
+    Form1 Main;
+};
+
+// A main window started in dir as the program starts it, and shown; null when
+// it does not load or show.
+std::unique_ptr<Form1> StartMainWindow(const TempAppDir &dir);
+
+// Opens path through the open command, answering the file dialog with it.
+void OpenThroughFileDialog(Form1 &form, RecordingUserDialogs &dialogs, const QString &path);
+
+// Every row of a list as its cell texts, to compare a list before and after.
+// Each row has a cell for every column of the list, and for any text the row
+// holds beyond them.
+QList<QStringList> Rows(const QTreeWidget *list);
+
+// The rows the stash list shows for runes at the given cells, in that order.
+QList<QStringList> StashRows(const QList<QPoint> &cells);
+
+// The file's bytes; an empty array when it cannot be read.
+QByteArray ReadAll(const QString &path);
+
 // Stash file fixtures. The item is the rune record 10 00 A0 00 05 xx yy 7C EF 03
 // with its cell encoded in bytes +5 and +6.
 QByteArray RuneRecord(int x, int y);
@@ -77,9 +124,27 @@ QByteArray StashFile(int count, const QList<QByteArray> &records);
 // The 14-byte file with one rune at (0, 0).
 QByteArray OneRuneStash();
 QByteArray EmptyStash();
+// Two runes, at (2, 1) and (10, 11): the second lies beyond the drawn grid.
+QByteArray TwoRuneStash();
 
 // The UTF-8 byte-order mark and the text in UTF-8, as the database file holds it.
 QByteArray DatabaseBytes(const QString &text);
+
+// A design rectangle in twips as logical pixels.
+QRect TwipsToPixels(int left, int top, int width, int height);
+
+// The named controls of a dialog that take the focus by Tab, in the order Tab visits them.
+QStringList TabOrder(QWidget *dialog, const QStringList &names);
+
+// Checks that the control called name is a direct child of dialog at place and,
+// when it is a label or push button, that it shows caption.
+void CheckPlaced(const QWidget &dialog, const QString &name, const QString &caption, const QRect &place);
+
+// Checks that dialog has the title and one fixed size, only a close button in
+// its title bar, is modal for the whole program, and that none of buttons is a
+// default one, so that Enter in a box presses nothing.
+void CheckFixedSizeDialog(const QDialog &dialog, const QString &title, const QSize &size,
+                          const QList<const QPushButton *> &buttons);
 
 // Watches for a modal dialog (not a message box) while it lives; each one is
 // passed to the handler, then rejected, so that exec() returns.
