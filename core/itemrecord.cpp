@@ -7,13 +7,7 @@ namespace varnok {
 bool IsRecordStart(QByteArrayView bytes, qsizetype p) {
     if (p < 1 || p + 6 > bytes.size())
         return false;
-    const auto at = [&](qsizetype offset) {
-        return quint8(bytes[p - 1 + offset]);
-    };
-    const quint8 b0 = at(0);
-    const quint8 lowNibble6 = at(6) & 0x0F;
-    return (b0 == 0x00 || b0 == 0x10) && at(1) < 0x40 && (at(2) & 0x0F) == 0 && (at(5) & 0x03) == 0 &&
-           lowNibble6 >= 8 && lowNibble6 <= 10;
+    return StartTestHolds(reinterpret_cast<const quint8 *>(bytes.data()) + (p - 1));
 }
 
 Cell DecodeCell(quint8 byte5, quint8 byte6) {

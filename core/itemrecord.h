@@ -12,6 +12,13 @@ struct Cell {
     friend bool operator==(const Cell &, const Cell &) = default;
 };
 
+// The start test on the bytes +0 to +6 of a candidate record, all present.
+inline bool StartTestHolds(const quint8 *record) {
+    const quint8 lowNibble6 = record[6] & 0x0F;
+    return (record[0] == 0x00 || record[0] == 0x10) && record[1] < 0x40 && (record[2] & 0x0F) == 0 &&
+           (record[5] & 0x03) == 0 && lowNibble6 >= 8 && lowNibble6 <= 10;
+}
+
 // True when a record begins at position p (counted from 1). Positions whose
 // bytes up to p + 6 are not all present are never a record start.
 bool IsRecordStart(QByteArrayView bytes, qsizetype p);

@@ -6,9 +6,14 @@ namespace varnok {
 
 namespace {
 
-StashRecord MakeRecord(QByteArrayView bytes, qsizetype first, qsizetype last) {
+void AppendRecord(QList<StashRecord> &records, QByteArrayView bytes, qsizetype first, qsizetype last) {
     const Cell cell = DecodeCell(quint8(bytes[first - 1 + 5]), quint8(bytes[first - 1 + 6]));
-    return StashRecord{first, last, cell.X, cell.Y, ToItemText(bytes, first, last)};
+    StashRecord &record = records.emplaceBack();
+    record.First = first;
+    record.Last = last;
+    record.X = cell.X;
+    record.Y = cell.Y;
+    record.ItemText = ToItemText(bytes, first, last);
 }
 
 } // namespace
@@ -29,8 +34,8 @@ ScanResult ScanStash(QByteArrayView bytes) {
     qsizetype start = 0;
     qsizetype found = 0;
     for (qsizetype p = 5; p <= length - 6; ++p) {
-        // Most bytes fail the first test (0x00 or 0x10); only then is the full test worth it.
-        if ((b[p - 1] & 0xEF) != 0 || !IsRecordStart(bytes, p))
+        // p + 6 <= length, so all seven bytes of the test are there.
+        if (!StartTestHolds(b + (p - 1)))
             continue;
         if (start == 0) {
             if (p != 5) {
@@ -38,13 +43,13 @@ ScanResult ScanStash(QByteArrayView bytes) {
                 return result;
             }
         } else {
-            result.Records.append(MakeRecord(bytes, start, p - 1));
+            AppendRecord(result.Records, bytes, start, p - 1);
         }
         start = p;
         ++found;
     }
     if (found > 0)
-        result.Records.append(MakeRecord(bytes, start, length));
+        AppendRecord(result.Records, bytes, start, length);
 
     // A count beyond what the header may hold is a format error whatever was found.
     const bool countInRange = result.DeclaredCount <= MaxStashCount;
