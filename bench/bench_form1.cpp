@@ -113,6 +113,13 @@ void BM_Startup_LargestDatabase(benchmark::State &state) {
 }
 BENCHMARK(BM_Startup_LargestDatabase)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
+// Where the start-up time goes: the same window with the one-record database.
+void BM_Startup_SeedDatabase(benchmark::State &state) {
+    Fixture fixture(1, 0);
+    TimeProbe(state, {QStringLiteral("startup"), fixture.Dir.path()});
+}
+BENCHMARK(BM_Startup_SeedDatabase)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
 void BM_Baseline_StartupEmptyWindow(benchmark::State &state) {
     TimeProbe(state, {QStringLiteral("empty")});
 }
