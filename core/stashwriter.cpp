@@ -129,6 +129,15 @@ WriteResult AppendCopies(const QString &path, const QString &itemText, int n, in
                           .arg(stored)
                           .arg(n)
                           .arg(MaxStashCount));
+    // The reader ignores what follows the header of a file that counts no items
+    // and holds no record, but copies appended behind those bytes would not start
+    // at position 5, and the file would no longer read.
+    if (stored == 0 && bytes.size() > 4 && n > 0)
+        return Refuse(WriteResult::StrayBytes, reason,
+                      QStringLiteral("文件%1记录的物品数为 0，但头部之后还有 %2 个字节；"
+                                     "导入的物品会排在这些字节之后，文件将无法读取。请先清空共享仓库。")
+                          .arg(QuotedPath(path))
+                          .arg(bytes.size() - 4));
     const bool hasRowByte = item->size() > 6;
     if (hasRowByte && n > 0 && quint8(item->at(6)) + LastRow(n, itemW, itemH, startX, startY) / 4 > 255)
         return Refuse(WriteResult::RowByteOverflow, reason,

@@ -18,6 +18,7 @@ enum class WriteResult {
     StoredCountTooLarge, // the header already holds a count above MaxStashCount
     CountOverflow,       // the new count would pass MaxStashCount
     RowByteOverflow,     // byte +6 of some copy would pass 255
+    StrayBytes,          // the header counts no items but bytes follow it: copies would land behind them
     FileError,           // the file could not be read, written or replaced
 };
 

@@ -101,6 +101,8 @@ QList<WriteResult> Violations(const AppendCase &c) {
         broken.append(WriteResult::StoredCountTooLarge);
     else if (c.N > MaxStashCount - stored)
         broken.append(WriteResult::CountOverflow);
+    if (stored == 0 && f.size() > 4 && c.N > 0)
+        broken.append(WriteResult::StrayBytes);
     const qsizetype itemBytes = t.size() / 2;
     if (placementOk && c.N > 0 && itemBytes > 6 && IsHexText(t.left(14)) &&
         quint8(QByteArray::fromHex(t.left(14).toLatin1())[6]) + Placement(c).last().Y / 4 > 255)

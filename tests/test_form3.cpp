@@ -612,6 +612,8 @@ void TestForm3::refusalKeepsFileAndInputs_data() {
                                             << "32768" << true;
     QTest::newRow("count would pass 32767") << QByteArray("JM\xF0\x7F", 4) << OriginItem << "0"
                                             << "32752" << true;
+    QTest::newRow("stray bytes after an empty header") << QByteArray("JM\0\0\xFF\xFF", 6) << OriginItem << "0"
+                                                       << "清空" << true;
 }
 
 void TestForm3::refusalKeepsFileAndInputs() {

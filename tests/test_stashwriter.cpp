@@ -36,6 +36,7 @@ char *toString(WriteResult result) {
                                         "StoredCountTooLarge",
                                         "CountOverflow",
                                         "RowByteOverflow",
+                                        "StrayBytes",
                                         "FileError"};
     const auto index = std::size_t(result);
     return qstrdup(index < std::size(names) ? names[index] : "?");
@@ -310,7 +311,8 @@ void TestStashWriter::append_countArithmetic() {
     QFETCH(QByteArray, header);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
-    const QByteArray before = Stash(stored, Rune(0, 0) + Filler(33));
+    // A header that counts no items is followed by nothing, or the append is refused.
+    const QByteArray before = stored == 0 ? Stash(0) : Stash(stored, Rune(0, 0) + Filler(33));
     QVERIFY(WriteBytes(path, before));
 
     // Five bytes carry no row byte, so hundreds of rows stay within the limits.
@@ -331,6 +333,7 @@ void TestStashWriter::append_zeroCopiesKeepsFile_data() {
     QTest::newRow("header only") << RuneText() << Stash(0);
     QTest::newRow("stored count at the limit") << RuneText() << Stash(32767, Filler(12));
     QTest::newRow("+6 at FF") << QStringLiteral("1000A0000500FF") << Stash(1, Rune(0, 0));
+    QTest::newRow("count 0 with stray bytes") << RuneText() << Stash(0, Filler(6));
 }
 
 void TestStashWriter::append_zeroCopiesKeepsFile() {
@@ -427,6 +430,13 @@ void TestStashWriter::append_refused_data() {
                               << WriteResult::NotStashFile << true;
     QTest::newRow("magic MJ, no copies")
         << QByteArray("MJ\0\0", 4) << rune << 0 << 1 << 1 << origin << WriteResult::NotStashFile << true;
+    // Such files read as empty, but copies behind the stray bytes would not start at position 5.
+    QTest::newRow("count 0, one stray byte") << Stash(0, QByteArray(1, char(0xFF))) << rune << 1 << 1 << 1
+                                             << origin << WriteResult::StrayBytes << true;
+    QTest::newRow("count 0, six stray bytes")
+        << Stash(0, Filler(6)) << rune << 3 << 1 << 1 << origin << WriteResult::StrayBytes << true;
+    QTest::newRow("count 0, bytes without a record start")
+        << Stash(0, Filler(40)) << rune << 1 << 2 << 2 << origin << WriteResult::StrayBytes << true;
 }
 
 void TestStashWriter::append_refused() {
