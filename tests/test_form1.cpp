@@ -828,6 +828,20 @@ private slots:
         QCOMPARE(dir.Read("database.txt"), QByteArray("\xEF\xBB\xBF"));
     }
 
+    // The rows keep their texts themselves: a text set on a loaded row is what
+    // the list shows and what the exit saves.
+    void exitWritesATextSetOnALoadedRow() {
+        TempAppDir dir;
+        QVERIFY(dir.Write("database.txt", DatabaseBytes("甲|2X2|说明|0011\r\n")));
+        RecordingUserDialogs dialogs;
+        auto form = StartMainWindow(dir);
+        QVERIFY(form);
+        form->LV_database->topLevelItem(0)->setText(2, QStringLiteral("新说明"));
+        QCOMPARE(form->LV_database->model()->index(0, 2).data().toString(), QStringLiteral("新说明"));
+        form->Cmd_exit->click();
+        QCOMPARE(dir.Read("database.txt"), DatabaseBytes("甲|2X2|新说明|0011\r\n"));
+    }
+
     void exitThatCannotWriteAsksToRetry_data() {
         QTest::addColumn<bool>("retry");
         QTest::newRow("retried after the fault is gone") << true;

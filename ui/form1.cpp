@@ -130,12 +130,42 @@ QTreeWidget *MakeList(const char *name, const QList<Column> &columns, qreal poin
     return list;
 }
 
+// A list row that keeps its texts itself. A plain item stores each text as a
+// variant in lists of its own, several allocations a row, which shows when a
+// list fills with tens of thousands of rows at start-up or at an open.
+class TextRow final : public QTreeWidgetItem {
+public:
+    explicit TextRow(QStringList texts) : QTreeWidgetItem(UserType), Texts(std::move(texts)) {}
+
+    QVariant data(int column, int role) const override {
+        if (IsText(column, role))
+            return Texts[column];
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant &value) override {
+        if (!IsText(column, role)) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        Texts[column] = value.toString();
+        emitDataChanged();
+    }
+
+private:
+    bool IsText(int column, int role) const {
+        return (role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < Texts.size();
+    }
+
+    QStringList Texts;
+};
+
 // Rows are added in one batch: the list then lays itself out once, not once per row.
-void AddRows(QTreeWidget *list, const QList<QStringList> &rows) {
+void AddRows(QTreeWidget *list, QList<QStringList> rows) {
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
-    for (const QStringList &cells : rows)
-        items.append(new QTreeWidgetItem(cells));
+    for (QStringList &cells : rows)
+        items.append(new TextRow(std::move(cells)));
     list->addTopLevelItems(items);
 }
 
@@ -337,7 +367,7 @@ bool Form1::LoadDatabase() {
     rows.reserve(records.size());
     for (const DatabaseRecord &record : records)
         rows.append({record.Name, record.SizeCode, record.Description, record.ItemText});
-    AddRows(LV_database, rows);
+    AddRows(LV_database, std::move(rows));
     SelectFirstRow(LV_database);
     return true;
 }
@@ -433,7 +463,7 @@ void Form1::ShowScan(const ScanResult &scan) {
         rows.append({QString::number(record.X), QString::number(record.Y), record.ItemText});
         Pic_stash->MarkCell(record.X, record.Y);
     }
-    AddRows(LV_stash, rows);
+    AddRows(LV_stash, std::move(rows));
     if (scan.Outcome != ScanOutcome::Ok) {
         ShowFormatError();
         return;
