@@ -1,5 +1,7 @@
 #include "stashgrid.h"
 
+#include "twips.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -10,7 +12,6 @@ namespace varnok {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kSizeTwips = 5535;
 constexpr int kBorderPixels = 2;
 constexpr int kCellTwips = 500;
@@ -33,17 +34,10 @@ QFont pictureFont() {
     return font;
 }
 
-// A line at t twips lies on pixel t / 15 rounded to the nearest integer, as a
-// 96-dpi picture box puts it: 500 twips (33.33 px) is pixel 33 and 1000 twips
-// (66.67 px) pixel 67. With whole twips a remainder of exactly half a pixel
-// (7.5 twips) cannot occur, so halves to even and halves away from zero agree.
-// Only points of the drawing area are converted, so twips are never negative.
-int twipsToPixels(int twips) {
-    return (2 * twips + kTwipsPerPixel) / (2 * kTwipsPerPixel);
-}
-
+// A line at t twips lies on the nearest pixel, as a 96-dpi picture box puts it:
+// 500 twips (33.33 px) is pixel 33 and 1000 twips (66.67 px) pixel 67.
 void lineTwips(QPainter &painter, int x1, int y1, int x2, int y2) {
-    painter.drawLine(twipsToPixels(x1), twipsToPixels(y1), twipsToPixels(x2), twipsToPixels(y2));
+    painter.drawLine(TwipsToPixels(x1), TwipsToPixels(y1), TwipsToPixels(x2), TwipsToPixels(y2));
 }
 
 void labelAt(QPainter &painter, int x, int y, int digit) {
@@ -61,7 +55,7 @@ bool insideGrid(const QPoint &cell) {
 StashGrid::StashGrid(QWidget *parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorderPixels);
-    const int side = kSizeTwips / kTwipsPerPixel;
+    const int side = TwipsToPixels(kSizeTwips);
     setFixedSize(side, side);
     setFont(pictureFont());
     setAutoFillBackground(true);
@@ -110,9 +104,9 @@ void StashGrid::drawLabels(QPainter &painter) const {
     painter.setPen(palette().color(foregroundRole()));
     painter.setFont(font());
     for (int i = 0; i < kGridCells; ++i) {
-        labelAt(painter, twipsToPixels(kCellTwips * i + kColumnLabelLeftTwips),
-                twipsToPixels(kColumnLabelTopTwips), i);
-        labelAt(painter, twipsToPixels(kRowLabelLeftTwips), twipsToPixels(kCellTwips * i + kRowLabelTopTwips),
+        labelAt(painter, TwipsToPixels(kCellTwips * i + kColumnLabelLeftTwips),
+                TwipsToPixels(kColumnLabelTopTwips), i);
+        labelAt(painter, TwipsToPixels(kRowLabelLeftTwips), TwipsToPixels(kCellTwips * i + kRowLabelTopTwips),
                 i);
     }
 }

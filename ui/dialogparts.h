@@ -1,15 +1,14 @@
 #pragma once
 
 #include "form1.h"
+#include "twips.h"
 
 #include <QDialog>
-#include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QWidget>
 
 // Small pieces that the details and the import dialog share.
@@ -23,12 +22,8 @@ inline const QStringList &SizeCodes() {
     return codes;
 }
 
-// Layouts are designed in twips; at 96 dots per inch 15 twips make one pixel.
-inline constexpr int TwipsPerPixel = 15;
-
 inline void PlaceInTwips(QWidget *widget, int left, int top, int width, int height) {
-    widget->setGeometry(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
-                        height / TwipsPerPixel);
+    widget->setGeometry(TwipsRect(left, top, width, height));
 }
 
 // A fixed-size modal dialog with a close button only: no minimise, maximise or help button.
@@ -37,7 +32,7 @@ inline void MakeFixedDialog(QDialog *dialog, const QString &caption, int widthTw
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setFixedSize(widthTwips / TwipsPerPixel, heightTwips / TwipsPerPixel);
+    dialog->setFixedSize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
 }
 
 // Moves the dialog so that it stands centred over the main window.
@@ -49,17 +44,6 @@ inline void CentreOver(QDialog *dialog, const QWidget &main) {
 // True when the main window shows the item database page; every other page is the stash.
 inline bool DatabasePageShown(const Form1 &main) {
     return main.SSTab1->currentIndex() == 1;
-}
-
-// The list on the main window's current page.
-inline QTreeWidget *CurrentList(const Form1 &main) {
-    return DatabasePageShown(main) ? main.LV_database : main.LV_stash;
-}
-
-// The selected row of a list, or nullptr when no row is selected.
-inline QTreeWidgetItem *SelectedRow(const QTreeWidget *list) {
-    const QList<QTreeWidgetItem *> selected = list->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
 }
 
 } // namespace varnok

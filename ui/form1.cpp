@@ -6,6 +6,7 @@
 #include "stashgrid.h"
 #include "stashreader.h"
 #include "stashwriter.h"
+#include "twips.h"
 #include "userdialogs.h"
 #include "wholefile.h"
 
@@ -32,15 +33,6 @@ const QString StashTitle = QStringLiteral("Zelk");
 const QString CopyTitle = QStringLiteral("kleZ");
 // Messages about database.txt have no title of their own: the program's name stands there.
 const QString DatabaseTitle;
-
-// The window's design measures in twips, 15 to the pixel at 96 dots per inch.
-int Px(int twips) {
-    return qRound(twips / 15.0);
-}
-
-QRect TwipsRect(int left, int top, int width, int height) {
-    return QRect(Px(left), Px(top), Px(width), Px(height));
-}
 
 // "宋体" where it exists, otherwise a CJK font that shows the same captions.
 QFont SongTi(qreal pointSize) {
@@ -126,7 +118,7 @@ QTreeWidget *MakeList(const char *name, const QList<Column> &columns, qreal poin
         captions << column.Caption;
     list->setHeaderLabels(captions);
     for (int i = 0; i < columns.size(); ++i)
-        list->setColumnWidth(i, Px(columns[i].WidthTwips));
+        list->setColumnWidth(i, TwipsToPixels(columns[i].WidthTwips));
     return list;
 }
 
@@ -187,7 +179,7 @@ Form1::Form1(const QString &appDir, QWidget *parent) : QWidget(parent), AppDir(a
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(SongTi(9));
-    setFixedSize(Px(11820), Px(5715));
+    setFixedSize(TwipsToPixels(11820), TwipsToPixels(5715));
     CreateControls();
     ConnectHandlers();
     CentreOnScreen();

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace varnok {
 
@@ -114,12 +115,12 @@ void Form2::Form_Load() {
 
 void Form2::FillFromStashRow() {
     SelectSizeCode(SizeCodes().first());
-    if (const QTreeWidgetItem *row = SelectedRow(Main.LV_stash))
+    if (const QTreeWidgetItem *row = Form1::SelectedRow(Main.LV_stash))
         TXT_data->setPlainText(row->text(StashItemTextColumn));
 }
 
 void Form2::FillFromDatabaseRow() {
-    const QTreeWidgetItem *row = SelectedRow(Main.LV_database);
+    const QTreeWidgetItem *row = Form1::SelectedRow(Main.LV_database);
     if (!row) {
         SelectSizeCode(SizeCodes().first());
         return;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace varnok {
 
@@ -139,7 +140,7 @@ void Form3::Form_Load() {
 
 void Form3::FillFromSelectedRow() {
     const bool fromDatabase = DatabasePageShown(Main);
-    const QTreeWidgetItem *row = SelectedRow(fromDatabase ? Main.LV_database : Main.LV_stash);
+    const QTreeWidgetItem *row = Form1::SelectedRow(Main.CurrentList());
     if (!row) {
         SelectSizeCode(SizeCodes().first());
         TXT_data->clear();
