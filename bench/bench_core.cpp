@@ -1,9 +1,9 @@
 // Figures of the core, each beside the least work its result needs, measured
 // in the same run so that a noisy machine shows in both.
-#include "benchdata.h"
-#include "itemdatabase.h"
-#include "stashreader.h"
-#include "stashwriter.h"
+#include "bench/benchdata.h"
+#include "core/itemdatabase.h"
+#include "core/stashreader.h"
+#include "core/stashwriter.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,10 +1,10 @@
 // Figures of the main window on the offscreen platform, each beside the least
 // work its result needs, measured in the same run.
-#include "benchdata.h"
-#include "benchdialogs.h"
-#include "form1.h"
-#include "itemdatabase.h"
-#include "stashreader.h"
+#include "bench/benchdata.h"
+#include "bench/benchdialogs.h"
+#include "core/itemdatabase.h"
+#include "core/stashreader.h"
+#include "ui/form1.h"
 
 #include <QApplication>
 #include <QDir>

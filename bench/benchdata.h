@@ -1,6 +1,6 @@
 #pragma once
 
-#include "itemdatabase.h"
+#include "core/itemdatabase.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "userdialogs.h"
+#include "ui/userdialogs.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 //   varnok_probe empty                 an empty Qt window, until its first paint
 //   varnok_probe startup APPDIR        the main window with APPDIR's database, until its first paint
 //   varnok_probe loaded APPDIR STASH   the main window with STASH opened; prints the peak RSS in KiB
-#include "benchdialogs.h"
-#include "form1.h"
+#include "bench/benchdialogs.h"
+#include "ui/form1.h"
 
 #include <QApplication>
 #include <QEvent>

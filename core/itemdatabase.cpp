@@ -1,6 +1,6 @@
-#include "itemdatabase.h"
+#include "core/itemdatabase.h"
 
-#include "wholefile.h"
+#include "core/wholefile.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>

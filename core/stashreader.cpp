@@ -1,6 +1,6 @@
-#include "stashreader.h"
+#include "core/stashreader.h"
 
-#include "itemrecord.h"
+#include "core/itemrecord.h"
 
 namespace varnok {
 

@@ -1,8 +1,8 @@
-#include "stashwriter.h"
+#include "core/stashwriter.h"
 
-#include "itemrecord.h"
-#include "stashreader.h"
-#include "wholefile.h"
+#include "core/itemrecord.h"
+#include "core/stashreader.h"
+#include "core/wholefile.h"
 
 #include <QFileInfo>
 

@@ -14,8 +14,8 @@
 //          bits 4-7 of byte 10 choose how BreakMagic breaks the header
 //   11-12  where SpoilHex puts which non-hexadecimal character
 //   then the item bytes, the record bytes, and a mask for LowerCase.
-#include "itemrecord.h"
-#include "stashwriter.h"
+#include "core/itemrecord.h"
+#include "core/stashwriter.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 // AppendCopies as a property: an accepted append adds exactly the copies and
 // raises the count by n; a refused one leaves the file byte for byte as it was.
-#include "appendinput.h"
-#include "fuzzcheck.h"
-#include "itemrecord.h"
-#include "stashreader.h"
-#include "stashwriter.h"
+#include "core/itemrecord.h"
+#include "core/stashreader.h"
+#include "core/stashwriter.h"
+#include "fuzz/appendinput.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <QDir>
 #include <QFile>

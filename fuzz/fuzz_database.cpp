@@ -1,9 +1,9 @@
 // database.txt from arbitrary bytes: reading never crashes, a file is taken
 // exactly when it is valid UTF-8, and records that the format can hold read
 // back the same after a save.
-#include "appendinput.h"
-#include "fuzzcheck.h"
-#include "itemdatabase.h"
+#include "core/itemdatabase.h"
+#include "fuzz/appendinput.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>

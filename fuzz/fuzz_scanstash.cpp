@@ -1,8 +1,8 @@
 // ScanStash on arbitrary bytes: it must stay inside the buffer (ASan) and
 // its result must describe the bytes exactly.
-#include "fuzzcheck.h"
-#include "itemrecord.h"
-#include "stashreader.h"
+#include "core/itemrecord.h"
+#include "core/stashreader.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>

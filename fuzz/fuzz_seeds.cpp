@@ -1,9 +1,9 @@
 // Writes the seed corpus of the fuzz targets into the folder given as the only
 // argument: small stash files and database files made by the project's own
 // writer, and append inputs that describe ordinary and limit cases.
-#include "appendinput.h"
-#include "itemdatabase.h"
-#include "stashwriter.h"
+#include "core/itemdatabase.h"
+#include "core/stashwriter.h"
+#include "fuzz/appendinput.h"
 
 #include <QDir>
 #include <QFile>

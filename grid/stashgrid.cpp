@@ -1,6 +1,6 @@
-#include "stashgrid.h"
+#include "grid/stashgrid.h"
 
-#include "twips.h"
+#include "grid/twips.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -10,8 +10,8 @@
 // Prints "<result>\t<reason>" on one line: the WriteResult as a number, or 1/0
 // for the database operations; exits with 2 on a usage error.
 
-#include "itemdatabase.h"
-#include "stashwriter.h"
+#include "core/itemdatabase.h"
+#include "core/stashwriter.h"
 
 #include <QCoreApplication>
 #include <QStringList>

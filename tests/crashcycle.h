@@ -5,8 +5,8 @@
 // A -> B, each content several megabytes so that a kill often lands inside a
 // write. Shared by the test and by the child process it kills, so that both
 // agree on every legal content.
-#include "itemdatabase.h"
-#include "stashwriter.h"
+#include "core/itemdatabase.h"
+#include "core/stashwriter.h"
 
 #include <QByteArray>
 #include <QFile>

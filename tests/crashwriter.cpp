@@ -1,7 +1,7 @@
 // The child process of test_crashconsistency: rewrites one file over and
 // over until it is killed.
 //   crashwriter stash|database PATH FIRST-STEP
-#include "crashcycle.h"
+#include "tests/crashcycle.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 // A writer killed with SIGKILL at any moment must leave the stash file or the
 // database file whole: the complete old content or the complete new one, and
 // nothing beside it that the open dialog would offer as a second stash.
-#include "crashcycle.h"
+#include "tests/crashcycle.h"
 
 #include <QCryptographicHash>
 #include <QDir>

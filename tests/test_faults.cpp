@@ -2,13 +2,13 @@
 // are clicked, the dialogs filled and answered as a user does, and afterwards
 // the messages and the files are checked byte for byte.
 
-#include "filesizelimit.h"
-#include "form1.h"
-#include "form2.h"
-#include "form3.h"
-#include "itemrecord.h"
-#include "stashgrid.h"
-#include "support/formtestsupport.h"
+#include "core/itemrecord.h"
+#include "grid/stashgrid.h"
+#include "tests/filesizelimit.h"
+#include "tests/support/formtestsupport.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 // and the messages answered through the recording seam, the lists, the grid,
 // the clipboard and the files checked afterwards.
 
-#include "form1.h"
-#include "form2.h"
-#include "form3.h"
-#include "stashgrid.h"
-#include "support/formtestsupport.h"
+#include "grid/stashgrid.h"
+#include "tests/support/formtestsupport.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
 
 #include <QApplication>
 #include <QClipboard>

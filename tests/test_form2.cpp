@@ -1,6 +1,6 @@
-#include "form2.h"
+#include "ui/form2.h"
 
-#include "support/formtestsupport.h"
+#include "tests/support/formtestsupport.h"
 
 #include <QApplication>
 #include <QComboBox>

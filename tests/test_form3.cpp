@@ -1,9 +1,9 @@
-#include "form3.h"
+#include "ui/form3.h"
 
-#include "support/formtestsupport.h"
+#include "tests/support/formtestsupport.h"
 
-#include "itemrecord.h"
-#include "stashreader.h"
+#include "core/itemrecord.h"
+#include "core/stashreader.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "itemdatabase.h"
+#include "core/itemdatabase.h"
 
-#include "filesizelimit.h"
-#include "stashfixtures.h"
-#include "unprivilegedchild.h"
+#include "tests/filesizelimit.h"
+#include "tests/stashfixtures.h"
+#include "tests/unprivilegedchild.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "itemrecord.h"
+#include "core/itemrecord.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "stashgrid.h"
+#include "grid/stashgrid.h"
 
 #include <QApplication>
 #include <QImage>

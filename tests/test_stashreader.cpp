@@ -1,6 +1,6 @@
-#include "stashreader.h"
+#include "core/stashreader.h"
 
-#include "stashfixtures.h"
+#include "tests/stashfixtures.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "stashwriter.h"
+#include "core/stashwriter.h"
 
-#include "filesizelimit.h"
-#include "stashfixtures.h"
-#include "stashreader.h"
-#include "unprivilegedchild.h"
+#include "core/stashreader.h"
+#include "tests/filesizelimit.h"
+#include "tests/stashfixtures.h"
+#include "tests/unprivilegedchild.h"
 
 #include <QFileInfo>
 #include <QPoint>

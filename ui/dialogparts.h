@@ -1,7 +1,7 @@
 #pragma once
 
-#include "form1.h"
-#include "twips.h"
+#include "grid/twips.h"
+#include "ui/form1.h"
 
 #include <QDialog>
 #include <QPoint>

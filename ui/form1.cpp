@@ -1,14 +1,14 @@
-#include "form1.h"
+#include "ui/form1.h"
 
-#include "form2.h"
-#include "form3.h"
-#include "itemdatabase.h"
-#include "stashgrid.h"
-#include "stashreader.h"
-#include "stashwriter.h"
-#include "twips.h"
-#include "userdialogs.h"
-#include "wholefile.h"
+#include "core/itemdatabase.h"
+#include "core/stashreader.h"
+#include "core/stashwriter.h"
+#include "core/wholefile.h"
+#include "grid/stashgrid.h"
+#include "grid/twips.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
+#include "ui/userdialogs.h"
 
 #include <QClipboard>
 #include <QCloseEvent>

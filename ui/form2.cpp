@@ -1,10 +1,10 @@
-#include "form2.h"
+#include "ui/form2.h"
 
-#include "dialogparts.h"
-#include "form1.h"
-#include "itemdatabase.h"
-#include "itemrecord.h"
-#include "userdialogs.h"
+#include "core/itemdatabase.h"
+#include "core/itemrecord.h"
+#include "ui/dialogparts.h"
+#include "ui/form1.h"
+#include "ui/userdialogs.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "form3.h"
+#include "ui/form3.h"
 
-#include "dialogparts.h"
-#include "form1.h"
-#include "itemrecord.h"
-#include "stashwriter.h"
-#include "userdialogs.h"
+#include "core/itemrecord.h"
+#include "core/stashwriter.h"
+#include "ui/dialogparts.h"
+#include "ui/form1.h"
+#include "ui/userdialogs.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "userdialogs.h"
+#include "ui/userdialogs.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>

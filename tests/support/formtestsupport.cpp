@@ -1,4 +1,4 @@
-#include "formtestsupport.h"
+#include "tests/support/formtestsupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>

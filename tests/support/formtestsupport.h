@@ -1,7 +1,7 @@
 #pragma once
 
-#include "form1.h"
-#include "userdialogs.h"
+#include "ui/form1.h"
+#include "ui/userdialogs.h"
 
 #include <QByteArray>
 #include <QList>
