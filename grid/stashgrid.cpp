@@ -4,9 +4,15 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QToolTip>
+
+#include <algorithm>
+#include <utility>
 
 namespace varnok {
 
@@ -21,6 +27,14 @@ constexpr int kColumnLabelLeftTwips = 680;
 constexpr int kColumnLabelTopTwips = 200;
 constexpr int kRowLabelLeftTwips = 200;
 constexpr int kRowLabelTopTwips = 600;
+
+// Annotations stay light and small so that the grid, its labels and the
+// crosses read as they always did.
+constexpr QRgb kHighlightColour = 0xFFFFE88C;
+constexpr QRgb kCountColour = 0xFF1F4EB4;
+constexpr int kCountPixelSize = 9;
+// A tooltip of a cell holding thousands of records would cover the screen.
+constexpr int kToolTipLines = 20;
 
 QFont pictureFont() {
     QFont font;
@@ -46,8 +60,42 @@ void labelAt(QPainter &painter, int x, int y, int digit) {
     painter.drawText(x, baseline, QString::number(digit));
 }
 
+bool insideGrid(int x, int y) {
+    return x >= 0 && x < kGridCells && y >= 0 && y < kGridCells;
+}
+
 bool insideGrid(const QPoint &cell) {
-    return cell.x() >= 0 && cell.x() < kGridCells && cell.y() >= 0 && cell.y() < kGridCells;
+    return insideGrid(cell.x(), cell.y());
+}
+
+// The pixel of the line on the left of (or above) column or row i, 0 to 10,
+// in drawing-area coordinates; the line at 10 is the picture's far border.
+int edgePixel(int i) {
+    return TwipsToPixels(kCellTwips * (i + 1));
+}
+
+// The cell's pixels up to, not including, the next cell's line.
+QRect cellPixels(const QPoint &cell) {
+    return QRect(QPoint(edgePixel(cell.x()), edgePixel(cell.y())),
+                 QPoint(edgePixel(cell.x() + 1) - 1, edgePixel(cell.y() + 1) - 1));
+}
+
+// The row or column whose pixels hold p, or -1 on the margin or beyond the grid.
+int gridIndexAt(int p) {
+    for (int i = 0; i < kGridCells; ++i)
+        if (p >= edgePixel(i) && p < edgePixel(i + 1))
+            return i;
+    return -1;
+}
+
+QFont countFont(const QFont &pictureFont) {
+    QFont font = pictureFont;
+    font.setPixelSize(kCountPixelSize);
+    return font;
+}
+
+QString cellName(int x, int y) {
+    return QStringLiteral("X %1, Y %2").arg(x).arg(y);
 }
 
 } // namespace
@@ -64,18 +112,158 @@ StashGrid::StashGrid(QWidget *parent) : QFrame(parent) {
 void StashGrid::DrawGrid() {
     m_cells.clear();
     m_cellSet.clear();
+    m_marks.clear();
+    m_counts.fill(0);
+    m_outsideCount = 0;
+    m_highlight.reset();
     update();
 }
 
 void StashGrid::MarkCell(int x, int y) {
+    MarkCell(x, y, QStringView());
+}
+
+void StashGrid::MarkCell(int x, int y, QStringView label) {
+    Mark &mark = m_marks.emplaceBack();
+    mark.X = x;
+    mark.Y = y;
+    mark.LabelLength = quint8(qMin<qsizetype>(label.size(), KeptLabelLength));
+    mark.LabelCut = label.size() > KeptLabelLength;
+    std::copy_n(label.utf16(), mark.LabelLength, mark.Label.begin());
+    if (insideGrid(x, y))
+        ++m_counts[y * kGridCells + x];
+    else
+        ++m_outsideCount;
+
     const QPoint cell(x, y);
-    // A cell marked twice looks as once; keeping it once keeps a paint cheap
+    // A cell marked twice shows one cross; keeping it once keeps a paint cheap
     // however many items a stash file claims.
-    if (m_cellSet.contains(cell))
+    if (m_cellSet.contains(cell)) {
+        // Only its count can change, and only an annotated picture shows it.
+        if (m_annotated)
+            update();
         return;
+    }
     m_cellSet.insert(cell);
     m_cells.append(cell);
     update();
+}
+
+int StashGrid::CountIn(int x, int y) const {
+    if (insideGrid(x, y))
+        return m_counts[y * kGridCells + x];
+    return int(std::count_if(m_marks.cbegin(), m_marks.cend(),
+                             [&](const Mark &mark) { return mark.X == x && mark.Y == y; }));
+}
+
+void StashGrid::SetAnnotated(bool on) {
+    m_annotated = on;
+    update();
+}
+
+void StashGrid::SetHighlight(int x, int y) {
+    m_highlight = QPoint(x, y);
+    update();
+}
+
+void StashGrid::ClearHighlight() {
+    m_highlight.reset();
+    update();
+}
+
+std::optional<QPoint> StashGrid::CellAt(const QPoint &pos) const {
+    const QRect area = contentsRect();
+    if (!area.contains(pos))
+        return std::nullopt;
+    const QPoint p = pos - area.topLeft();
+    const int x = gridIndexAt(p.x());
+    const int y = gridIndexAt(p.y());
+    if (x < 0 || y < 0)
+        return std::nullopt;
+    return QPoint(x, y);
+}
+
+QRect StashGrid::FreeCorner() const {
+    return QRect(contentsRect().topLeft(), QSize(edgePixel(0), edgePixel(0)));
+}
+
+QString StashGrid::ToolTipAt(const QPoint &pos) const {
+    if (const std::optional<QPoint> cell = CellAt(pos))
+        return cellToolTip(*cell);
+    if (FreeCorner().contains(pos) && m_outsideCount > 0)
+        return outsideToolTip();
+    return QString();
+}
+
+// The lines are built only when a tooltip is asked for: a load marks every
+// record, a user hovers over a few cells.
+QString StashGrid::cellToolTip(const QPoint &cell) const {
+    QStringList lines;
+    int count = 0;
+    for (const Mark &mark : m_marks) {
+        if (mark.X != cell.x() || mark.Y != cell.y())
+            continue;
+        if (++count <= kToolTipLines)
+            lines.append(markLine(mark));
+    }
+    if (count == 0)
+        return QStringLiteral("%1：空").arg(cellName(cell.x(), cell.y()));
+    if (count > kToolTipLines)
+        lines.append(QStringLiteral("……另有 %1 件").arg(count - kToolTipLines));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString StashGrid::outsideToolTip() const {
+    QStringList lines{QStringLiteral("网格外有 %1 件物品：").arg(m_outsideCount)};
+    int count = 0;
+    for (const Mark &mark : m_marks) {
+        if (insideGrid(mark.X, mark.Y))
+            continue;
+        if (++count > kToolTipLines)
+            break;
+        lines.append(markLine(mark));
+    }
+    if (m_outsideCount > kToolTipLines)
+        lines.append(QStringLiteral("……另有 %1 件").arg(m_outsideCount - kToolTipLines));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString StashGrid::markLine(const Mark &mark) {
+    const QString name = cellName(mark.X, mark.Y);
+    if (mark.LabelLength == 0)
+        return name;
+    QString label = QString::fromUtf16(mark.Label.data(), mark.LabelLength);
+    if (mark.LabelCut)
+        label += QChar(0x2026);
+    return QStringLiteral("%1：%2").arg(name, label);
+}
+
+bool StashGrid::event(QEvent *event) {
+    if (event->type() != QEvent::ToolTip)
+        return QFrame::event(event);
+    auto *help = static_cast<QHelpEvent *>(event);
+    const QString text = ToolTipAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+}
+
+void StashGrid::mousePressEvent(QMouseEvent *event) {
+    m_pressedCell.reset();
+    if (event->button() == Qt::LeftButton)
+        m_pressedCell = CellAt(event->position().toPoint());
+    QFrame::mousePressEvent(event);
+}
+
+void StashGrid::mouseReleaseEvent(QMouseEvent *event) {
+    const std::optional<QPoint> pressed = std::exchange(m_pressedCell, std::nullopt);
+    if (event->button() == Qt::LeftButton && pressed && pressed == CellAt(event->position().toPoint()))
+        emit CellClicked(pressed->x(), pressed->y());
+    QFrame::mouseReleaseEvent(event);
 }
 
 void StashGrid::paintEvent(QPaintEvent *event) {
@@ -85,9 +273,45 @@ void StashGrid::paintEvent(QPaintEvent *event) {
     painter.setClipRect(area);
     painter.translate(area.topLeft());
     painter.setRenderHint(QPainter::Antialiasing, false);
+    // Fill and numbers first, so the lines and crosses are drawn over them as always.
+    drawHighlight(painter);
+    if (m_annotated) {
+        drawCounts(painter);
+        drawOutsideCount(painter);
+    }
     drawGridLines(painter);
     drawLabels(painter);
     drawCrosses(painter);
+}
+
+void StashGrid::drawHighlight(QPainter &painter) const {
+    if (m_highlight && insideGrid(*m_highlight))
+        painter.fillRect(cellPixels(*m_highlight), QColor::fromRgb(kHighlightColour));
+}
+
+// The number sits in the cell's top triangle, between the cross's arms.
+void StashGrid::drawCounts(QPainter &painter) const {
+    painter.setPen(QColor::fromRgb(kCountColour));
+    painter.setFont(countFont(font()));
+    for (int y = 0; y < kGridCells; ++y) {
+        for (int x = 0; x < kGridCells; ++x) {
+            const int count = m_counts[y * kGridCells + x];
+            if (count < 2)
+                continue;
+            const QRect cell = cellPixels(QPoint(x, y));
+            const QRect top(cell.left() + 1, cell.top() + 1, cell.width() - 1, cell.height() / 2);
+            painter.drawText(top, Qt::AlignHCenter | Qt::AlignTop, QString::number(count));
+        }
+    }
+}
+
+void StashGrid::drawOutsideCount(QPainter &painter) const {
+    if (m_outsideCount == 0)
+        return;
+    painter.setPen(QColor::fromRgb(kCountColour));
+    painter.setFont(countFont(font()));
+    const QRect corner(0, 0, edgePixel(0) - 1, edgePixel(0) - 1);
+    painter.drawText(corner, Qt::AlignCenter, QString::number(m_outsideCount));
 }
 
 void StashGrid::drawGridLines(QPainter &painter) const {

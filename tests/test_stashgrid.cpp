@@ -1,8 +1,11 @@
 #include "grid/stashgrid.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 using varnok::StashGrid;
@@ -25,6 +28,8 @@ QImage picture(StashGrid &grid) {
 QRgb at(const QImage &image, int x, int y) {
     return image.pixel(x + kBorder, y + kBorder);
 }
+
+const QRgb kBlack = qRgb(0, 0, 0);
 
 bool isDark(QRgb rgb) {
     return qGray(rgb) < 96;
@@ -95,6 +100,60 @@ int darkPixelsIn(const QImage &image, const QRect &region) {
     return count;
 }
 
+// A record to mark: its cell and its label.
+struct Marked {
+    QPoint cell;
+    QString label;
+};
+using MarkList = QList<Marked>;
+
+void markAll(StashGrid &grid, const MarkList &marks) {
+    for (const Marked &mark : marks)
+        grid.MarkCell(mark.cell.x(), mark.cell.y(), mark.label);
+}
+
+// The pixels of a grid cell, from its left and top line up to the next ones.
+QRect cellRect(const QPoint &cell) {
+    const int right = cell.x() == 9 ? kArea : kLinePixels.value(cell.x() + 1);
+    const int bottom = cell.y() == 9 ? kArea : kLinePixels.value(cell.y() + 1);
+    return QRect(QPoint(kLinePixels[cell.x()], kLinePixels[cell.y()]), QPoint(right - 1, bottom - 1));
+}
+
+// Where a crowded cell's number may go: the upper half of the cell, above the
+// crossing of its diagonals.
+QRect countRegion(const QPoint &cell) {
+    const QRect inside = cellRect(cell).adjusted(1, 1, 0, 0);
+    return QRect(inside.topLeft(), QSize(inside.width(), 16));
+}
+
+// The free corner left of the column labels and above the row labels.
+const QRect kCorner(0, 0, kGridStart, kGridStart);
+
+// The drawing-area pixels at which two pictures differ.
+QList<QPoint> differences(const QImage &a, const QImage &b) {
+    QList<QPoint> found;
+    for (int y = 0; y < kArea; ++y)
+        for (int x = 0; x < kArea; ++x)
+            if (at(a, x, y) != at(b, x, y))
+                found.append(QPoint(x, y));
+    return found;
+}
+
+bool allInside(const QList<QPoint> &points, const QRect &region) {
+    return std::all_of(points.begin(), points.end(), [&](const QPoint &p) { return region.contains(p); });
+}
+
+// Hovers at a drawing-area pixel and returns the tooltip then shown, or the
+// empty text when none shows.
+QString hover(StashGrid &grid, const QPoint &pixel) {
+    const QPoint pos = pixel + QPoint(kBorder, kBorder);
+    QHelpEvent help(QEvent::ToolTip, pos, grid.mapToGlobal(pos));
+    QApplication::sendEvent(&grid, &help);
+    if (!help.isAccepted() || !QToolTip::isVisible())
+        return QString();
+    return QToolTip::text();
+}
+
 class PaintCounter : public QObject {
 public:
     int paints = 0;
@@ -131,6 +190,17 @@ private slots:
     void changesRequestRepaint_data();
     void changesRequestRepaint();
     void manyMarksKeepEachCellOnce();
+    void toolTips_data();
+    void toolTips();
+    void clicks_data();
+    void clicks();
+    void highlight_data();
+    void highlight();
+    void highlightMovesAndClears();
+    void crowdedCells_data();
+    void crowdedCells();
+    void outsideCorner_data();
+    void outsideCorner();
 };
 
 void TestStashGrid::pictureBox() {
@@ -409,6 +479,278 @@ void TestStashGrid::manyMarksKeepEachCellOnce() {
     const QImage image = picture(grid);
     QCOMPARE(grid.MarkedCells().size(), 16 * 12);
     QCOMPARE(image, picture(reference));
+}
+
+void TestStashGrid::toolTips_data() {
+    QTest::addColumn<MarkList>("marks");
+    QTest::addColumn<bool>("drawGridAfter");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<QString>("expected");
+
+    const QString seed = QStringLiteral("1000A0000500F87CEF03");
+    QTest::newRow("empty cell") << MarkList{{{0, 0}, seed}} << false << QPoint(50, 117)
+                                << QStringLiteral("X 0, Y 2：空");
+    QTest::newRow("one item: label cut after 16 characters")
+        << MarkList{{{0, 0}, seed}} << false << QPoint(50, 50)
+        << QStringLiteral("X 0, Y 0：1000A0000500F87C…");
+    QTest::newRow("label of exactly 16 characters is whole")
+        << MarkList{{{7, 2}, seed.left(16)}} << false << QPoint(280, 110)
+        << QStringLiteral("X 7, Y 2：1000A0000500F87C");
+    QTest::newRow("two items in a cell, in marking order")
+        << MarkList{{{3, 6}, "AA"}, {{4, 6}, "BB"}, {{3, 6}, "CC"}} << false << QPoint(150, 250)
+        << QStringLiteral("X 3, Y 6：AA\nX 3, Y 6：CC");
+    QTest::newRow("marked without a label")
+        << MarkList{{{5, 5}, QString()}} << false << QPoint(200, 200) << QStringLiteral("X 5, Y 5");
+    QTest::newRow("top-left line pixel belongs to the cell")
+        << MarkList{{{1, 1}, "AB"}} << false << QPoint(67, 67) << QStringLiteral("X 1, Y 1：AB");
+    QTest::newRow("pixel before the next line belongs to the cell")
+        << MarkList{{{0, 0}, "AB"}} << false << QPoint(66, 66) << QStringLiteral("X 0, Y 0：AB");
+    QTest::newRow("cell 9,9 at the far edge")
+        << MarkList{{{9, 9}, "AB"}} << false << QPoint(364, 364) << QStringLiteral("X 9, Y 9：AB");
+    QTest::newRow("forgotten by DrawGrid")
+        << MarkList{{{0, 0}, seed}} << true << QPoint(50, 50) << QStringLiteral("X 0, Y 0：空");
+    QTest::newRow("corner lists the items outside the grid")
+        << MarkList{{{12, 3}, "AB"}, {{1, 1}, "CD"}, {{0, 10}, "EF"}} << false << QPoint(10, 10)
+        << QStringLiteral("网格外有 2 件物品：\nX 12, Y 3：AB\nX 0, Y 10：EF");
+    QTest::newRow("corner without items outside: no tooltip")
+        << MarkList{{{1, 1}, "CD"}} << false << QPoint(10, 10) << QString();
+    QTest::newRow("row labels: no tooltip")
+        << MarkList{{{0, 0}, "AB"}} << false << QPoint(10, 50) << QString();
+    QTest::newRow("column labels: no tooltip")
+        << MarkList{{{0, 0}, "AB"}} << false << QPoint(50, 10) << QString();
+
+    MarkList crowd;
+    QStringList lines;
+    for (int i = 0; i < 25; ++i) {
+        crowd.append({{2, 2}, QStringLiteral("L%1").arg(i)});
+        if (i < 20)
+            lines.append(QStringLiteral("X 2, Y 2：L%1").arg(i));
+    }
+    lines.append(QStringLiteral("……另有 5 件"));
+    QTest::newRow("a crowd beyond the tooltip's lines")
+        << crowd << false << QPoint(100, 100) << lines.join('\n');
+}
+
+void TestStashGrid::toolTips() {
+    QFETCH(MarkList, marks);
+    QFETCH(bool, drawGridAfter);
+    QFETCH(QPoint, pixel);
+    QFETCH(QString, expected);
+
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    StashGrid grid;
+    grid.SetAnnotated(true);
+    markAll(grid, marks);
+    if (drawGridAfter)
+        grid.DrawGrid();
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(hover(grid, pixel), expected);
+}
+
+void TestStashGrid::clicks_data() {
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QList<QPoint>>("clicked");
+
+    const int left = Qt::LeftButton;
+    QTest::newRow("cell 0,0 on its lines")
+        << QPoint(33, 33) << QPoint(33, 33) << left << QList<QPoint>{{0, 0}};
+    QTest::newRow("cell 0,0 before the next lines")
+        << QPoint(66, 66) << QPoint(66, 66) << left << QList<QPoint>{{0, 0}};
+    QTest::newRow("cell 1,1 on its lines")
+        << QPoint(67, 67) << QPoint(67, 67) << left << QList<QPoint>{{1, 1}};
+    QTest::newRow("cell 3,6") << QPoint(150, 250) << QPoint(152, 249) << left << QList<QPoint>{{3, 6}};
+    QTest::newRow("cell 9,9 at the far edge")
+        << QPoint(364, 364) << QPoint(364, 364) << left << QList<QPoint>{{9, 9}};
+    QTest::newRow("column labels") << QPoint(50, 10) << QPoint(50, 10) << left << QList<QPoint>{};
+    QTest::newRow("row labels") << QPoint(10, 50) << QPoint(10, 50) << left << QList<QPoint>{};
+    QTest::newRow("free corner") << QPoint(10, 10) << QPoint(10, 10) << left << QList<QPoint>{};
+    QTest::newRow("border") << QPoint(-1, 100) << QPoint(-1, 100) << left << QList<QPoint>{};
+    QTest::newRow("right button") << QPoint(50, 50) << QPoint(50, 50) << int(Qt::RightButton)
+                                  << QList<QPoint>{};
+    QTest::newRow("released on another cell") << QPoint(50, 50) << QPoint(100, 50) << left << QList<QPoint>{};
+}
+
+void TestStashGrid::clicks() {
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, release);
+    QFETCH(int, button);
+    QFETCH(QList<QPoint>, clicked);
+
+    StashGrid grid;
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy spy(&grid, &StashGrid::CellClicked);
+    const QPoint border(kBorder, kBorder);
+    QTest::mousePress(&grid, Qt::MouseButton(button), {}, press + border);
+    QTest::mouseRelease(&grid, Qt::MouseButton(button), {}, release + border);
+    QList<QPoint> got;
+    for (const QList<QVariant> &args : spy)
+        got.append(QPoint(args.at(0).toInt(), args.at(1).toInt()));
+    QCOMPARE(got, clicked);
+}
+
+void TestStashGrid::highlight_data() {
+    QTest::addColumn<QPoint>("cell");
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("empty cell 3,4") << QPoint(3, 4) << true;
+    QTest::newRow("marked cell 0,0") << QPoint(0, 0) << true;
+    QTest::newRow("crowded cell 5,5") << QPoint(5, 5) << true;
+    QTest::newRow("cell 9,9 at the border") << QPoint(9, 9) << true;
+    QTest::newRow("outside the grid 10,0") << QPoint(10, 0) << false;
+    QTest::newRow("over the labels' corner -1,-1") << QPoint(-1, -1) << false;
+}
+
+// The fill lies behind the grid: every black pixel of the plain picture (lines
+// and crosses) stays as it was, and only the cell's other pixels change, the
+// blank ones all to one light colour.
+void TestStashGrid::highlight() {
+    QFETCH(QPoint, cell);
+    QFETCH(bool, filled);
+
+    const MarkList marks{{{0, 0}, "A"}, {{5, 5}, "B"}, {{5, 5}, "C"}, {{9, 9}, "D"}, {{4, 4}, "E"}};
+    StashGrid plain;
+    plain.SetAnnotated(true);
+    markAll(plain, marks);
+    const QImage before = picture(plain);
+
+    StashGrid grid;
+    grid.SetAnnotated(true);
+    markAll(grid, marks);
+    grid.SetHighlight(cell.x(), cell.y());
+    QCOMPARE(grid.Highlight(), std::optional<QPoint>(cell));
+    const QImage after = picture(grid);
+    if (!filled) {
+        QCOMPARE(after, before);
+        return;
+    }
+    const QRect region = cellRect(cell);
+    const QList<QPoint> changed = differences(before, after);
+    QVERIFY(allInside(changed, region));
+    QSet<QRgb> fills;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            if (at(before, x, y) == kBlack) {
+                QCOMPARE(at(after, x, y), kBlack);
+            } else if (at(before, x, y) == background(grid)) {
+                fills.insert(at(after, x, y));
+            }
+        }
+    }
+    QCOMPARE(fills.size(), 1);
+    const QRgb fill = *fills.begin();
+    QVERIFY(fill != background(grid));
+    QVERIFY2(qGray(fill) > 200, "the highlight must stay light");
+}
+
+void TestStashGrid::highlightMovesAndClears() {
+    StashGrid reference;
+    reference.MarkCell(1, 1);
+    reference.SetHighlight(2, 2);
+    StashGrid plain;
+    plain.MarkCell(1, 1);
+
+    StashGrid grid;
+    grid.MarkCell(1, 1);
+    grid.SetHighlight(1, 1);
+    grid.SetHighlight(2, 2);
+    QCOMPARE(picture(grid), picture(reference));
+    QVERIFY(picture(grid) != picture(plain));
+
+    grid.ClearHighlight();
+    QCOMPARE(grid.Highlight(), std::nullopt);
+    QCOMPARE(picture(grid), picture(plain));
+
+    grid.SetHighlight(1, 1);
+    grid.DrawGrid();
+    QCOMPARE(grid.Highlight(), std::nullopt);
+    StashGrid fresh;
+    QCOMPARE(picture(grid), picture(fresh));
+}
+
+void TestStashGrid::crowdedCells_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("one: no number") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("three") << 3;
+    QTest::newRow("twelve") << 12;
+    QTest::newRow("the largest stash in one cell") << 32767;
+}
+
+// The number appears in the upper half of the crowded cell only, changes with
+// the count, and leaves the cross and everything else as drawn.
+void TestStashGrid::crowdedCells() {
+    QFETCH(int, count);
+    const QPoint cell(4, 7);
+
+    auto crowded = [&](int n) {
+        auto grid = std::make_unique<StashGrid>();
+        grid->SetAnnotated(true);
+        grid->MarkCell(0, 0, u"AA");
+        for (int i = 0; i < n; ++i)
+            grid->MarkCell(cell.x(), cell.y(), u"1000A0000500F87CEF03");
+        return grid;
+    };
+    StashGrid plain;
+    plain.MarkCell(0, 0);
+    plain.MarkCell(cell.x(), cell.y());
+    const QImage reference = picture(plain);
+
+    const auto grid = crowded(count);
+    QCOMPARE(grid->CountIn(cell.x(), cell.y()), count);
+    const QImage image = picture(*grid);
+    const QList<QPoint> changed = differences(reference, image);
+    if (count == 1) {
+        QVERIFY(changed.isEmpty());
+        return;
+    }
+    QVERIFY2(!changed.isEmpty(), "a crowded cell must show its count");
+    QVERIFY(allInside(changed, countRegion(cell)));
+    for (const QPoint &p : changed)
+        QVERIFY2(!isDark(at(reference, p.x(), p.y())), "the number must not cover the cross or the lines");
+
+    const QImage more = picture(*crowded(count + 1));
+    QVERIFY2(!differences(image, more).isEmpty(), "the number must follow the count");
+}
+
+void TestStashGrid::outsideCorner_data() {
+    QTest::addColumn<QList<QPoint>>("outside");
+    QTest::newRow("none") << QList<QPoint>{};
+    QTest::newRow("one right of the grid") << QList<QPoint>{{12, 3}};
+    QTest::newRow("two below and beyond") << QList<QPoint>{{0, 10}, {15, 11}};
+    QTest::newRow("one left of the grid") << QList<QPoint>{{-1, 4}};
+}
+
+void TestStashGrid::outsideCorner() {
+    QFETCH(QList<QPoint>, outside);
+
+    auto withOutside = [&](const QList<QPoint> &cells) {
+        auto grid = std::make_unique<StashGrid>();
+        grid->SetAnnotated(true);
+        grid->MarkCell(2, 2, u"AA");
+        for (const QPoint &cell : cells)
+            grid->MarkCell(cell.x(), cell.y(), u"BB");
+        return grid;
+    };
+    const QImage inside = picture(*withOutside({}));
+    const auto grid = withOutside(outside);
+    QCOMPARE(grid->OutsideCount(), outside.size());
+    const QImage image = picture(*grid);
+    const QList<QPoint> changed = differences(inside, image);
+    QVERIFY(allInside(changed, kCorner));
+    QCOMPARE(!changed.isEmpty(), !outside.isEmpty());
+
+    const QImage more = picture(*withOutside(outside + QList<QPoint>{{11, 0}}));
+    QVERIFY2(!differences(image, more).isEmpty(), "the corner must follow the count");
+
+    // Without annotations the picture is the plain grid with its crosses.
+    grid->SetAnnotated(false);
+    StashGrid plain;
+    plain.MarkCell(2, 2);
+    QCOMPARE(picture(*grid), picture(plain));
 }
 
 QTEST_MAIN(TestStashGrid)
