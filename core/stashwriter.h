@@ -20,6 +20,10 @@ enum class WriteResult {
     RowByteOverflow,     // byte +6 of some copy would pass 255
     StrayBytes,          // the header counts no items but bytes follow it: copies would land behind them
     FileError,           // the file could not be read, written or replaced
+    ChangedOnDisk,       // the file's bytes are no longer those its caller read
+    NotReadable,         // the file does not read as a well-formed stash
+    NoSuchRecord,        // no record of the file has the given first and last position
+    RemovalBreaksFile,   // without the record the file would not read back as the other records
 };
 
 inline constexpr int MaxItemTextLength = 32767;

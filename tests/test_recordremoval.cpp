@@ -1,0 +1,188 @@
+#include "core/recordremoval.h"
+
+#include "core/stashreader.h"
+#include "tests/filesizelimit.h"
+#include "tests/stashfixtures.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace varnok;
+using namespace varnok::test;
+
+Q_DECLARE_METATYPE(varnok::WriteResult)
+
+namespace {
+
+// Three runes of 10 bytes each: at positions 5-14, 15-24 and 25-34.
+QByteArray Three() {
+    return Rune(0, 0) + Rune(1, 2) + Rune(9, 9);
+}
+
+// Removing the middle record of these puts the first record's last byte (00)
+// before the third record's bytes 10 00 A0 00 04 08: together they pass the
+// start test, which the middle record's 05 at +5 had prevented.
+QByteArray JoiningNeighbours() {
+    return Rune(0, 0) + Hex("00") + Rune(1, 0) + Hex("1000A0000408F87CEF03");
+}
+
+QByteArray ManyRunes(int n) {
+    QByteArray records;
+    for (int i = 0; i < n; ++i)
+        records += Rune(i % 10, (i / 10) % 10);
+    return records;
+}
+
+} // namespace
+
+class TestRecordRemoval : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fixturesReadAsStashes();
+    void removeBytes_data();
+    void removeBytes();
+    void removeFromFile_data();
+    void removeFromFile();
+};
+
+// The fixtures are what the rows say they are: well-formed stashes.
+void TestRecordRemoval::fixturesReadAsStashes() {
+    QCOMPARE(ScanStash(Stash(3, Three())).Outcome, ScanOutcome::Ok);
+    QCOMPARE(ScanStash(Stash(3, JoiningNeighbours())).Outcome, ScanOutcome::Ok);
+    QCOMPARE(ScanStash(Stash(256, ManyRunes(256))).Outcome, ScanOutcome::Ok);
+}
+
+void TestRecordRemoval::removeBytes_data() {
+    QTest::addColumn<QByteArray>("current");
+    QTest::addColumn<QByteArray>("asRead");
+    QTest::addColumn<qsizetype>("first");
+    QTest::addColumn<qsizetype>("last");
+    QTest::addColumn<WriteResult>("result");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray three = Stash(3, Three());
+    const auto row = [](const char *name) {
+        return &QTest::newRow(name);
+    };
+    *row("the only record") << Stash(1, Rune(4, 4)) << Stash(1, Rune(4, 4)) << qsizetype(5) << qsizetype(14)
+                            << WriteResult::Done << Stash(0);
+    *row("first of three") << three << three << qsizetype(5) << qsizetype(14) << WriteResult::Done
+                           << Stash(2, Rune(1, 2) + Rune(9, 9));
+    *row("middle of three") << three << three << qsizetype(15) << qsizetype(24) << WriteResult::Done
+                            << Stash(2, Rune(0, 0) + Rune(9, 9));
+    *row("last of three") << three << three << qsizetype(25) << qsizetype(34) << WriteResult::Done
+                          << Stash(2, Rune(0, 0) + Rune(1, 2));
+    const QByteArray long2 = Stash(2, Rune(1, 1) + Filler(50) + Rune(2, 2) + Filler(30));
+    *row("a long record, to the next start") << long2 << long2 << qsizetype(5) << qsizetype(64)
+                                             << WriteResult::Done << Stash(1, Rune(2, 2) + Filler(30));
+    *row("a long record, to the end of the file") << long2 << long2 << qsizetype(65) << qsizetype(104)
+                                                  << WriteResult::Done << Stash(1, Rune(1, 1) + Filler(50));
+    const QByteArray many = Stash(256, ManyRunes(256));
+    *row("count 256 becomes 255: both header bytes")
+        << many << many << qsizetype(5) << qsizetype(14) << WriteResult::Done
+        << Stash(255, ManyRunes(256).mid(10));
+
+    QByteArray edited = three;
+    edited[20] = char(0x7D);
+    *row("a byte changed since it was read")
+        << edited << three << qsizetype(15) << qsizetype(24) << WriteResult::ChangedOnDisk << QByteArray();
+    *row("a record added since it was read") << Stash(4, Three() + Rune(5, 5)) << three << qsizetype(15)
+                                             << qsizetype(24) << WriteResult::ChangedOnDisk << QByteArray();
+    const QByteArray mismatch = Stash(4, Three());
+    *row("count and records disagree")
+        << mismatch << mismatch << qsizetype(15) << qsizetype(24) << WriteResult::NotReadable << QByteArray();
+    const QByteArray foreign = "XY" + three.mid(2);
+    *row("not a stash") << foreign << foreign << qsizetype(15) << qsizetype(24) << WriteResult::NotReadable
+                        << QByteArray();
+    *row("span ends inside a record")
+        << three << three << qsizetype(5) << qsizetype(13) << WriteResult::NoSuchRecord << QByteArray();
+    *row("span of two records") << three << three << qsizetype(5) << qsizetype(24)
+                                << WriteResult::NoSuchRecord << QByteArray();
+    *row("span beyond the file") << three << three << qsizetype(35) << qsizetype(44)
+                                 << WriteResult::NoSuchRecord << QByteArray();
+    *row("the header") << three << three << qsizetype(1) << qsizetype(4) << WriteResult::NoSuchRecord
+                       << QByteArray();
+    const QByteArray joining = Stash(3, JoiningNeighbours());
+    *row("neighbours would join into a new start") << joining << joining << qsizetype(16) << qsizetype(25)
+                                                   << WriteResult::RemovalBreaksFile << QByteArray();
+    *row("the same file without that hazard") << joining << joining << qsizetype(26) << qsizetype(35)
+                                              << WriteResult::Done << Stash(2, JoiningNeighbours().left(21));
+}
+
+void TestRecordRemoval::removeBytes() {
+    QFETCH(QByteArray, current);
+    QFETCH(QByteArray, asRead);
+    QFETCH(qsizetype, first);
+    QFETCH(qsizetype, last);
+    QFETCH(WriteResult, result);
+    QFETCH(QByteArray, expected);
+
+    const RecordRemoval removal = RemoveRecordBytes(current, asRead, {first, last}, QStringLiteral("a.vlk"));
+    QCOMPARE(removal.Result, result);
+    QCOMPARE(removal.Bytes, expected);
+    if (result == WriteResult::Done) {
+        QVERIFY(removal.Reason.isEmpty());
+        const ScanResult after = ScanStash(removal.Bytes);
+        QCOMPARE(after.Outcome, ScanOutcome::Ok);
+        QCOMPARE(after.Records.size(), ScanStash(current).Records.size() - 1);
+    } else {
+        QVERIFY2(removal.Reason.contains(QStringLiteral("a.vlk")), qPrintable(removal.Reason));
+    }
+}
+
+void TestRecordRemoval::removeFromFile_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<WriteResult>("result");
+    QTest::newRow("removed and replaced") << QString() << WriteResult::Done;
+    QTest::newRow("changed by another program") << QStringLiteral("changed") << WriteResult::ChangedOnDisk;
+    QTest::newRow("no file") << QStringLiteral("missing") << WriteResult::Missing;
+    QTest::newRow("a folder at the path") << QStringLiteral("folder") << WriteResult::Missing;
+    QTest::newRow("the new content cannot be written") << QStringLiteral("full") << WriteResult::FileError;
+}
+
+// The file step around the rule: the file is replaced only on Done, and a
+// refusal or a failed write leaves it as it was, with nothing beside it.
+void TestRecordRemoval::removeFromFile() {
+    QFETCH(QString, fault);
+    QFETCH(WriteResult, result);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    const QByteArray asRead = Stash(3, Three());
+    QByteArray onDisk = asRead;
+    if (fault == u"changed")
+        onDisk = Stash(4, Three() + Rune(5, 5));
+    if (fault == u"folder")
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("stash.vlk")));
+    else if (fault != u"missing")
+        QVERIFY(WriteBytes(path, onDisk));
+
+    QString reason;
+    WriteResult got;
+    {
+        // Big enough for the reads, too small for the 24 bytes of the new file.
+        std::optional<FileSizeLimit> limit;
+        if (fault == u"full") {
+            limit.emplace(20);
+            QVERIFY(limit->active());
+        }
+        got = RemoveStashRecord(path, asRead, {15, 24}, &reason);
+    }
+    QCOMPARE(got, result);
+    const QStringList entries =
+        fault == u"missing" ? QStringList() : QStringList{QStringLiteral("stash.vlk")};
+    QCOMPARE(Entries(dir.path()), entries);
+    if (result == WriteResult::Done) {
+        QCOMPARE(ReadBytes(path), Stash(2, Rune(0, 0) + Rune(9, 9)));
+        return;
+    }
+    QVERIFY2(reason.contains(QStringLiteral("stash.vlk")), qPrintable(reason));
+    if (fault != u"missing" && fault != u"folder")
+        QCOMPARE(ReadBytes(path), onDisk);
+}
+
+QTEST_MAIN(TestRecordRemoval)
+#include "test_recordremoval.moc"
