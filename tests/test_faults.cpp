@@ -640,8 +640,7 @@ private slots:
         QTest::newRow("CR LF in the description") << "甲"
                                                   << "x\r\ny"
                                                   << "描述";
-        QTest::newRow("line separator U+2028 in the description")
-            << "甲" << QStringLiteral("x\u2028y") << "描述";
+        QTest::newRow("line separator U+2028 in the description") << "甲" << QStringLiteral("x\u2028y") << "";
     }
 
     // Text entered into the details dialog (a name, a description), saved, then

@@ -10,15 +10,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -77,6 +81,9 @@ private slots:
         QTest::newRow("Cmd_exit") << "Cmd_exit" << QRect(392, 328, 89, 41) << "退出";
         QTest::newRow("TXT_fn") << "TXT_fn" << QRect(496, 8, 281, 33) << QString();
         QTest::newRow("SSTab1") << "SSTab1" << QRect(496, 48, 281, 329) << QString();
+        // One row of tabs 520 twips high, the control's width shared out evenly.
+        QTest::newRow("SSTab1 tab 0") << "SSTab1/0" << QRect(496, 48, 140, 35) << "共享仓库";
+        QTest::newRow("SSTab1 tab 1") << "SSTab1/1" << QRect(636, 48, 141, 35) << "物品数据库";
     }
 
     void controlsStandWhereDesigned() {
@@ -87,6 +94,14 @@ private slots:
         RecordingUserDialogs dialogs;
         auto form = StartMainWindow(dir);
         QVERIFY(form);
+        if (name.startsWith(u"SSTab1/")) {
+            const QTabBar *tabs = form->SSTab1->tabBar();
+            const int tab = name.back().digitValue();
+            const QRect inBar = tabs->tabRect(tab);
+            QCOMPARE(QRect(tabs->mapTo(form.get(), inBar.topLeft()), inBar.size()), place);
+            QCOMPARE(tabs->tabText(tab), caption);
+            return;
+        }
         auto *control = form->findChild<QWidget *>(name);
         QVERIFY2(control, qPrintable(name));
         QCOMPARE(control->parentWidget(), form.get());
@@ -168,14 +183,14 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("start, stash page")
-            << false << 0
-            << QStringList{"TXT_fn", "Cmd_open", "SSTab1", "LV_stash", "Cmd_copy", "Cmd_del", "Cmd_exit"};
+            << false << 0 << QStringList{"TXT_fn",   "Cmd_open", "Pic_stash", "SSTab1",
+                                         "LV_stash", "Cmd_copy", "Cmd_del",   "Cmd_exit"};
         QTest::newRow("after an open, stash page")
-            << true << 0 << QStringList{"TXT_fn",  "Cmd_open",   "SSTab1",    "LV_stash", "Cmd_copy",
-                                        "Cmd_del", "Cmd_insert", "Cmd_clear", "Cmd_exit"};
+            << true << 0 << QStringList{"TXT_fn",   "Cmd_open", "Pic_stash",  "SSTab1",    "LV_stash",
+                                        "Cmd_copy", "Cmd_del",  "Cmd_insert", "Cmd_clear", "Cmd_exit"};
         QTest::newRow("after an open, database page")
-            << true << 1 << QStringList{"TXT_fn",  "Cmd_open",   "SSTab1",    "Cmd_copy", "LV_database",
-                                        "Cmd_del", "Cmd_insert", "Cmd_clear", "Cmd_exit"};
+            << true << 1 << QStringList{"TXT_fn",      "Cmd_open", "Pic_stash",  "SSTab1",    "Cmd_copy",
+                                        "LV_database", "Cmd_del",  "Cmd_insert", "Cmd_clear", "Cmd_exit"};
     }
 
     void keyboardFocusFollowsTheTabOrder() {
@@ -205,7 +220,6 @@ private slots:
         QCOMPARE(focusedControl(), QStringLiteral("TXT_fn"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focusedControl(), QStringLiteral("Cmd_exit"));
-        QCOMPARE(form->Pic_stash->focusPolicy(), Qt::NoFocus);
     }
 
     // ---- Start-up ----------------------------------------------------------
@@ -325,7 +339,7 @@ private slots:
 
         QCOMPARE(dialogs.FileDialogCount, 1);
         QCOMPARE(dialogs.LastDirectory, dir.Path() + u'/');
-        QCOMPARE(dialogs.LastFilter, QStringLiteral("*.vlk (*.vlk)"));
+        QCOMPARE(dialogs.LastFilter, QStringLiteral("*.vlk"));
         QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|共有1件物品"});
         QCOMPARE(Rows(form->LV_stash), (QList<QStringList>{{"0", "0", "1000A0000500F87CEF03"}}));
         QCOMPARE(SelectedIndex(form->LV_stash), 0);
@@ -655,6 +669,10 @@ private slots:
 
         form->Cmd_del->click();
         QCOMPARE(Rows(list), QList<QStringList>{firstRow});
+        // No row is selected afterwards: a second delete removes nothing.
+        QCOMPARE(Form1::SelectedRow(list), nullptr);
+        form->Cmd_del->click();
+        QCOMPARE(Rows(list), QList<QStringList>{firstRow});
         QCOMPARE(Rows(other), otherRows);
         QCOMPARE(Said(dialogs.Messages), QStringList());
         QCOMPARE(dir.Read("stash.vlk"), TwoRuneStash());
@@ -772,6 +790,75 @@ private slots:
         QCOMPARE(Rows(form->LV_database), dbRows);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
         QCOMPARE(dialogs.FileDialogCount, withRows ? 1 : 0);
+    }
+
+    // ---- The real message boxes and file dialog ----------------------------
+
+    void realDialogsArePlain_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("shows");
+        QTest::newRow("message with a title") << "copy"
+                                              << "kleZ" << QStringList{"已复制"};
+        QTest::newRow("message without a title of its own") << "clear"
+                                                            << "Varnok" << QStringList{"文件不存在"};
+        QTest::newRow("open-file dialog, one filter") << "open" << QString() << QStringList{"*.vlk"};
+    }
+
+    // The program's own seam is taken out: the boxes and the dialog that a user
+    // sees are looked at while they are open, then closed.
+    void realDialogsArePlain() {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        QFETCH(QStringList, shows);
+        TempAppDir dir;
+        std::unique_ptr<Form1> form;
+        {
+            RecordingUserDialogs dialogs;
+            form = StartMainWindow(dir);
+            QVERIFY(form);
+            OpenStash(*form, dialogs, dir, OneRuneStash());
+        }
+        QVERIFY(QFile::remove(dir.File("stash.vlk")));
+        QStringList seen;
+        QString seenTitle;
+        int icon = -1;
+        int buttons = -1;
+        QStringList filters;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                seen << box->text();
+                seenTitle = box->windowTitle();
+                icon = box->icon();
+                buttons = int(box->standardButtons());
+                box->button(QMessageBox::Ok)->click();
+            } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+                for (const QComboBox *types :
+                     files->findChildren<QComboBox *>(QStringLiteral("fileTypeCombo")))
+                    for (int i = 0; i < types->count(); ++i)
+                        seen << types->itemText(i);
+                filters = files->nameFilters();
+                files->reject();
+            }
+        });
+        poll.start(10);
+        if (command == u"copy")
+            form->Cmd_copy->click();
+        else if (command == u"clear")
+            form->Cmd_clear->click();
+        else
+            form->Cmd_open->click();
+        poll.stop();
+        QCOMPARE(seen, shows);
+        if (command == u"open") {
+            QCOMPARE(filters, shows);
+            return;
+        }
+        QCOMPARE(seenTitle, title);
+        QCOMPARE(icon, int(QMessageBox::NoIcon));
+        QCOMPARE(buttons, int(QMessageBox::Ok));
     }
 
     // ---- Exit --------------------------------------------------------------

@@ -41,6 +41,8 @@ private slots:
     void saveFromStashPage_data();
     void saveFromStashPage();
     void saveFromDatabasePageKeepsTextAndSelection();
+    void savingUnchangedKeepsEveryCharacter_data();
+    void savingUnchangedKeepsEveryCharacter();
     void unknownSizeCodeIsKept();
     void pickedSizeCodeReplacesUnknownOne();
 
@@ -224,6 +226,38 @@ void TestForm2::saveFromDatabasePageKeepsTextAndSelection() {
     QCOMPARE(Rows(f.Main.LV_database), before + QList<QStringList>{copy});
     QCOMPARE(f.Main.LV_database->selectedItems(), QList<QTreeWidgetItem *>{opened});
     QVERIFY(!f.Main.LV_database->topLevelItem(2)->isSelected());
+}
+
+void TestForm2::savingUnchangedKeepsEveryCharacter_data() {
+    QTest::addColumn<QStringList>("record");
+    const QString nbsp(QChar(0x00A0));
+    const QString lineSep(QChar(QChar::LineSeparator));
+    const QString paraSep(QChar(QChar::ParagraphSeparator));
+    QTest::newRow("no-break space in description and data")
+        << QStringList{"甲" + nbsp, "1X1", nbsp + "说明" + nbsp, "1000" + nbsp + "A0"};
+    QTest::newRow("line and paragraph separators")
+        << QStringList{"乙" + lineSep, "2X2", "a" + lineSep + "b" + paraSep + "c", paraSep + "00" + lineSep};
+    QTest::newRow("name beyond a line edit's default length")
+        << QStringList{QString(40000, QLatin1Char('n')), "1X4", "", OriginItem};
+    QTest::newRow("long description and data")
+        << QStringList{"长", "2X4", QString(70000, QChar(0x8BF4)), QString(200000, QLatin1Char('A'))};
+    QTest::newRow("tabs, spaces and controls")
+        << QStringList{" \t名\t ", "1X3", "\t \v\f" + QString(QChar(0x200B)), " 00 "};
+    QTest::newRow("all empty, unknown size code") << QStringList{"", "", "", ""};
+}
+
+// A record opened on the database page and saved without a change comes back
+// as an identical row, character for character.
+void TestForm2::savingUnchangedKeepsEveryCharacter() {
+    QFETCH(QStringList, record);
+    RecordingUserDialogs messages;
+    MainWindowFixture f;
+    f.SelectDatabaseRow(f.AddDatabaseRow(record[0], record[1], record[2], record[3]));
+    Form2 dialog(f.Main);
+    dialog.show();
+    QTest::mouseClick(dialog.Cmd_add, Qt::LeftButton);
+    QCOMPARE(Said(messages.Messages), QStringList());
+    QCOMPARE(Rows(f.Main.LV_database), (QList<QStringList>{record, record}));
 }
 
 void TestForm2::unknownSizeCodeIsKept() {

@@ -22,8 +22,11 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace varnok {
 
@@ -90,6 +93,38 @@ protected:
             option->text.truncate(MaxShownCharacters);
             option->text += QChar(0x2026);
         }
+    }
+};
+
+// The tab control's row of tabs as designed: every tab in one row of the given
+// height, the control's width shared out evenly, whatever the captions' length.
+class EvenTabBar : public QTabBar {
+public:
+    EvenTabBar(int rowWidth, int rowHeight) : RowWidth(rowWidth), RowHeight(rowHeight) {
+        setExpanding(false);
+        setUsesScrollButtons(false);
+        setElideMode(Qt::ElideNone);
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        const int tabs = std::max(count(), 1);
+        // The last tab takes what an uneven division leaves over.
+        const int width = index == tabs - 1 ? RowWidth - (tabs - 1) * (RowWidth / tabs) : RowWidth / tabs;
+        return QSize(width, RowHeight);
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+private:
+    int RowWidth;
+    int RowHeight;
+};
+
+class EvenTabWidget : public QTabWidget {
+public:
+    EvenTabWidget(QWidget *parent, const QRect &place, int rowHeight) : QTabWidget(parent) {
+        setTabBar(new EvenTabBar(place.width(), rowHeight));
+        setGeometry(place);
     }
 };
 
@@ -192,6 +227,8 @@ void Form1::CreateControls() {
     Pic_stash->setObjectName(QStringLiteral("Pic_stash"));
     Pic_stash->setGeometry(TwipsRect(0, 0, 5535, 5535));
     Pic_stash->setFont(SongTi(14.25));
+    // The picture has its place in the tab order like every other control.
+    Pic_stash->setFocusPolicy(Qt::TabFocus);
 
     TXT_fn = new QLineEdit(this);
     TXT_fn->setObjectName(QStringLiteral("TXT_fn"));
@@ -215,11 +252,9 @@ void Form1::CreateButtons() {
 }
 
 void Form1::CreateTabs() {
-    SSTab1 = new QTabWidget(this);
+    SSTab1 = new EvenTabWidget(this, TwipsRect(7440, 720, 4215, 4935), TwipsToPixels(520));
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    SSTab1->setGeometry(TwipsRect(7440, 720, 4215, 4935));
     SSTab1->setFont(SongTi(9));
-    SSTab1->setUsesScrollButtons(false);
 
     LV_stash = MakeList(
         "LV_stash",
@@ -270,9 +305,9 @@ bool Form1::eventFilter(QObject *watched, QEvent *event) {
 // The order in which Tab moves the keyboard focus. The lists sit inside the
 // tab control, where Qt's own focus chain would put them with the tab bar;
 // the design interleaves them with the buttons, so the window walks this list
-// itself. The picture takes no keyboard focus and has no place in it.
+// itself.
 QList<QWidget *> Form1::TabOrder() const {
-    return {TXT_fn,      Cmd_open, SSTab1,     LV_stash,  Cmd_copy,
+    return {TXT_fn,      Cmd_open, Pic_stash,  SSTab1,    LV_stash, Cmd_copy,
             LV_database, Cmd_del,  Cmd_insert, Cmd_clear, Cmd_exit};
 }
 
@@ -418,7 +453,7 @@ void Form1::Cmd_exit_Click() {
 // ---- Open and clear ------------------------------------------------------
 
 QString Form1::AskStashPath() {
-    return UserDialogs::Current().OpenFileName(this, AppDir, QStringLiteral("*.vlk (*.vlk)"));
+    return UserDialogs::Current().OpenFileName(this, AppDir, QStringLiteral("*.vlk"));
 }
 
 void Form1::Cmd_open_Click() {
@@ -510,8 +545,14 @@ void Form1::Cmd_insert_Click() {
 
 void Form1::Cmd_del_Click() {
     QTreeWidget *list = CurrentList();
-    if (QTreeWidgetItem *row = SelectedRow(list))
-        delete list->takeTopLevelItem(list->indexOfTopLevelItem(row));
+    QTreeWidgetItem *row = SelectedRow(list);
+    if (!row)
+        return;
+    delete list->takeTopLevelItem(list->indexOfTopLevelItem(row));
+    // Qt hands the selection on to a neighbouring row; the next delete, copy or
+    // import would then act on a row the user never chose. The current row
+    // stays, so the keyboard keeps its place.
+    list->clearSelection();
 }
 
 void Form1::Cmd_copy_Click() {

@@ -3,6 +3,7 @@
 #include "core/itemdatabase.h"
 #include "core/itemrecord.h"
 #include "ui/dialogparts.h"
+#include "ui/exacttextbox.h"
 #include "ui/form1.h"
 #include "ui/userdialogs.h"
 
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <limits>
 
 namespace varnok {
 
@@ -23,13 +26,6 @@ constexpr int NameColumn = 0;
 constexpr int SizeCodeColumn = 1;
 constexpr int DescriptionColumn = 2;
 constexpr int ItemTextColumn = 3;
-
-QPlainTextEdit *MultiLineBox(QWidget *parent) {
-    auto *box = new QPlainTextEdit(parent);
-    // Tab moves on to the next control, as in every other box of the dialog.
-    box->setTabChangesFocus(true);
-    return box;
-}
 
 QPushButton *DialogButton(const QString &caption, QWidget *parent) {
     auto *button = new QPushButton(caption, parent);
@@ -66,13 +62,15 @@ Form2::Form2(Form1 &main, QWidget *parent) : QDialog(parent), Main(main) {
 void Form2::CreateControls() {
     Label1 = Named(new QLabel(QStringLiteral("名称："), this), "Label1");
     TXT_name = Named(new QLineEdit(this), "TXT_name");
+    // A hand-edited database can hold longer names than a line edit takes by default.
+    TXT_name->setMaxLength(std::numeric_limits<int>::max());
     Label2 = Named(new QLabel(QStringLiteral("占位大小："), this), "Label2");
     Combo_size = Named(new QComboBox(this), "Combo_size");
     Combo_size->addItems(SizeCodes());
     Label3 = Named(new QLabel(QStringLiteral("描述："), this), "Label3");
-    TXT_detail = Named(MultiLineBox(this), "TXT_detail");
+    TXT_detail = Named(new ExactTextBox(this), "TXT_detail");
     Label4 = Named(new QLabel(QStringLiteral("数据："), this), "Label4");
-    TXT_data = Named(MultiLineBox(this), "TXT_data");
+    TXT_data = Named(new ExactTextBox(this), "TXT_data");
     // Item text has no spaces to break at; wrapping it as words takes a minute
     // on a record of half a megabyte, breaking it anywhere takes a moment.
     TXT_data->setWordWrapMode(QTextOption::WrapAnywhere);
@@ -104,8 +102,8 @@ void Form2::ConnectHandlers() {
 
 void Form2::Form_Load() {
     TXT_name->clear();
-    TXT_detail->clear();
-    TXT_data->clear();
+    TXT_detail->SetExactText(QString());
+    TXT_data->SetExactText(QString());
     FromStash = !DatabasePageShown(Main);
     if (FromStash)
         FillFromStashRow();
@@ -116,7 +114,7 @@ void Form2::Form_Load() {
 void Form2::FillFromStashRow() {
     SelectSizeCode(SizeCodes().first());
     if (const QTreeWidgetItem *row = Form1::SelectedRow(Main.LV_stash))
-        TXT_data->setPlainText(row->text(StashItemTextColumn));
+        TXT_data->SetExactText(row->text(StashItemTextColumn));
 }
 
 void Form2::FillFromDatabaseRow() {
@@ -127,8 +125,8 @@ void Form2::FillFromDatabaseRow() {
     }
     TXT_name->setText(row->text(NameColumn));
     SelectSizeCode(row->text(SizeCodeColumn));
-    TXT_detail->setPlainText(row->text(DescriptionColumn));
-    TXT_data->setPlainText(row->text(ItemTextColumn));
+    TXT_detail->SetExactText(row->text(DescriptionColumn));
+    TXT_data->SetExactText(row->text(ItemTextColumn));
 }
 
 // A size code of a hand-edited database that is none of the seven is shown as an
@@ -142,8 +140,8 @@ void Form2::SelectSizeCode(const QString &code) {
 }
 
 QStringList Form2::RowToSave() const {
-    const QString data = TXT_data->toPlainText();
-    return {TXT_name->text(), Combo_size->currentText(), TXT_detail->toPlainText(),
+    const QString data = TXT_data->ExactText();
+    return {TXT_name->text(), Combo_size->currentText(), TXT_detail->ExactText(),
             FromStash ? ToOriginForm(data) : data};
 }
 

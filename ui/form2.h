@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/exacttextbox.h"
+
 #include <QDialog>
 #include <QString>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace varnok {
@@ -28,9 +29,9 @@ public:
     QLabel *Label2 = nullptr;
     QComboBox *Combo_size = nullptr;
     QLabel *Label3 = nullptr;
-    QPlainTextEdit *TXT_detail = nullptr;
+    ExactTextBox *TXT_detail = nullptr;
     QLabel *Label4 = nullptr;
-    QPlainTextEdit *TXT_data = nullptr;
+    ExactTextBox *TXT_data = nullptr;
     QPushButton *Cmd_add = nullptr;
     QPushButton *Cmd_close = nullptr;
 

@@ -15,7 +15,9 @@ QString TitleOrAppName(const QString &title) {
 class RealDialogs final : public UserDialogs {
 public:
     void Message(QWidget *parent, const QString &text, const QString &title) override {
-        QMessageBox::information(parent, TitleOrAppName(title), text, QMessageBox::Ok);
+        // The plain kind: a text, a title and OK, no icon.
+        QMessageBox box(QMessageBox::NoIcon, TitleOrAppName(title), text, QMessageBox::Ok, parent);
+        box.exec();
     }
 
     QString OpenFileName(QWidget *parent, const QString &directory, const QString &filter) override {
