@@ -8,11 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
-bash scripts/install-deps.sh clang-14 libclang-rt-14-dev
+bash scripts/install-deps.sh "clang and libFuzzer" clang-14 libclang-rt-14-dev
 build=build/fuzz
 targets=(scanstash appendcopies database)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DVARNOK_FUZZ=ON -DVARNOK_TESTS=OFF -DVARNOK_WERROR=ON >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target fuzz_seeds "${targets[@]/#/fuzz_}"
 rm -rf "$build/seeds"
 "$build/fuzz/fuzz_seeds" "$build/seeds"

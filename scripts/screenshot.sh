@@ -4,9 +4,9 @@
 # and file dialog, and takes a picture of the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh xvfb xdotool imagemagick
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF >/dev/null
-cmake --build build/release --parallel "$(nproc)"
+bash scripts/install-deps.sh "virtual display and screenshot tools" xvfb xdotool imagemagick
+cmake --preset release >/dev/null
+cmake --build --preset release --parallel "$(nproc)"
 
 work=$(mktemp -d)
 trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
