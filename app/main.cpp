@@ -1,20 +1,42 @@
+#include "app/commandline.h"
+#include "app/datafolder.h"
 #include "ui/form1.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
 
+#include <memory>
+
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
+    // --help and --version answer on the terminal, also where there is no display.
+    const std::unique_ptr<QCoreApplication> app(varnok::AnswersOnTerminal(argc, argv)
+                                                    ? new QCoreApplication(argc, argv)
+                                                    : new QApplication(argc, argv));
     QApplication::setApplicationName(QStringLiteral("Varnok"));
-    // Qt's own texts (file dialog, message box buttons) in the program's language.
+    QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));
+    const varnok::DataFolder data =
+        varnok::ChooseDataFolder(QCoreApplication::applicationDirPath(),
+                                 QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    const QString stashFile = varnok::ParseCommandLine(*app, data);
+    if (!qobject_cast<QApplication *>(app.get()))
+        return 0;
+    // A folder that cannot be made shows as the database's own failure to seed, with its path.
+    varnok::MakeDataFolder(data);
+
+    // Qt's own texts (file dialog, message box buttons) in the window's language.
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
-    varnok::Form1 window(QCoreApplication::applicationDirPath());
+    varnok::Form1 window(data.Path);
     if (!window.Form_Load())
         return 1;
     window.show();
-    return app.exec();
+    if (!stashFile.isEmpty())
+        QTimer::singleShot(0, &window, [&] { window.OpenStashFile(stashFile); });
+    return app->exec();
 }

@@ -13,10 +13,13 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleOptionButton>
@@ -205,6 +208,17 @@ void Tell(QWidget *parent, const QString &text, const QString &title) {
     UserDialogs::Current().Message(parent, text, title);
 }
 
+// The path of the one local file that a drag carries; empty for several
+// files, remote locations, plain text and the like.
+QString DroppedFile(const QMimeData *data) {
+    if (!data || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return QString();
+    return urls.first().toLocalFile();
+}
+
 } // namespace
 
 Form1::Form1(const QString &appDir, QWidget *parent) : QWidget(parent), AppDir(appDir) {
@@ -218,6 +232,7 @@ Form1::Form1(const QString &appDir, QWidget *parent) : QWidget(parent), AppDir(a
     CreateControls();
     ConnectHandlers();
     CentreOnScreen();
+    setAcceptDrops(true);
 }
 
 Form1::~Form1() = default;
@@ -457,16 +472,24 @@ QString Form1::AskStashPath() {
 }
 
 void Form1::Cmd_open_Click() {
-    QString path = TXT_fn->text();
-    if (!Reopening) {
-        path = AskStashPath();
-        if (path.isEmpty())
-            return;
-        if (!QFileInfo(path).isFile()) {
-            Tell(this, QStringLiteral("文件不存在"), StashTitle);
-            return;
-        }
+    if (Reopening) {
+        ReadStash(TXT_fn->text());
+        return;
     }
+    const QString path = AskStashPath();
+    if (!path.isEmpty())
+        OpenStashFile(path);
+}
+
+void Form1::OpenStashFile(const QString &path) {
+    if (!QFileInfo(path).isFile()) {
+        Tell(this, QStringLiteral("文件不存在"), StashTitle);
+        return;
+    }
+    ReadStash(path);
+}
+
+void Form1::ReadStash(const QString &path) {
     QByteArray bytes;
     QString reason;
     if (!ReadWholeFile(path, &bytes, &reason)) {
@@ -475,6 +498,22 @@ void Form1::Cmd_open_Click() {
     }
     TXT_fn->setText(path);
     ShowScan(ScanStash(bytes));
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent *event) {
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent *event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The program that dragged the file waits until the drop returns; the
+    // open's message must not keep it waiting, so the open runs afterwards.
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenStashFile(path); }, Qt::QueuedConnection);
 }
 
 void Form1::ShowScan(const ScanResult &scan) {

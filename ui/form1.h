@@ -20,7 +20,9 @@ class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    // appDir is the program's directory; database.txt lives there.
+    // appDir is the folder that holds database.txt: the program's directory,
+    // or the user's data folder for an installed program. The open command's
+    // file dialog starts there too.
     explicit Form1(const QString &appDir, QWidget *parent = nullptr);
     ~Form1() override;
 
@@ -28,6 +30,10 @@ public:
     // be read or created; the user has been told why, and the window must not
     // be shown (nor save over the user's file at exit).
     bool Form_Load();
+
+    // Opens the stash file at path as the open command does once its dialog
+    // has answered: a file given on the command line or dropped on the window.
+    void OpenStashFile(const QString &path);
 
     // The list of the current page: LV_stash on page 0, LV_database otherwise.
     QTreeWidget *CurrentList() const;
@@ -66,6 +72,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    // One local file dropped on the window is opened; anything else is refused.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void CreateControls();
@@ -83,6 +92,7 @@ private:
     QString DatabasePath() const;
 
     QString AskStashPath();
+    void ReadStash(const QString &path);
     void ShowScan(const ScanResult &scan);
     void ShowFormatError();
     void ReloadStash();

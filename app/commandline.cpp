@@ -1,0 +1,43 @@
+#include "app/commandline.h"
+
+#include "app/datafolder.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace varnok {
+
+bool AnswersOnTerminal(int argc, char *argv[]) {
+    static const QList<QByteArray> terminalOptions = {"-h", "--help", "-?", "--help-all", "-v", "--version"};
+    for (int i = 1; i < argc && QByteArray(argv[i]) != "--"; ++i)
+        if (terminalOptions.contains(QByteArray(argv[i])))
+            return true;
+    return false;
+}
+
+QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Opens a shared stash file (*.vlk), lists its items, draws its grid, and imports items "
+            "from your item database.\n\n") +
+        DescribeDataFolder(data));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A stash file to open at start."),
+                                 QStringLiteral("[file]"));
+    parser.process(app);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fputs(qPrintable(QStringLiteral("varnok: one stash file at a time\n\n") + parser.helpText()),
+                   stderr);
+        std::exit(2);
+    }
+    return files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteFilePath();
+}
+
+} // namespace varnok

@@ -1,0 +1,450 @@
+// The program as the desktop starts it: a stash file named on the command
+// line or dropped on the window, where the item database lives, what
+// `varnok --help` says, and the files that `cmake --install` puts in place for
+// the menu, the icon theme, the file type and the software centre.
+
+#include "app/datafolder.h"
+#include "grid/stashgrid.h"
+#include "tests/support/formtestsupport.h"
+#include "tests/unprivilegedchild.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <memory>
+
+using namespace varnok;
+using namespace varnok::test;
+
+namespace {
+
+// What the user sees of the main window after an open.
+struct Seen {
+    QStringList Messages;
+    QString Path;
+    QList<QStringList> Rows;
+    bool ClearEnabled = false;
+    bool InsertEnabled = false;
+    friend bool operator==(const Seen &, const Seen &) = default;
+};
+
+Seen SeenOn(const Form1 &form, const RecordingUserDialogs &dialogs) {
+    return {Said(dialogs.Messages), form.TXT_fn->text(), Rows(form.LV_stash), form.Cmd_clear->isEnabled(),
+            form.Cmd_insert->isEnabled()};
+}
+
+char *ToString(const Seen &seen) {
+    return QTest::toString(QStringLiteral("messages %1; path %2; %3 rows; clear %4, import %5")
+                               .arg(seen.Messages.join(u'/'), seen.Path)
+                               .arg(seen.Rows.size())
+                               .arg(seen.ClearEnabled)
+                               .arg(seen.InsertEnabled));
+}
+
+QMimeData *Urls(const QList<QUrl> &urls) {
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+QMimeData *Text(const QString &text) {
+    auto *data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
+// Runs a program to the end; its exit code and everything it printed.
+struct Ran {
+    int ExitCode = -1;
+    QString Output;
+};
+
+Ran Run(const QString &program, const QStringList &arguments,
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return {-1, QStringLiteral("%1 did not run: %2").arg(program, process.errorString())};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
+}
+
+const QString AppId = QStringLiteral(VARNOK_APP_ID);
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const Seen &seen) {
+    return ToString(seen);
+}
+} // namespace QTest
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_prefix; // where this build is installed for the desktop file checks
+    QString m_installLog;
+
+private slots:
+    void initTestCase() {
+        QCoreApplication::setApplicationName(QStringLiteral("Varnok"));
+        QVERIFY(m_prefix.isValid());
+        const Ran install =
+            Run(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(VARNOK_BUILD_DIR),
+                                                QStringLiteral("--prefix"), m_prefix.path()});
+        m_installLog = install.Output;
+        QVERIFY2(install.ExitCode == 0, qPrintable(install.Output));
+        // The file type below is looked up in the installed files alone.
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_prefix.filePath(QStringLiteral("share"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_prefix.filePath(QStringLiteral("nohome"))));
+    }
+
+    // ---- A stash file given at start ---------------------------------------
+
+    // The file is opened as the open command opens the file its dialog
+    // returns: the same messages, path, rows and commands.
+    void fileArgumentOpensAsTheOpenCommand_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("good stash") << OneRuneStash() << true << QStringList{"Zelk|共有1件物品"} << 1 << true;
+        QTest::newRow("empty stash") << EmptyStash() << true << QStringList{"Zelk|共有0件物品"} << 0 << true;
+        QTest::newRow("count wrong") << StashFile(2, {RuneRecord(3, 4)}) << true
+                                     << QStringList{"Zelk|格式错误"} << 0 << false;
+        QTest::newRow("no magic") << QByteArray("XM\x01\x00", 4) << true << QStringList{"Zelk|格式错误"} << 0
+                                  << false;
+        QTest::newRow("missing file")
+            << QByteArray() << false << QStringList{"Zelk|文件不存在"} << 0 << false;
+    }
+
+    void fileArgumentOpensAsTheOpenCommand() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, exists);
+        QFETCH(QStringList, messages);
+        QFETCH(int, rows);
+        QFETCH(bool, enabled);
+        TempAppDir dir;
+        const QString path = dir.File(QStringLiteral("given.vlk"));
+        if (exists)
+            QVERIFY(dir.Write(QStringLiteral("given.vlk"), bytes));
+
+        RecordingUserDialogs viaArgument;
+        std::unique_ptr<Form1> started = StartMainWindow(dir);
+        QVERIFY(started);
+        started->OpenStashFile(path);
+        const Seen argument = SeenOn(*started, viaArgument);
+        QCOMPARE(argument.Messages, messages);
+        QCOMPARE(argument.Rows.size(), rows);
+        QCOMPARE(argument.ClearEnabled, enabled);
+        QCOMPARE(argument.InsertEnabled, enabled);
+        QCOMPARE(argument.Path, exists ? path : QString());
+        QVERIFY(started->isVisible());
+
+        RecordingUserDialogs viaDialog;
+        std::unique_ptr<Form1> clicked = StartMainWindow(dir);
+        QVERIFY(clicked);
+        OpenThroughFileDialog(*clicked, viaDialog, path);
+        QCOMPARE(argument, SeenOn(*clicked, viaDialog));
+    }
+
+    void fileArgumentShowsItsItemsAndCrosses() {
+        TempAppDir dir;
+        QVERIFY(dir.Write(QStringLiteral("two.vlk"), TwoRuneStash()));
+        RecordingUserDialogs dialogs;
+        std::unique_ptr<Form1> form = StartMainWindow(dir);
+        QVERIFY(form);
+        form->SSTab1->setCurrentIndex(1);
+        form->OpenStashFile(dir.File(QStringLiteral("two.vlk")));
+        QCOMPARE(Rows(form->LV_stash), StashRows({{2, 1}, {10, 11}}));
+        QCOMPARE(form->SSTab1->currentIndex(), 0);
+        const QImage picture = form->Pic_stash->grab().toImage();
+        const QPoint origin = form->Pic_stash->contentsRect().topLeft();
+        QVERIFY(CellHasInk(picture, origin, 2, 1));
+        QVERIFY(!CellHasInk(picture, origin, 1, 2));
+    }
+
+    // ---- A file dropped on the window --------------------------------------
+
+    void dropOpensOneLocalFileOnly_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("one local file") << "one" << true;
+        QTest::newRow("two local files") << "two" << false;
+        QTest::newRow("web address") << "web" << false;
+        QTest::newRow("text naming the file") << "text" << false;
+        QTest::newRow("no urls") << "none" << false;
+    }
+
+    void dropOpensOneLocalFileOnly() {
+        QFETCH(QString, kind);
+        QFETCH(bool, opens);
+        TempAppDir dir;
+        QVERIFY(dir.Write(QStringLiteral("a.vlk"), OneRuneStash()));
+        QVERIFY(dir.Write(QStringLiteral("b.vlk"), EmptyStash()));
+        const QString path = dir.File(QStringLiteral("a.vlk"));
+        QMimeData *data = nullptr;
+        if (kind == QLatin1String("one"))
+            data = Urls({QUrl::fromLocalFile(path)});
+        else if (kind == QLatin1String("two"))
+            data = Urls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(dir.File(QStringLiteral("b.vlk")))});
+        else if (kind == QLatin1String("web"))
+            data = Urls({QUrl(QStringLiteral("https://example.org/a.vlk"))});
+        else if (kind == QLatin1String("text"))
+            data = Text(path);
+        else
+            data = Urls({});
+        const std::unique_ptr<QMimeData> owned(data);
+
+        RecordingUserDialogs dialogs;
+        std::unique_ptr<Form1> form = StartMainWindow(dir);
+        QVERIFY(form);
+        const QPoint onList = form->LV_stash->mapTo(form.get(), form->LV_stash->rect().center());
+        QDragEnterEvent enter(onList, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(form.get(), &enter);
+        QCOMPARE(enter.isAccepted(), opens);
+        QDropEvent drop(QPointF(onList), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QApplication::sendEvent(form.get(), &drop);
+        QCOMPARE(drop.isAccepted(), opens);
+        // The open runs once the drop has returned to the program that dragged.
+        QVERIFY(dialogs.Messages.isEmpty());
+        QCoreApplication::processEvents();
+        const Seen expected =
+            opens ? Seen{{"Zelk|共有1件物品"}, path, StashRows({{0, 0}}), true, true} : Seen{};
+        QCOMPARE(SeenOn(*form, dialogs), expected);
+    }
+
+    // ---- Where the item database lives -------------------------------------
+
+    void databaseFolderFollowsTheProgramFolder_data() {
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("portable or build tree") << true << "/opt/games/varnok" << true;
+        QTest::newRow("installed") << false << "/home/player/.local/share/Varnok" << false;
+    }
+
+    void databaseFolderFollowsTheProgramFolder() {
+        QFETCH(bool, writable);
+        QFETCH(QString, expected);
+        QFETCH(bool, beside);
+        QString asked;
+        const DataFolder folder =
+            ChooseDataFolder(QStringLiteral("/opt/games/varnok"),
+                             QStringLiteral("/home/player/.local/share/Varnok"), [&](const QString &dir) {
+                                 asked = dir;
+                                 return writable;
+                             });
+        QCOMPARE(asked, QStringLiteral("/opt/games/varnok"));
+        QCOMPARE(folder.Path, expected);
+        QCOMPARE(folder.BesideProgram, beside);
+    }
+
+    // Root may write anywhere; a program under /usr still keeps no user data there.
+    void systemFoldersAreNeverTheDataFolder_data() {
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("/usr/bin") << "/usr/bin";
+        QTest::newRow("/usr/local/bin") << "/usr/local/bin";
+        QTest::newRow("/usr") << "/usr";
+        QTest::newRow("/usr/bin/../bin") << "/usr/bin/../bin";
+    }
+
+    void systemFoldersAreNeverTheDataFolder() {
+        QFETCH(QString, dir);
+        QVERIFY(!ProgramFolderWritable(dir));
+    }
+
+    void ownFolderIsWritable() {
+        QTemporaryDir dir;
+        QVERIFY(ProgramFolderWritable(dir.path()));
+        QVERIFY(!ProgramFolderWritable(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    void missingDataFolderIsMade() {
+        QTemporaryDir home;
+        const DataFolder folder{home.filePath(QStringLiteral(".local/share/Varnok")), false};
+        QVERIFY(MakeDataFolder(folder));
+        QVERIFY(QFileInfo(folder.Path).isDir());
+        QVERIFY(MakeDataFolder(folder)); // already there
+    }
+
+    // The real program, run by an unprivileged user from a folder that user
+    // may write or not, says in --help where its database is.
+    void helpNamesTheDatabaseFolder_data() {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("writable program folder") << true;
+        QTest::newRow("read-only program folder") << false;
+    }
+
+    void helpNamesTheDatabaseFolder() {
+        QFETCH(bool, writable);
+        const QString unavailable = ChildUnavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        QTemporaryDir tmp;
+        QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 0755) == 0);
+        const QString programDir = tmp.filePath(QStringLiteral("program"));
+        const QString home = tmp.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(programDir) && QDir().mkpath(home));
+        const QString program = programDir + QStringLiteral("/varnok");
+        QVERIFY(QFile::copy(QStringLiteral(VARNOK_PROGRAM), program));
+        QVERIFY(GiveToChild(program, 0755) && GiveToChild(home, 0755));
+        QVERIFY(GiveToChild(programDir, writable ? 0755 : 0555));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.remove(QStringLiteral("DISPLAY")); // the answer needs no display
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QString runner = program;
+        QStringList arguments{QStringLiteral("--help")};
+        if (IsRoot()) {
+            runner = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                    QStringLiteral("--clear-groups"), program, QStringLiteral("--help")};
+        }
+        const Ran help = Run(runner, arguments, env);
+        QVERIFY2(help.ExitCode == 0, qPrintable(help.Output));
+        const QString database = (writable ? programDir : home + QStringLiteral("/.local/share/Varnok")) +
+                                 QStringLiteral("/database.txt");
+        QVERIFY2(help.Output.contains(QStringLiteral("Item database: ") + database + u'\n'),
+                 qPrintable(help.Output));
+        QVERIFY2(help.Output.contains(writable ? QStringLiteral("beside the program")
+                                               : QStringLiteral("in your data folder")),
+                 qPrintable(help.Output));
+        // --help only tells; nothing is made for it.
+        QVERIFY(!QFileInfo::exists(database));
+        ::chmod(QFile::encodeName(programDir).constData(), 0755);
+    }
+
+    void versionAnswersOnTheTerminal() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        const Ran version = Run(QStringLiteral(VARNOK_PROGRAM), {QStringLiteral("--version")}, env);
+        QCOMPARE(version.ExitCode, 0);
+        QCOMPARE(version.Output, QStringLiteral("Varnok " VARNOK_VERSION "\n"));
+    }
+
+    // ---- What `cmake --install` puts in place ------------------------------
+
+    void installedFiles_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("program") << "bin/varnok";
+        QTest::newRow("menu entry") << "share/applications/" + AppId + ".desktop";
+        QTest::newRow("metainfo") << "share/metainfo/" + AppId + ".metainfo.xml";
+        QTest::newRow("file type") << "share/mime/packages/" + AppId + ".xml";
+        QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/" + AppId + ".svg";
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            QTest::newRow(qPrintable(QStringLiteral("icon %1").arg(size)))
+                << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId);
+    }
+
+    void installedFiles() {
+        QFETCH(QString, file);
+        QVERIFY2(QFileInfo(m_prefix.filePath(file)).isFile(), qPrintable(m_installLog));
+    }
+
+    void iconPixelSizes_data() {
+        QTest::addColumn<int>("size");
+        for (int size : {32, 48, 256})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+
+    // Each picture has its size, the grid's light lines and a red cross in
+    // the top-left cell, and is transparent around the rounded tile.
+    void iconPixelSizes() {
+        QFETCH(int, size);
+        const QImage icon(
+            m_prefix.filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId)));
+        QCOMPARE(icon.size(), QSize(size, size));
+        QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
+        // The centre of cell (0, 0) on the 64-unit canvas is at 17, 17: a cross.
+        const QColor cross = icon.pixelColor(qRound(17.0 * size / 64), qRound(17.0 * size / 64));
+        QVERIFY2(cross.red() > 150 && cross.green() < 140, qPrintable(cross.name()));
+        // The centre of cell (1, 0), at 27, 17, is empty: the tile's dark colour.
+        const QColor empty = icon.pixelColor(qRound(27.0 * size / 64), qRound(17.0 * size / 64));
+        QVERIFY2(empty.lightness() < 80 && empty.alpha() == 255, qPrintable(empty.name()));
+    }
+
+    void validators_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("desktop-file-validate")
+            << "desktop-file-validate" << QStringList{} << "share/applications/" + AppId + ".desktop";
+        QTest::newRow("appstreamcli validate") << "appstreamcli" << QStringList{"validate", "--no-net"}
+                                               << "share/metainfo/" + AppId + ".metainfo.xml";
+    }
+
+    void validators() {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        const QString program = QStandardPaths::findExecutable(tool);
+        QVERIFY2(!program.isEmpty(),
+                 qPrintable(tool + QStringLiteral(" is missing: bash scripts/install-deps.sh "
+                                                  "\"desktop file validators\" desktop-file-utils "
+                                                  "appstream")));
+        const Ran check = Run(program, arguments << m_prefix.filePath(file));
+        QVERIFY2(check.ExitCode == 0, qPrintable(check.Output));
+        // desktop-file-validate exits 0 on warnings; they are faults here too.
+        QVERIFY2(!check.Output.contains(QStringLiteral("warning"), Qt::CaseInsensitive),
+                 qPrintable(check.Output));
+    }
+
+    void menuEntryOpensStashFiles() {
+        QFile entry(
+            m_prefix.filePath(QStringLiteral("share/applications/") + AppId + QStringLiteral(".desktop")));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n');
+        QVERIFY(lines.contains(QStringLiteral("Exec=varnok %f")));
+        QVERIFY(lines.contains(QStringLiteral("Icon=") + AppId));
+        QVERIFY(lines.contains(QStringLiteral("MimeType=application/x-varnok-stash;")));
+    }
+
+    // The installed file type, read by the desktop's own rules: the name
+    // ending, or "JM" at the start of a file of any name.
+    void stashFileType_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("stash");
+        QTest::newRow("by name") << "shared.vlk" << QByteArray("anything") << true;
+        QTest::newRow("by content") << "shared.bin" << OneRuneStash() << true;
+        QTest::newRow("empty list") << "shared.dat" << EmptyStash() << true;
+        QTest::newRow("JM later") << "other.dat" << QByteArray("xJM\x01\x00", 5) << false;
+        QTest::newRow("jm lower case") << "other.dat" << QByteArray("jm\x01\x00", 4) << false;
+    }
+
+    void stashFileType() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, stash);
+        TempAppDir dir;
+        QVERIFY(dir.Write(name, bytes));
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(dir.File(name));
+        QCOMPARE(type.name() == QLatin1String("application/x-varnok-stash"), stash);
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "test_desktop.moc"
