@@ -24,27 +24,64 @@ QString SeedRecordText() {
     return QStringLiteral("伊斯|1X1|6号符文|1000A0000500F87CEF03");
 }
 
-QList<DatabaseRecord> ParseDatabase(const QString &dbText) {
-    QList<DatabaseRecord> records;
-    const QStringView text(dbText);
+namespace {
+
+// Exactly three separators make a record.
+bool AppendRecord(QStringView line, QList<DatabaseRecord> &records) {
+    const qsizetype bar1 = line.indexOf(FieldSeparator);
+    const qsizetype bar2 = bar1 < 0 ? -1 : line.indexOf(FieldSeparator, bar1 + 1);
+    const qsizetype bar3 = bar2 < 0 ? -1 : line.indexOf(FieldSeparator, bar2 + 1);
+    if (bar3 < 0 || line.indexOf(FieldSeparator, bar3 + 1) >= 0)
+        return false;
+    records.append(
+        DatabaseRecord{line.first(bar1).toString(), line.sliced(bar1 + 1, bar2 - bar1 - 1).toString(),
+                       line.sliced(bar2 + 1, bar3 - bar2 - 1).toString(), line.sliced(bar3 + 1).toString()});
+    return true;
+}
+
+DatabaseParse ParseLines(QStringView text, QStringView lineEnd) {
+    DatabaseParse parse;
     qsizetype lineStart = 0;
-    while (lineStart < text.size()) {
-        qsizetype lineEnd = text.indexOf(LineEnd, lineStart);
-        if (lineEnd < 0)
-            lineEnd = text.size();
-        const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
-        // Exactly three separators make a record; any other line is skipped.
-        const qsizetype bar1 = line.indexOf(FieldSeparator);
-        const qsizetype bar2 = bar1 < 0 ? -1 : line.indexOf(FieldSeparator, bar1 + 1);
-        const qsizetype bar3 = bar2 < 0 ? -1 : line.indexOf(FieldSeparator, bar2 + 1);
-        if (bar3 >= 0 && line.indexOf(FieldSeparator, bar3 + 1) < 0) {
-            records.append(DatabaseRecord{
-                line.first(bar1).toString(), line.sliced(bar1 + 1, bar2 - bar1 - 1).toString(),
-                line.sliced(bar2 + 1, bar3 - bar2 - 1).toString(), line.sliced(bar3 + 1).toString()});
+    for (int number = 1; lineStart < text.size(); ++number) {
+        qsizetype end = text.indexOf(lineEnd, lineStart);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.sliced(lineStart, end - lineStart);
+        if (!AppendRecord(line, parse.Records) && !line.isEmpty()) {
+            if (parse.SkippedLines++ == 0)
+                parse.FirstSkippedLine = number;
         }
-        lineStart = lineEnd + LineEnd.size();
+        lineStart = end + lineEnd.size();
     }
-    return records;
+    return parse;
+}
+
+} // namespace
+
+DatabaseParse ParseDatabaseText(const QString &dbText) {
+    DatabaseParse parse = ParseLines(dbText, LineEnd);
+    if (dbText.contains(LineEnd))
+        return parse;
+    // One record may hold a bare LF in a field; only more records make LF the line end.
+    DatabaseParse byLf = ParseLines(dbText, u"\n");
+    return byLf.Records.size() > parse.Records.size() ? byLf : parse;
+}
+
+QList<DatabaseRecord> ParseDatabase(const QString &dbText) {
+    return ParseDatabaseText(dbText).Records;
+}
+
+QString SkippedLinesNotice(const QString &path, const DatabaseParse &parse) {
+    return QStringLiteral("文件%1中有 %2 行不是物品记录（第一处在第 %3 行）。这些行不会在退出时写回；"
+                          "退出时原文件会保存为%4。")
+        .arg(QuotedPath(path))
+        .arg(parse.SkippedLines)
+        .arg(parse.FirstSkippedLine)
+        .arg(QuotedPath(DatabaseBackupPath(path)));
+}
+
+QString DatabaseBackupPath(const QString &path) {
+    return path + QStringLiteral(".bak");
 }
 
 QString SerializeDatabase(const QList<DatabaseRecord> &records) {
@@ -79,16 +116,27 @@ bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem) {
            FieldFitsDatabase(record.Description, problem) && FieldFitsDatabase(record.ItemText, problem);
 }
 
-bool ReadDatabaseFile(const QString &path, QString *text, QString *reason) {
-    QByteArray bytes;
-    if (!ReadWholeFile(path, &bytes, reason))
-        return false;
+DatabaseFile ReadDatabase(const QString &path) {
+    DatabaseFile file;
+    QString reason;
+    if (!ReadWholeFile(path, &file.Bytes, &reason)) {
+        file.Result = Outcome::Failed(WriteResult::FileError, reason);
+        return file;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder.decode(bytes);
+    file.Text = decoder.decode(file.Bytes);
     if (decoder.hasError())
-        return Fail(reason, QStringLiteral("文件%1不是有效的 UTF-8 文本。").arg(QuotedPath(path)));
+        file.Result = Outcome::Failed(WriteResult::NotUtf8,
+                                      QStringLiteral("文件%1不是有效的 UTF-8 文本。").arg(QuotedPath(path)));
+    return file;
+}
+
+bool ReadDatabaseFile(const QString &path, QString *text, QString *reason) {
+    DatabaseFile file = ReadDatabase(path);
+    if (!file.Result.ok())
+        return Fail(reason, file.Result.Reason);
     if (text)
-        *text = std::move(decoded);
+        *text = std::move(file.Text);
     return true;
 }
 
@@ -104,15 +152,28 @@ bool SeedDatabaseFile(const QString &path, QString *reason) {
     return WriteDatabaseFile(path, SeedRecordText(), reason);
 }
 
-bool SaveDatabaseFile(const QString &path, const QList<DatabaseRecord> &records, QString *reason) {
+DatabaseSave PrepareDatabaseSave(const QString &path, const QList<DatabaseRecord> &records) {
+    DatabaseSave save;
     for (qsizetype i = 0; i < records.size(); ++i) {
         QString problem;
-        if (!RecordFitsDatabase(records[i], &problem))
-            return Fail(reason, QStringLiteral("第 %1 条记录（%2）无法保存到%3：%4。")
-                                    .arg(i + 1)
-                                    .arg(records[i].Name, QuotedPath(path), problem));
+        if (!RecordFitsDatabase(records[i], &problem)) {
+            save.RefusedRecord = int(i);
+            save.Result = Outcome::Failed(WriteResult::FieldNotStorable,
+                                          QStringLiteral("第 %1 条记录（%2）无法保存到%3：%4。")
+                                              .arg(i + 1)
+                                              .arg(records[i].Name, QuotedPath(path), problem));
+            return save;
+        }
     }
-    return WriteDatabaseFile(path, SerializeDatabase(records), reason);
+    save.Text = SerializeDatabase(records);
+    return save;
+}
+
+bool SaveDatabaseFile(const QString &path, const QList<DatabaseRecord> &records, QString *reason) {
+    const DatabaseSave save = PrepareDatabaseSave(path, records);
+    if (!save.Result.ok())
+        return Fail(reason, save.Result.Reason);
+    return WriteDatabaseFile(path, save.Text, reason);
 }
 
 } // namespace varnok

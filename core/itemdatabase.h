@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/results.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -17,9 +20,26 @@ struct DatabaseRecord {
 // The text that a missing database.txt is created with (no line break after it).
 QString SeedRecordText();
 
+// What a read of database.txt found: the records, and the lines that hold
+// text but are not records (numbered from 1 in the text's own lines).
+struct DatabaseParse {
+    QList<DatabaseRecord> Records;
+    int SkippedLines = 0;
+    int FirstSkippedLine = 0;
+};
+
 // Records from the whole text of database.txt: lines end in CR LF, fields are
-// separated by "|"; a line without exactly four fields is skipped.
+// separated by "|"; a line without exactly four fields is skipped, and an
+// empty one is no line of text. A text without any CR LF, as editors that end
+// lines in LF save it, is split at LF when that finds more records.
+DatabaseParse ParseDatabaseText(const QString &dbText);
 QList<DatabaseRecord> ParseDatabase(const QString &dbText);
+
+// The notice that lines of the file are no records and will not be written back.
+QString SkippedLinesNotice(const QString &path, const DatabaseParse &parse);
+
+// The path where the file as read is kept before a save drops lines of it.
+QString DatabaseBackupPath(const QString &path);
 
 // The whole text of database.txt for the records: each line ends in CR LF.
 QString SerializeDatabase(const QList<DatabaseRecord> &records);
@@ -33,6 +53,23 @@ bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem = nullptr
 // Fails, with *reason naming the file and the cause, when the file cannot be
 // read or is not valid UTF-8: a damaged file is never taken as an empty one.
 bool ReadDatabaseFile(const QString &path, QString *text, QString *reason = nullptr);
+
+// The file as read: its bytes and its text.
+struct DatabaseFile {
+    Outcome Result;
+    QByteArray Bytes;
+    QString Text;
+};
+DatabaseFile ReadDatabase(const QString &path);
+
+// The checked text of a save: every field must fit the file format; the first
+// record that does not is named by its index (-1 when all fit).
+struct DatabaseSave {
+    Outcome Result;
+    int RefusedRecord = -1;
+    QString Text;
+};
+DatabaseSave PrepareDatabaseSave(const QString &path, const QList<DatabaseRecord> &records);
 
 // Writes the byte-order mark and the text in UTF-8 as the file's whole content,
 // replacing the file in one rename.

@@ -14,6 +14,10 @@ Cell DecodeCell(quint8 byte5, quint8 byte6) {
     return Cell{(byte5 & 0x3F) / 4, byte5 / 64 + 4 * (byte6 & 0x07)};
 }
 
+CellBytes EncodeCell(Cell cell, quint8 textByte6) {
+    return CellBytes{quint8(4 * cell.X + (cell.Y % 4) * 64), quint8(textByte6 + cell.Y / 4)};
+}
+
 namespace {
 
 // Both hexadecimal digits of every byte value as one pair of UTF-16 code units,
@@ -62,6 +66,18 @@ int HexDigitValue(QChar c) {
     if (u >= 'a' && u <= 'f')
         return u - 'a' + 10;
     return -1;
+}
+
+std::optional<QByteArray> ItemBytesFromText(const QString &itemText) {
+    QByteArray bytes(itemText.size() / 2, Qt::Uninitialized);
+    for (qsizetype k = 0; k < bytes.size(); ++k) {
+        const int high = HexDigitValue(itemText[2 * k]);
+        const int low = HexDigitValue(itemText[2 * k + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[k] = char(high * 16 + low);
+    }
+    return bytes;
 }
 
 } // namespace varnok

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+
+#include <optional>
 
 namespace varnok {
 
@@ -26,6 +29,18 @@ bool IsRecordStart(QByteArrayView bytes, qsizetype p);
 // The cell held by bytes +5 and +6 of a record whose start test held.
 Cell DecodeCell(quint8 byte5, quint8 byte6);
 
+// Bytes +5 and +6 of a copy placed at a cell.
+struct CellBytes {
+    quint8 Byte5 = 0;
+    quint8 Byte6 = 0;
+    friend bool operator==(const CellBytes &, const CellBytes &) = default;
+};
+
+// The bytes +5 and +6 that put an item at the cell: byte +5 is replaced whole,
+// the row's high part is added to the item's own byte +6 (whose low nibble is 8
+// in origin form). The caller keeps textByte6 + Y / 4 within 255.
+CellBytes EncodeCell(Cell cell, quint8 textByte6);
+
 // Bytes first..last (1-based, inclusive) as upper-case hexadecimal text.
 // An empty range, or one outside the bytes, gives the empty text.
 QString ToItemText(QByteArrayView bytes, qsizetype first, qsizetype last);
@@ -36,5 +51,9 @@ QString ToOriginForm(const QString &itemText);
 
 // The value of one hexadecimal digit, or -1 when the character is not one.
 int HexDigitValue(QChar c);
+
+// The bytes an item text of even length stands for, either case of digit;
+// nullopt when some pair is not two hexadecimal digits.
+std::optional<QByteArray> ItemBytesFromText(const QString &itemText);
 
 } // namespace varnok

@@ -22,11 +22,12 @@ ScanResult ScanStash(QByteArrayView bytes) {
     ScanResult result;
     const qsizetype length = bytes.size();
     // A file too short for its header cannot carry the magic and count.
-    if (length < 4 || bytes[0] != 'J' || bytes[1] != 'M') {
+    const std::optional<int> declared = ReadStashCount(bytes);
+    if (!declared) {
         result.Outcome = ScanOutcome::BadMagic;
         return result;
     }
-    result.DeclaredCount = quint8(bytes[2]) + 256 * quint8(bytes[3]);
+    result.DeclaredCount = *declared;
 
     // Each record takes at least one byte, which bounds the list whatever the header says.
     result.Records.reserve(qMin<qsizetype>(result.DeclaredCount, length - 4));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/results.h"
+#include "core/stashheader.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -16,8 +19,6 @@ struct StashRecord {
     QString ItemText;
 };
 
-enum class ScanOutcome { Ok, BadMagic, FirstRecordMisplaced, CountMismatch };
-
 struct ScanResult {
     ScanOutcome Outcome = ScanOutcome::BadMagic;
     int DeclaredCount = 0; // from positions 3-4; 0 for BadMagic
@@ -27,8 +28,5 @@ struct ScanResult {
 // Splits the bytes of a stash file into item records. Pure: reads nothing
 // outside the given bytes and touches no file.
 ScanResult ScanStash(QByteArrayView bytes);
-
-// The largest item count the tool handles; the header's high byte stays below 0x80.
-inline constexpr int MaxStashCount = 32767;
 
 } // namespace varnok

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace varnok {
 
 namespace {
@@ -27,6 +30,26 @@ bool WriteAll(QSaveFile &file, const QByteArray &bytes) {
     return true;
 }
 
+// The new file takes the old one's owner, group and mode exactly: a stash of
+// the player's, written by root, stays the player's, and a read-only one stays
+// read-only. Owner and group are set where the process may set them; a user
+// who may not (another's group, say) keeps the defaults rather than failing.
+void KeepOwnerAndMode(QSaveFile &file, const QString &path) {
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) != 0)
+        return;
+    const int fd = file.handle();
+    if (fd < 0)
+        return;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), old.st_gid);
+    }
+    // After fchown, which clears set-id bits.
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+
 } // namespace
 
 QString QuotedPath(const QString &path) {
@@ -45,8 +68,15 @@ bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason) {
 
 bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason) {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WriteAll(file, bytes) && file.commit())
-        return true;
+    // A writable file in a folder that the user may not write to cannot get a
+    // temporary file beside it; there it is written in place, as the only way
+    // the write can happen. Every check has passed by now.
+    file.setDirectWriteFallback(true);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WriteAll(file, bytes)) {
+        KeepOwnerAndMode(file, path);
+        if (file.commit())
+            return true;
+    }
     return Fail(reason, QStringLiteral("无法写入文件%1：%2").arg(QuotedPath(path), file.errorString()));
 }
 

@@ -7,11 +7,13 @@
 //        varnok_core_child readdb PATH
 //        varnok_core_child writedb PATH TEXT
 //        varnok_core_child seeddb PATH
+//        varnok_core_child replace PATH HEXBYTES
 // Prints "<result>\t<reason>" on one line: the WriteResult as a number, or 1/0
 // for the database operations; exits with 2 on a usage error.
 
 #include "core/itemdatabase.h"
 #include "core/stashwriter.h"
+#include "core/wholefile.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -44,8 +46,10 @@ int Run(const QStringList &args) {
         Print(WriteDatabaseFile(path, args[3], &reason) ? 1 : 0, reason);
     } else if (op == u"seeddb" && args.size() == 3) {
         Print(SeedDatabaseFile(path, &reason) ? 1 : 0, reason);
+    } else if (op == u"replace" && args.size() == 4) {
+        Print(ReplaceWholeFile(path, QByteArray::fromHex(args[3].toLatin1()), &reason) ? 1 : 0, reason);
     } else {
-        std::fputs("usage: varnok_core_child reset|append|readdb|writedb|seeddb PATH ...\n", stderr);
+        std::fputs("usage: varnok_core_child reset|append|readdb|writedb|seeddb|replace PATH ...\n", stderr);
         return 2;
     }
     return 0;

@@ -229,17 +229,12 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("fileAfterStart");
         QTest::addColumn<QList<QStringList>>("rows");
-        const QByteArray two =
-            DatabaseBytes(QStringLiteral("甲|1X2|说明 |0011\r\n\r\n坏|行\r\nx|y|z|w|v\r\n乙||| 00 \r\n|||"));
         QTest::newRow("missing: seeded")
             << false << QByteArray() << DatabaseBytes(SeedText) << QList<QStringList>{SeedRow};
         QTest::newRow("empty: not seeded")
             << true << QByteArray("") << QByteArray("") << QList<QStringList>{};
         QTest::newRow("only the mark")
             << true << QByteArray("\xEF\xBB\xBF") << QByteArray("\xEF\xBB\xBF") << QList<QStringList>{};
-        QTest::newRow("records among lines that are none")
-            << true << two << two
-            << QList<QStringList>{{"甲", "1X2", "说明 ", "0011"}, {"乙", "", "", " 00 "}, {"", "", "", ""}};
         const QByteArray noMark = SeedText.toUtf8() + "\r\n";
         QTest::newRow("without the mark") << true << noMark << noMark << QList<QStringList>{SeedRow};
     }
@@ -269,6 +264,34 @@ private slots:
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
         QVERIFY(!form->Inserted);
         QCOMPARE(Said(dialogs.Messages), QStringList());
+    }
+
+    // Lines that are no records are named at start; the exit keeps the file as
+    // read beside it, replacing an older copy, before it writes the records.
+    void startNamesLinesThatAreNoRecords() {
+        TempAppDir dir;
+        const QByteArray file =
+            DatabaseBytes(QStringLiteral("甲|1X2|说明 |0011\r\n\r\n坏|行\r\nx|y|z|w|v\r\n乙||| 00 \r\n|||"));
+        QVERIFY(dir.Write("database.txt", file));
+        QVERIFY(dir.Write("database.txt.bak", "older"));
+        RecordingUserDialogs dialogs;
+        auto form = StartMainWindow(dir);
+        QVERIFY(form);
+        QCOMPARE(
+            Rows(form->LV_database),
+            (QList<QStringList>{{"甲", "1X2", "说明 ", "0011"}, {"乙", "", "", " 00 "}, {"", "", "", ""}}));
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QCOMPARE(dialogs.Messages[0].Title, QStringLiteral("Zelk"));
+        const QString text = dialogs.Messages[0].Text;
+        QVERIFY2(text.contains(dir.File("database.txt")) && text.contains(" 2 行") &&
+                     text.contains("第 3 行"),
+                 qPrintable(text));
+        QCOMPARE(dir.Read("database.txt"), file);
+
+        form->Cmd_exit->click();
+        QCOMPARE(dir.Read("database.txt.bak"), file);
+        QCOMPARE(dir.Read("database.txt"),
+                 DatabaseBytes(QStringLiteral("甲|1X2|说明 |0011\r\n乙||| 00 \r\n|||\r\n")));
     }
 
     void startStopsWhenTheDatabaseCannotBeUsed_data() {
@@ -537,7 +560,7 @@ private slots:
         QVERIFY(CellHasInk(Picture(*form), DrawingOrigin(*form), 2, 1));
     }
 
-    // A folder that "nobody" may not write keeps the writer from replacing the file.
+    // A file that "nobody" may not write keeps the writer from replacing it.
     void clearThatCannotWriteSaysWhy() {
         if (IsRoot()) {
             RunUnprivileged("clearThatCannotWriteSaysWhy");
@@ -550,17 +573,35 @@ private slots:
         QVERIFY(QDir(dir.Path()).mkdir("stash"));
         const QString path = OpenStash(*form, dialogs, dir, TwoRuneStash(), "stash/two.vlk");
         dialogs.Messages.clear();
-        const QString folder = dir.File("stash");
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
 
         form->Cmd_clear->click();
-        QFile::setPermissions(folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(dialogs.Messages.size(), 1);
         QCOMPARE(dialogs.Messages[0].Title, QStringLiteral("Zelk"));
         QVERIFY2(dialogs.Messages[0].Text.contains(path), qPrintable(dialogs.Messages[0].Text));
         QCOMPARE(dir.Read("stash/two.vlk"), TwoRuneStash());
         QCOMPARE(Rows(form->LV_stash), StashRows({{2, 1}, {10, 11}}));
+    }
+
+    // After a failed open the clear command names the rejected file; one that is
+    // no stash is refused, not wiped.
+    void clearRefusesAFileThatIsNoStash() {
+        TempAppDir dir;
+        RecordingUserDialogs dialogs;
+        auto form = StartMainWindow(dir);
+        QVERIFY(form);
+        OpenStash(*form, dialogs, dir, TwoRuneStash());
+        const QString path = OpenStash(*form, dialogs, dir, "notes, not a stash\n", "notes.vlk");
+        QCOMPARE(form->TXT_fn->text(), path);
+        QVERIFY(form->Cmd_clear->isEnabled());
+        dialogs.Messages.clear();
+
+        form->Cmd_clear->click();
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QCOMPARE(dialogs.Messages[0].Title, QStringLiteral("Zelk"));
+        QVERIFY2(dialogs.Messages[0].Text.contains(path), qPrintable(dialogs.Messages[0].Text));
+        QCOMPARE(dir.Read("notes.vlk"), QByteArray("notes, not a stash\n"));
     }
 
     // ---- Import and reload -------------------------------------------------

@@ -53,12 +53,6 @@ Records Load(const QString &path, bool *ok, QString *reason = nullptr) {
     return ParseDatabase(text);
 }
 
-mode_t Mode(const QString &path) {
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
-}
-
 // A record with a field that the format cannot hold, in the given field.
 DatabaseRecord WithField(int field, const QString &value) {
     DatabaseRecord r = Plain(QStringLiteral("name"));
@@ -92,6 +86,8 @@ class TestItemDatabase : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void parseSkippedLines_data();
+    void parseSkippedLines();
     void serialize_data();
     void serialize();
     void serializeThenParse();
@@ -125,13 +121,9 @@ private slots:
     void save_refusesWhatWouldNotReadBack_data();
     void save_refusesWhatWouldNotReadBack();
 
-    void write_keepsPermissions_data();
-    void write_keepsPermissions();
-    void write_throughSymlink();
     void write_failsAsUnprivilegedUser_data();
     void write_failsAsUnprivilegedUser();
     void write_failsOnFullDisk();
-    void write_folderMissing();
 };
 
 void TestItemDatabase::parse_data() {
@@ -167,7 +159,17 @@ void TestItemDatabase::parse_data() {
     QTest::newRow("bare LF stays in the field") << QStringLiteral("a\nb|c|d|e")
                                                 << Records{Record(QStringLiteral("a\nb"), QStringLiteral("c"),
                                                                   QStringLiteral("d"), QStringLiteral("e"))};
-    QTest::newRow("bare LF does not end a line") << QStringLiteral("a|b|c|d\ne|f|g|h") << Records{};
+    // Editors that end lines in LF: without any CR LF, LF ends lines when that finds more records.
+    QTest::newRow("LF ends lines without CR LF")
+        << QStringLiteral("a|b|c|d\ne|f|g|h")
+        << Records{Record(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")),
+                   efgh};
+    QTest::newRow("LF ends lines, last line ended")
+        << QStringLiteral("a|b|c|d\n\ne|f|g|h\n")
+        << Records{Record(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")),
+                   efgh};
+    QTest::newRow("bare LF does not end a line beside CR LF")
+        << QStringLiteral("a|b|c|d\ne|f|g|h\r\n") << Records{};
     QTest::newRow("bare LF inside four fields") << QStringLiteral("a|b\nc|d|e")
                                                 << Records{Record(QStringLiteral("a"), QStringLiteral("b\nc"),
                                                                   QStringLiteral("d"), QStringLiteral("e"))};
@@ -175,7 +177,11 @@ void TestItemDatabase::parse_data() {
         << QStringLiteral("a\r|b|c|d\r")
         << Records{Record(QStringLiteral("a\r"), QStringLiteral("b"), QStringLiteral("c"),
                           QStringLiteral("d\r"))};
-    QTest::newRow("LF CR does not end a line") << QStringLiteral("a|b|c|d\n\re|f|g|h") << Records{};
+    QTest::newRow("LF then CR, without CR LF")
+        << QStringLiteral("a|b|c|d\n\re|f|g|h")
+        << Records{
+               Record(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")),
+               Record(QStringLiteral("\re"), QStringLiteral("f"), QStringLiteral("g"), QStringLiteral("h"))};
     QTest::newRow("CR CR LF") << QStringLiteral("a|b|c|d\r\r\ne|f|g|h")
                               << Records{Record(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                                                 QStringLiteral("d\r")),
@@ -190,6 +196,35 @@ void TestItemDatabase::parse() {
     QFETCH(QString, text);
     QFETCH(Records, records);
     QCOMPARE(ParseDatabase(text), records);
+}
+
+// Lines that hold text but are no records are counted, with the first one's
+// number, so that the window can say that they will not be written back.
+void TestItemDatabase::parseSkippedLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("first");
+
+    QTest::newRow("empty") << QString() << 0 << 0 << 0;
+    QTest::newRow("empty piece after the last CR LF") << QStringLiteral("a|b|c|d\r\n") << 1 << 0 << 0;
+    QTest::newRow("empty lines are no text") << QStringLiteral("\r\n\r\na|b|c|d") << 1 << 0 << 0;
+    QTest::newRow("three and five fields")
+        << QStringLiteral("a|b|c|d\r\n\r\nbad|line\r\nx|y|z|w|v\r\n") << 1 << 2 << 3;
+    QTest::newRow("one note") << QStringLiteral("just a note") << 0 << 1 << 1;
+    QTest::newRow("LF lines") << QStringLiteral("a|b|c|d\nbad\ne|f|g|h\n") << 2 << 1 << 2;
+}
+
+void TestItemDatabase::parseSkippedLines() {
+    QFETCH(QString, text);
+    QFETCH(int, records);
+    QFETCH(int, skipped);
+    QFETCH(int, first);
+    const DatabaseParse parse = ParseDatabaseText(text);
+    QCOMPARE(parse.Records.size(), records);
+    QCOMPARE(parse.SkippedLines, skipped);
+    QCOMPARE(parse.FirstSkippedLine, first);
+    QCOMPARE(ParseDatabase(text), parse.Records);
 }
 
 void TestItemDatabase::serialize_data() {
@@ -595,47 +630,13 @@ void TestItemDatabase::save_refusesWhatWouldNotReadBack() {
     QCOMPARE(Entries(dir.path()).size(), fileExists ? 1 : 0);
 }
 
-void TestItemDatabase::write_keepsPermissions_data() {
-    QTest::addColumn<int>("mode");
-
-    for (const int mode : {0640, 0600, 0644, 0664})
-        QTest::addRow("%o", mode) << mode;
-}
-
-void TestItemDatabase::write_keepsPermissions() {
-    QFETCH(int, mode);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("database.txt"));
-    QVERIFY(WriteBytes(path, Bom));
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
-
-    QVERIFY(SaveDatabaseFile(path, {Seed()}));
-    QCOMPARE(ReadBytes(path), Bom + SeedRecordText().toUtf8() + "\r\n");
-    QCOMPARE(Mode(path), mode_t(mode));
-}
-
-void TestItemDatabase::write_throughSymlink() {
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
-    const QString target = dir.filePath(QStringLiteral("real/database.txt"));
-    const QString link = dir.filePath(QStringLiteral("database.txt"));
-    QVERIFY(WriteBytes(target, Bom));
-    QVERIFY(QFile::link(target, link));
-
-    QVERIFY(SaveDatabaseFile(link, {Seed()}));
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(QFile::symLinkTarget(link), target);
-    QCOMPARE(ReadBytes(target), Bom + SeedRecordText().toUtf8() + "\r\n");
-    QCOMPARE(Entries(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("database.txt")});
-}
-
 void TestItemDatabase::write_failsAsUnprivilegedUser_data() {
     QTest::addColumn<bool>("folderWritable");
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("written");
 
-    QTest::newRow("nothing stops it") << true << 0644 << true;
-    QTest::newRow("folder not writable") << false << 0644 << false;
+    // The replacement's own cases are with ReplaceWholeFile; these show the save passes them on.
+    QTest::newRow("folder not writable: written in place") << false << 0644 << true;
     QTest::newRow("file read-only") << true << 0444 << false;
 }
 
@@ -683,15 +684,6 @@ void TestItemDatabase::write_failsOnFullDisk() {
     QVERIFY2(reason.contains(path), qPrintable(reason));
     QCOMPARE(ReadBytes(path), before);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("database.txt")});
-}
-
-void TestItemDatabase::write_folderMissing() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("nowhere/database.txt"));
-    QString reason;
-    QVERIFY(!WriteDatabaseFile(path, SeedRecordText(), &reason));
-    QVERIFY2(reason.contains(path), qPrintable(reason));
-    QVERIFY(Entries(dir.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestItemDatabase)

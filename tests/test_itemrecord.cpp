@@ -34,6 +34,8 @@ private slots:
 
     void decodeCell_data();
     void decodeCell();
+    void encodeCell_data();
+    void encodeCell();
     void decodeCell_everyGridCellRoundTrips();
 
     void toItemText_data();
@@ -143,14 +145,44 @@ void TestItemRecord::decodeCell() {
     QCOMPARE(DecodeCell(byte5, byte6), (Cell{x, y}));
 }
 
-// The writer's encoding of every grid cell, applied to an origin form's
-// byte +6 (0xF8), decodes back to that cell.
+void TestItemRecord::encodeCell_data() {
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<quint8>("textByte6");
+    QTest::addColumn<quint8>("byte5");
+    QTest::addColumn<quint8>("byte6");
+
+    QTest::newRow("origin") << 0 << 0 << quint8(0xF8) << quint8(0x00) << quint8(0xF8);
+    QTest::newRow("(3, 6)") << 3 << 6 << quint8(0xF8) << quint8(0x8C) << quint8(0xF9);
+    QTest::newRow("(9, 9)") << 9 << 9 << quint8(0xF8) << quint8(0x64) << quint8(0xFA);
+    QTest::newRow("(9, 7), largest byte +5") << 9 << 7 << quint8(0xF8) << quint8(0xE4) << quint8(0xF9);
+    QTest::newRow("(1, 3), last row of the first band")
+        << 1 << 3 << quint8(0x08) << quint8(0xC4) << quint8(0x08);
+    QTest::newRow("(0, 4), first row of the second band")
+        << 0 << 4 << quint8(0x08) << quint8(0x00) << quint8(0x09);
+    QTest::newRow("+6 added to, not replaced") << 0 << 8 << quint8(0x39) << quint8(0x00) << quint8(0x3B);
+}
+
+void TestItemRecord::encodeCell() {
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(quint8, textByte6);
+    QFETCH(quint8, byte5);
+    QFETCH(quint8, byte6);
+    QCOMPARE(EncodeCell(Cell{x, y}, textByte6), (CellBytes{byte5, byte6}));
+}
+
+// Every grid cell encoded onto an origin form's byte +6 (0xF8) decodes back
+// to that cell and passes the start test.
 void TestItemRecord::decodeCell_everyGridCellRoundTrips() {
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
-            const auto byte5 = quint8(4 * x + (y % 4) * 64);
-            const auto byte6 = quint8(0xF8 + y / 4);
-            QCOMPARE(DecodeCell(byte5, byte6), (Cell{x, y}));
+            const CellBytes bytes = EncodeCell(Cell{x, y}, 0xF8);
+            QCOMPARE(DecodeCell(bytes.Byte5, bytes.Byte6), (Cell{x, y}));
+            QByteArray record = QByteArray::fromHex("1000A0000500F87CEF03");
+            record[5] = char(bytes.Byte5);
+            record[6] = char(bytes.Byte6);
+            QVERIFY(IsRecordStart(record, 1));
         }
     }
 }

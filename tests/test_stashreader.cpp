@@ -7,7 +7,6 @@
 using namespace varnok;
 using namespace varnok::test;
 
-Q_DECLARE_METATYPE(varnok::ScanOutcome)
 
 namespace {
 

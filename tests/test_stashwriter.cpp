@@ -17,33 +17,6 @@
 using namespace varnok;
 using namespace varnok::test;
 
-Q_DECLARE_METATYPE(varnok::WriteResult)
-
-namespace varnok {
-
-// Names the result in failure messages.
-char *toString(WriteResult result) {
-    static const char *const names[] = {"Done",
-                                        "NoPath",
-                                        "Missing",
-                                        "OddLength",
-                                        "NegativeCount",
-                                        "EmptyItem",
-                                        "TextTooLong",
-                                        "NotHex",
-                                        "BadPlacement",
-                                        "NotStashFile",
-                                        "StoredCountTooLarge",
-                                        "CountOverflow",
-                                        "RowByteOverflow",
-                                        "StrayBytes",
-                                        "FileError"};
-    const auto index = std::size_t(result);
-    return qstrdup(index < std::size(names) ? names[index] : "?");
-}
-
-} // namespace varnok
-
 namespace {
 
 using Cells = QList<QPoint>;
@@ -56,12 +29,6 @@ WriteResult AppendRunes(const QString &path, int n, int w, int h, int x, int y) 
 
 int HeaderCount(const QByteArray &bytes) {
     return quint8(bytes[2]) + 256 * quint8(bytes[3]);
-}
-
-mode_t Mode(const QString &path) {
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
 }
 
 // The placement sequence of the grid, filled row after row: (0, 0) … (9, 9).
@@ -80,6 +47,8 @@ class TestStashWriter : public QObject {
 private slots:
     void reset_leavesEmptyItemList_data();
     void reset_leavesEmptyItemList();
+    void reset_refusesWhatIsNoStash_data();
+    void reset_refusesWhatIsNoStash();
     void reset_emptyPath();
     void nothingAtPath_data();
     void nothingAtPath();
@@ -98,8 +67,6 @@ private slots:
     void append_limitsJustInside_data();
     void append_limitsJustInside();
 
-    void replace_keepsPermissions_data();
-    void replace_keepsPermissions();
     void replace_throughSymlink_data();
     void replace_throughSymlink();
     void replace_failsAsUnprivilegedUser_data();
@@ -115,7 +82,8 @@ void TestStashWriter::reset_leavesEmptyItemList_data() {
     QTest::newRow("one item") << Stash(1, Rune(0, 0));
     QTest::newRow("many items") << Stash(100, Rune(0, 0).repeated(100));
     QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("not a stash file") << QByteArray("some text that is no stash\n");
+    QTest::newRow("count does not match the records") << Stash(5, Rune(0, 0));
+    QTest::newRow("magic only") << QByteArray("JM");
     QTest::newRow("large file") << Stash(3, Filler(200000));
 }
 
@@ -133,6 +101,31 @@ void TestStashWriter::reset_leavesEmptyItemList() {
     QCOMPARE(scan.Outcome, ScanOutcome::Ok);
     QCOMPARE(scan.DeclaredCount, 0);
     QVERIFY(scan.Records.isEmpty());
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
+}
+
+// Clearing a file that has content and is no stash would wipe it: refused
+// before anything is written, with the file named.
+void TestStashWriter::reset_refusesWhatIsNoStash_data() {
+    QTest::addColumn<QByteArray>("before");
+
+    QTest::newRow("text") << QByteArray("some text that is no stash\n");
+    QTest::newRow("one byte J") << QByteArray("J");
+    QTest::newRow("magic MJ") << QByteArray("MJ\0\0", 4);
+    QTest::newRow("magic jm") << QByteArray("jm\0\0", 4);
+    QTest::newRow("binary") << Filler(64);
+}
+
+void TestStashWriter::reset_refusesWhatIsNoStash() {
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, before));
+
+    QString reason;
+    QCOMPARE(ResetStash(path, &reason), WriteResult::NotStashToClear);
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QCOMPARE(ReadBytes(path), before);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
 }
 
@@ -269,13 +262,8 @@ void TestStashWriter::append_cellEncoding_data() {
                                 << Hex("1000A000058CF97CEF03");
     QTest::newRow("mixed case") << QStringLiteral("1000A0000500f87CeF03") << QPoint(3, 6)
                                 << Hex("1000A000058CF97CEF03");
-    QTest::newRow("2 characters: unchanged") << QStringLiteral("10") << QPoint(3, 6) << Hex("10");
-    QTest::newRow("10 characters: unchanged")
-        << QStringLiteral("0A0B0C0D0E") << QPoint(3, 6) << Hex("0A0B0C0D0E");
-    QTest::newRow("12 characters: +5 only")
-        << QStringLiteral("0A0B0C0D0EFF") << QPoint(3, 6) << Hex("0A0B0C0D0E8C");
-    QTest::newRow("14 characters: +5 and +6")
-        << QStringLiteral("0A0B0C0D0EFF08") << QPoint(3, 6) << Hex("0A0B0C0D0E8C09");
+    QTest::newRow("14 characters: the shortest record")
+        << QStringLiteral("1000A00005FF08") << QPoint(3, 6) << Hex("1000A000058C09");
 }
 
 void TestStashWriter::append_cellEncoding() {
@@ -302,7 +290,7 @@ void TestStashWriter::append_countArithmetic_data() {
     QTest::newRow("0 + 1") << 0 << 1 << Hex("4A4D0100");
     QTest::newRow("511 + 2") << 511 << 2 << Hex("4A4D0102");
     QTest::newRow("32766 + 1 reaches the limit") << 32766 << 1 << Hex("4A4DFF7F");
-    QTest::newRow("32000 + 767 reaches the limit") << 32000 << 767 << Hex("4A4DFF7F");
+    QTest::newRow("32700 + 67 reaches the limit") << 32700 << 67 << Hex("4A4DFF7F");
 }
 
 void TestStashWriter::append_countArithmetic() {
@@ -315,13 +303,15 @@ void TestStashWriter::append_countArithmetic() {
     const QByteArray before = stored == 0 ? Stash(0) : Stash(stored, Rune(0, 0) + Filler(33));
     QVERIFY(WriteBytes(path, before));
 
-    // Five bytes carry no row byte, so hundreds of rows stay within the limits.
-    QCOMPARE(AppendCopies(path, QStringLiteral("1000A00005"), n, 1, 1, 0, 0), WriteResult::Done);
+    QCOMPARE(AppendRunes(path, n, 1, 1, 0, 0), WriteResult::Done);
     const QByteArray after = ReadBytes(path);
-    QCOMPARE(after.size(), before.size() + 5 * n);
+    QCOMPARE(after.size(), before.size() + 10 * n);
     QCOMPARE(after.left(4), header);
     QCOMPARE(after.mid(4, before.size() - 4), before.mid(4));
-    QCOMPARE(after.mid(before.size()), Hex("1000A00005").repeated(n));
+    QByteArray copies;
+    for (const QPoint cell : WholeGrid().first(n))
+        copies += Rune(cell.x(), cell.y());
+    QCOMPARE(after.mid(before.size()), copies);
 }
 
 void TestStashWriter::append_zeroCopiesKeepsFile_data() {
@@ -334,6 +324,14 @@ void TestStashWriter::append_zeroCopiesKeepsFile_data() {
     QTest::newRow("stored count at the limit") << RuneText() << Stash(32767, Filler(12));
     QTest::newRow("+6 at FF") << QStringLiteral("1000A0000500FF") << Stash(1, Rune(0, 0));
     QTest::newRow("count 0 with stray bytes") << RuneText() << Stash(0, Filler(6));
+    // No copies write nothing, so no other refusal applies and nothing is rewritten.
+    QTest::newRow("stored count 32768") << RuneText() << Stash(0x8000);
+    QTest::newRow("magic MJ") << RuneText() << QByteArray("MJ\0\0", 4);
+    QTest::newRow("a text file") << RuneText() << QByteArray("no stash at all\n");
+    QTest::newRow("empty file") << RuneText() << QByteArray();
+    QTest::newRow("not hex") << QStringLiteral("ZZ") << Stash(1, Rune(0, 0));
+    QTest::newRow("text of 32768 characters") << QStringLiteral("00").repeated(16384) << Stash(0);
+    QTest::newRow("text that is no record") << QStringLiteral("0011") << Stash(1, Rune(0, 0));
 }
 
 void TestStashWriter::append_zeroCopiesKeepsFile() {
@@ -370,8 +368,6 @@ void TestStashWriter::append_refused_data() {
         << stash << QStringLiteral("1") << 0 << 1 << 1 << origin << WriteResult::OddLength << false;
     QTest::newRow("stored count 32768") << Stash(0x8000, Rune(0, 0)) << rune << 1 << 1 << 1 << origin
                                         << WriteResult::StoredCountTooLarge << true;
-    QTest::newRow("stored count 32768, no copies")
-        << Stash(0x8000) << rune << 0 << 1 << 1 << origin << WriteResult::StoredCountTooLarge << true;
     QTest::newRow("stored count FFFF")
         << Stash(0xFFFF) << rune << 1 << 1 << 1 << origin << WriteResult::StoredCountTooLarge << true;
     QTest::newRow("32767 + 1") << Stash(32767) << rune << 1 << 1 << 1 << origin << WriteResult::CountOverflow
@@ -428,8 +424,8 @@ void TestStashWriter::append_refused_data() {
                                    << WriteResult::NotStashFile << true;
     QTest::newRow("magic jm") << QByteArray("jm\0\0", 4) << rune << 1 << 1 << 1 << origin
                               << WriteResult::NotStashFile << true;
-    QTest::newRow("magic MJ, no copies")
-        << QByteArray("MJ\0\0", 4) << rune << 0 << 1 << 1 << origin << WriteResult::NotStashFile << true;
+    QTest::newRow("magic MJ") << QByteArray("MJ\0\0", 4) << rune << 1 << 1 << 1 << origin
+                              << WriteResult::NotStashFile << true;
     // Such files read as empty, but copies behind the stray bytes would not start at position 5.
     QTest::newRow("count 0, one stray byte") << Stash(0, QByteArray(1, char(0xFF))) << rune << 1 << 1 << 1
                                              << origin << WriteResult::StrayBytes << true;
@@ -437,6 +433,25 @@ void TestStashWriter::append_refused_data() {
         << Stash(0, Filler(6)) << rune << 3 << 1 << 1 << origin << WriteResult::StrayBytes << true;
     QTest::newRow("count 0, bytes without a record start")
         << Stash(0, Filler(40)) << rune << 1 << 2 << 2 << origin << WriteResult::StrayBytes << true;
+    // The reader would not find the copies as n new records after the old ones:
+    // the count would no longer match them.
+    const auto notRecords = [&](const char *name, const QByteArray &file, const QString &text, int n,
+                                QPoint at) {
+        QTest::newRow(name) << file << text << n << 1 << 1 << at << WriteResult::CopiesNotRecords << true;
+    };
+    notRecords("two bytes", stash, QStringLiteral("0011"), 1, origin);
+    notRecords("five bytes, into an empty list", Stash(0), QStringLiteral("1000A00005"), 3, origin);
+    notRecords("six bytes", stash, QStringLiteral("1000A0000500"), 1, origin);
+    notRecords("+0 fails the start test", stash, QStringLiteral("2000A0000500F87CEF03"), 1, origin);
+    notRecords("+6 low nibble 7", stash, QStringLiteral("1000A0000500F77CEF03"), 1, origin);
+    notRecords("start pattern inside the data", stash,
+               QStringLiteral("1000A0000500F8") + QStringLiteral("1000A0000500F8"), 1, origin);
+    notRecords("row part leaves 8-10 below row 3", stash, QStringLiteral("1000A0000500FA7CEF03"), 2,
+               QPoint(9, 3));
+    notRecords("a copy at row 12", stash, rune, 13, QPoint(9, 0));
+    notRecords("+6 FE at row 7 gives FF", stash, QStringLiteral("1000A0000500FE"), 1, QPoint(9, 7));
+    notRecords("a start across the old end", Stash(1, Rune(0, 0) + Hex("1000A00000")),
+               QStringLiteral("1008A0000500F87CEF03"), 1, origin);
 }
 
 void TestStashWriter::append_refused() {
@@ -471,11 +486,9 @@ void TestStashWriter::append_limitsJustInside_data() {
     const QString longText = QStringLiteral("1000A0000500F8") + QStringLiteral("AB").repeated(16376);
     QByteArray longCopy = Hex("1000A000058CF9") + QByteArray(16376, char(0xAB));
     QTest::newRow("text of 32766 characters") << longText << 1 << QPoint(3, 6) << longCopy;
-    QTest::newRow("+6 FE at row 7 gives FF")
-        << QStringLiteral("1000A0000500FE") << 1 << QPoint(9, 7) << Hex("1000A00005E4FF");
-    QTest::newRow("+6 FF stays in rows 0-3") << QStringLiteral("1000A0000500FF") << 2 << QPoint(8, 3)
-                                             << Hex("1000A00005E0FF"
-                                                    "1000A00005E4FF");
+    QTest::newRow("+6 FA stays in rows 0-3") << QStringLiteral("1000A0000500FA") << 2 << QPoint(8, 3)
+                                             << Hex("1000A00005E0FA"
+                                                    "1000A00005E4FA");
 }
 
 void TestStashWriter::append_limitsJustInside() {
@@ -491,38 +504,12 @@ void TestStashWriter::append_limitsJustInside() {
     QCOMPARE(ReadBytes(path), Stash(n, copies));
 }
 
-void TestStashWriter::replace_keepsPermissions_data() {
-    QTest::addColumn<bool>("reset");
-    QTest::addColumn<int>("mode");
-
-    for (const int mode : {0640, 0600, 0604, 0664, 0666, 0755}) {
-        QTest::addRow("reset %o", mode) << true << mode;
-        QTest::addRow("append %o", mode) << false << mode;
-    }
-}
-
-void TestStashWriter::replace_keepsPermissions() {
-    QFETCH(bool, reset);
-    QFETCH(int, mode);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
-    QVERIFY(WriteBytes(path, Stash(1, Rune(0, 0))));
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
-
-    const WriteResult result = reset ? ResetStash(path) : AppendRunes(path, 1, 1, 1, 1, 0);
-    QCOMPARE(result, WriteResult::Done);
-    QCOMPARE(ReadBytes(path).size(), reset ? 4 : 24);
-    QCOMPARE(Mode(path), mode_t(mode));
-}
-
 void TestStashWriter::replace_throughSymlink_data() {
     QTest::addColumn<bool>("reset");
     QTest::addColumn<bool>("relative");
 
-    QTest::newRow("reset, absolute link") << true << false;
     QTest::newRow("reset, relative link") << true << true;
     QTest::newRow("append, absolute link") << false << false;
-    QTest::newRow("append, relative link") << false << true;
 }
 
 // The file is replaced where the link points; the link itself stays a link.
@@ -547,8 +534,8 @@ void TestStashWriter::replace_throughSymlink() {
 }
 
 // Run as a user whom the file system stops, the write fails with the file's
-// path in the reason and leaves the old file and its folder as they were. The
-// first rows show that the same user succeeds where nothing stops it.
+// path in the reason and leaves the old file and its folder as they were. A
+// writable file in a folder that the user may not write is written in place.
 void TestStashWriter::replace_failsAsUnprivilegedUser_data() {
     QTest::addColumn<bool>("reset");
     QTest::addColumn<bool>("folderWritable");
@@ -558,7 +545,7 @@ void TestStashWriter::replace_failsAsUnprivilegedUser_data() {
     for (const bool reset : {true, false}) {
         const char *op = reset ? "reset" : "append";
         QTest::addRow("%s: nothing stops it", op) << reset << true << 0644 << WriteResult::Done;
-        QTest::addRow("%s: folder not writable", op) << reset << false << 0644 << WriteResult::FileError;
+        QTest::addRow("%s: folder not writable", op) << reset << false << 0644 << WriteResult::Done;
         QTest::addRow("%s: file read-only", op) << reset << true << 0444 << WriteResult::FileError;
     }
     QTest::newRow("append: file unreadable") << false << true << 0200 << WriteResult::FileError;
@@ -606,6 +593,7 @@ void TestStashWriter::replace_failsOnFullDisk_data() {
     QTest::addColumn<bool>("reset");
     QTest::addColumn<int>("room");
 
+    // The replacement's own cases are with ReplaceWholeFile; here each operation passes a failure on.
     QTest::newRow("reset, room for 2 bytes") << true << 2;
     QTest::newRow("append, room for 1000 bytes") << false << 1000;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/placement.h"
 #include "grid/twips.h"
 #include "ui/form1.h"
 
@@ -13,14 +14,6 @@
 
 // Small pieces that the details and the import dialog share.
 namespace varnok {
-
-// The footprints an item can have, in the order the drop-down lists offer them.
-inline const QStringList &SizeCodes() {
-    static const QStringList codes{QStringLiteral("1X1"), QStringLiteral("1X2"), QStringLiteral("1X3"),
-                                   QStringLiteral("1X4"), QStringLiteral("2X2"), QStringLiteral("2X3"),
-                                   QStringLiteral("2X4")};
-    return codes;
-}
 
 inline void PlaceInTwips(QWidget *widget, int left, int top, int width, int height) {
     widget->setGeometry(TwipsRect(left, top, width, height));

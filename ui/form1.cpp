@@ -399,15 +399,20 @@ bool Form1::SeedDatabase() {
 }
 
 bool Form1::LoadDatabase() {
-    QString reason;
-    if (!ReadDatabaseFile(DatabasePath(), &DbText, &reason)) {
-        Tell(this, reason + QStringLiteral("\n\n程序将退出，文件保持原样。"), DatabaseTitle);
+    DatabaseFile file = ReadDatabase(DatabasePath());
+    if (!file.Result.ok()) {
+        Tell(this, file.Result.Reason + QStringLiteral("\n\n程序将退出，文件保持原样。"), DatabaseTitle);
         return false;
     }
-    const QList<DatabaseRecord> records = ParseDatabase(DbText);
+    DbText = std::move(file.Text);
+    const DatabaseParse parse = ParseDatabaseText(DbText);
+    if (parse.SkippedLines > 0) {
+        Tell(this, SkippedLinesNotice(DatabasePath(), parse), StashTitle);
+        DbDroppedLinesBackup = std::move(file.Bytes);
+    }
     QList<QStringList> rows;
-    rows.reserve(records.size());
-    for (const DatabaseRecord &record : records)
+    rows.reserve(parse.Records.size());
+    for (const DatabaseRecord &record : parse.Records)
         rows.append({record.Name, record.SizeCode, record.Description, record.ItemText});
     AddRows(LV_database, std::move(rows));
     SelectFirstRow(LV_database);
@@ -415,18 +420,26 @@ bool Form1::LoadDatabase() {
 }
 
 // Saves all rows of LV_database. *refusedRow gets the index of the first row
-// that the file cannot hold, or -1.
+// that the file cannot hold, or -1. A file whose lines the save drops is kept
+// beside it first.
 bool Form1::SaveDatabase(QString *reason, int *refusedRow) {
     QList<DatabaseRecord> records;
-    *refusedRow = -1;
     for (int i = 0; i < LV_database->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = LV_database->topLevelItem(i);
         records.append(DatabaseRecord{row->text(0), row->text(1), row->text(2), row->text(3)});
-        if (*refusedRow < 0 && !RecordFitsDatabase(records.last()))
-            *refusedRow = i;
     }
-    DbText = SerializeDatabase(records);
-    return SaveDatabaseFile(DatabasePath(), records, reason);
+    const DatabaseSave save = PrepareDatabaseSave(DatabasePath(), records);
+    *refusedRow = save.RefusedRecord;
+    if (!save.Result.ok()) {
+        *reason = save.Result.Reason;
+        return false;
+    }
+    DbText = save.Text;
+    if (!DbDroppedLinesBackup.isNull() &&
+        !ReplaceWholeFile(DatabaseBackupPath(DatabasePath()), DbDroppedLinesBackup, reason))
+        return false;
+    DbDroppedLinesBackup = QByteArray();
+    return WriteDatabaseFile(DatabasePath(), DbText, reason);
 }
 
 // Saves the item database; false when the window must stay open. A failed

@@ -102,6 +102,8 @@ private:
     QString DbText;
     // True once database.txt has been read; only then may the exit write it.
     bool DatabaseLoaded = false;
+    // The file as read, when it held lines that are not records: the exit keeps it beside the new one.
+    QByteArray DbDroppedLinesBackup;
 };
 
 } // namespace varnok

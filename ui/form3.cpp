@@ -1,6 +1,7 @@
 #include "ui/form3.h"
 
 #include "core/itemrecord.h"
+#include "core/placement.h"
 #include "core/stashwriter.h"
 #include "ui/dialogparts.h"
 #include "ui/form1.h"
@@ -41,11 +42,6 @@ QPushButton *DialogButton(const QString &caption, QWidget *parent) {
     return button;
 }
 
-// The value of a decimal digit character of a size code or cell entry.
-int DigitOf(QChar c) {
-    return c.unicode() >= '0' && c.unicode() <= '9' ? c.unicode() - '0' : 0;
-}
-
 } // namespace
 
 Form3::Form3(Form1 &main, QWidget *parent) : QDialog(parent), Main(main) {
@@ -58,16 +54,7 @@ Form3::Form3(Form1 &main, QWidget *parent) : QDialog(parent), Main(main) {
 }
 
 std::optional<qint64> Form3::CountFromText(const QString &text) {
-    // Beyond 18 digits the value no longer fits; any such number is far above every capacity.
-    constexpr qsizetype MaxDigits = 18;
-    if (text.isEmpty())
-        return std::nullopt;
-    for (const QChar c : text)
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return std::nullopt;
-    if (text.size() > MaxDigits)
-        return std::numeric_limits<qint64>::max();
-    return text.toLongLong();
+    return varnok::CountFromText(text);
 }
 
 void Form3::CreateControls() {
@@ -163,14 +150,15 @@ void Form3::SelectSizeCode(const QString &code) {
 }
 
 void Form3::UpdateCapacity() {
-    const QString size = Combo_size->currentText();
-    ItemW = DigitOf(size.front());
-    ItemH = DigitOf(size.back());
+    const ItemSize size = ParseSizeCode(Combo_size->currentText()).value_or(ItemSize());
+    ItemW = size.W;
+    ItemH = size.H;
     StartX = Combo_X->currentText().toInt();
     StartY = Combo_Y->currentText().toInt();
-    ColCount = (10 - StartX) / ItemW;
-    RowCount = (10 - StartY) / ItemH;
-    MaxCount = ColCount * RowCount;
+    const Capacity capacity = CapacityFrom(Cell{StartX, StartY}, size);
+    ColCount = capacity.ColCount;
+    RowCount = capacity.RowCount;
+    MaxCount = capacity.MaxCount;
     TXT_num->setText(QString::number(MaxCount));
 }
 
@@ -190,20 +178,19 @@ void Form3::Combo_Y_Click() {
 }
 
 void Form3::TXT_num_Change() {
-    const std::optional<qint64> count = CountFromText(TXT_num->text());
-    if (!count || *count > MaxCount)
+    if (!CountWithin(TXT_num->text(), MaxCount))
         TXT_num->setText(QString::number(MaxCount));
 }
 
 void Form3::Cmd_insert_Click() {
-    const std::optional<qint64> count = CountFromText(TXT_num->text());
-    if (!count || *count > MaxCount) {
+    const std::optional<int> count = CountWithin(TXT_num->text(), MaxCount);
+    if (!count) {
         // The count rule runs on every change, so this is only a safety net.
         TXT_num_Change();
         return;
     }
     QString reason;
-    const WriteResult result = AppendCopies(Main.TXT_fn->text(), TXT_data->toPlainText(), int(*count), ItemW,
+    const WriteResult result = AppendCopies(Main.TXT_fn->text(), TXT_data->toPlainText(), *count, ItemW,
                                             ItemH, StartX, StartY, &reason);
     switch (result) {
     case WriteResult::Done:

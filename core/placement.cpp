@@ -1,0 +1,65 @@
+#include "core/placement.h"
+
+#include <limits>
+
+namespace varnok {
+
+namespace {
+
+int CellDigit(QChar c) {
+    return c.unicode() >= '1' && c.unicode() <= '9' ? c.unicode() - '0' : 0;
+}
+
+} // namespace
+
+const QStringList &SizeCodes() {
+    static const QStringList codes{QStringLiteral("1X1"), QStringLiteral("1X2"), QStringLiteral("1X3"),
+                                   QStringLiteral("1X4"), QStringLiteral("2X2"), QStringLiteral("2X3"),
+                                   QStringLiteral("2X4")};
+    return codes;
+}
+
+std::optional<ItemSize> ParseSizeCode(const QString &code) {
+    if (code.isEmpty())
+        return std::nullopt;
+    const ItemSize size{CellDigit(code.front()), CellDigit(code.back())};
+    if (size.W == 0 || size.H == 0)
+        return std::nullopt;
+    return size;
+}
+
+Capacity CapacityFrom(Cell start, ItemSize size) {
+    Capacity capacity;
+    capacity.ColCount = (10 - start.X) / size.W;
+    capacity.RowCount = (10 - start.Y) / size.H;
+    capacity.MaxCount = capacity.ColCount * capacity.RowCount;
+    return capacity;
+}
+
+QList<Cell> PlacementCells(int n, ItemSize size, Cell start) {
+    QList<Cell> cells;
+    ForEachCell(n, size, start, [&](int x, qint64 y) { cells.append(Cell{x, int(y)}); });
+    return cells;
+}
+
+std::optional<qint64> CountFromText(const QString &text) {
+    // Beyond 18 digits the value no longer fits; any such number is far above every capacity.
+    constexpr qsizetype MaxDigits = 18;
+    if (text.isEmpty())
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return std::nullopt;
+    if (text.size() > MaxDigits)
+        return std::numeric_limits<qint64>::max();
+    return text.toLongLong();
+}
+
+std::optional<int> CountWithin(const QString &text, int maxCount) {
+    const std::optional<qint64> count = CountFromText(text);
+    if (!count || *count > maxCount)
+        return std::nullopt;
+    return int(*count);
+}
+
+} // namespace varnok

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace varnok {
+
+Q_NAMESPACE
+
+// What the reader finds in a stash file's bytes.
+enum class ScanOutcome { Ok, BadMagic, FirstRecordMisplaced, CountMismatch };
+Q_ENUM_NS(ScanOutcome)
+
+// What every operation that changes a file returns; the database file uses the same values.
+enum class WriteResult {
+    Done,
+    NoPath,              // reset with an empty path: nothing happens
+    Missing,             // no ordinary file at the path
+    OddLength,           // item text of odd length: nothing happens
+    NegativeCount,       // fewer than zero copies asked for
+    EmptyItem,           // copies of an empty item text would raise the count without records
+    TextTooLong,         // item text longer than MaxItemTextLength characters
+    NotHex,              // a character pair of the item text is not two hexadecimal digits
+    BadPlacement,        // start cell outside 0-9, or a width or height below 1
+    NotStashFile,        // shorter than 4 bytes or not beginning with "JM"
+    StoredCountTooLarge, // the header already holds a count above MaxStashCount
+    CountOverflow,       // the new count would pass MaxStashCount
+    RowByteOverflow,     // byte +6 of some copy would pass 255
+    StrayBytes,          // the header counts no items but bytes follow it: copies would land behind them
+    FileError,           // the file could not be read, written or replaced
+    ChangedOnDisk,       // the file's bytes are no longer those its caller read
+    NotReadable,         // the file does not read as a well-formed stash
+    NoSuchRecord,        // no record of the file has the given first and last position
+    RemovalBreaksFile,   // without the record the file would not read back as the other records
+    NotStashToClear,     // clearing would wipe a file that has content and does not begin with "JM"
+    CopiesNotRecords,    // the reader would not find the copies as exactly n new records
+    NotUtf8,             // a database file that is not valid UTF-8 text
+    FieldNotStorable,    // a database field that the file cannot hold
+};
+Q_ENUM_NS(WriteResult)
+
+// The one shape of a result that can fail: the value and, for a failure, a
+// reason that names the file and the cause, ready to be shown.
+struct Outcome {
+    WriteResult Result = WriteResult::Done;
+    QString Reason;
+
+    bool ok() const { return Result == WriteResult::Done; }
+    static Outcome Failed(WriteResult result, const QString &reason) { return Outcome{result, reason}; }
+};
+
+// Hands the outcome to the older out-parameter form and returns its value.
+inline WriteResult Report(const Outcome &outcome, QString *reason) {
+    if (reason && !outcome.ok())
+        *reason = outcome.Reason;
+    return outcome.Result;
+}
+
+} // namespace varnok

@@ -1,0 +1,146 @@
+#include "core/stashedit.h"
+
+#include "core/stashheader.h"
+#include "core/wholefile.h"
+
+namespace varnok {
+
+namespace {
+
+StashEdit Refused(WriteResult result, const QString &reason) {
+    return StashEdit{Outcome::Failed(result, reason), QByteArray()};
+}
+
+// The row of the last copy, the lowest one: byte +6 grows with it.
+qint64 LastRow(const AppendRequest &request) {
+    qint64 last = request.Start.Y;
+    ForEachCell(request.N, request.Size, request.Start, [&](int, qint64 y) { last = y; });
+    return last;
+}
+
+Outcome CheckHeader(QByteArrayView old, const AppendRequest &request, const QString &fileName) {
+    const std::optional<int> stored = ReadStashCount(old);
+    const QString file = QuotedPath(fileName);
+    if (!stored)
+        return Outcome::Failed(WriteResult::NotStashFile,
+                               QStringLiteral("文件%1不是共享仓库文件（开头不是“JM”）。").arg(file));
+    if (*stored > MaxStashCount)
+        return Outcome::Failed(
+            WriteResult::StoredCountTooLarge,
+            QStringLiteral("文件%1中的物品数 %2 超出上限 %3。").arg(file).arg(*stored).arg(MaxStashCount));
+    if (request.N > MaxStashCount - *stored)
+        return Outcome::Failed(WriteResult::CountOverflow,
+                               QStringLiteral("文件%1已有 %2 件物品，再导入 %3 件将超出上限 %4。")
+                                   .arg(file)
+                                   .arg(*stored)
+                                   .arg(request.N)
+                                   .arg(MaxStashCount));
+    // The reader ignores what follows the header of a file that counts no items
+    // and holds no record, but copies appended behind those bytes would not start
+    // at position 5, and the file would no longer read.
+    if (*stored == 0 && old.size() > 4)
+        return Outcome::Failed(
+            WriteResult::StrayBytes,
+            QStringLiteral("文件%1记录的物品数为 0，但头部之后还有 %2 个字节；"
+                           "导入的物品会排在这些字节之后，文件将无法读取。请先清空共享仓库。")
+                .arg(file)
+                .arg(old.size() - 4));
+    return Outcome();
+}
+
+// Only the appended bytes and the six before them take part in start tests
+// that the old file did not have, so the reader finds the old records plus
+// the copies exactly when the starts among those positions are the copies'
+// first bytes and nothing else.
+bool CopiesReadAsRecords(QByteArrayView bytes, qsizetype oldSize, qsizetype copySize) {
+    const auto *b = reinterpret_cast<const quint8 *>(bytes.data());
+    const qsizetype length = bytes.size();
+    if (copySize < 7)
+        return false; // the last copy would lie in the six bytes where no start is looked for
+    for (qsizetype p = qMax<qsizetype>(5, oldSize - 5); p <= length - 6; ++p) {
+        const bool copyStart = p > oldSize && (p - oldSize - 1) % copySize == 0;
+        if (StartTestHolds(b + (p - 1)) != copyStart)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Outcome CheckAppendRequest(const AppendRequest &request) {
+    const QString &text = request.ItemText;
+    if (text.size() % 2 != 0)
+        return Outcome::Failed(WriteResult::OddLength, QString());
+    // No copies write nothing, so nothing else can go wrong.
+    if (request.N == 0)
+        return Outcome();
+    if (request.N < 0)
+        return Outcome::Failed(WriteResult::NegativeCount,
+                               QStringLiteral("导入数量 %1 不是 0 或正整数。").arg(request.N));
+    if (text.isEmpty())
+        return Outcome::Failed(WriteResult::EmptyItem, QStringLiteral("导入数据为空。"));
+    if (text.size() > MaxItemTextLength)
+        return Outcome::Failed(WriteResult::TextTooLong,
+                               QStringLiteral("导入数据有 %1 个字符，最多只能有 %2 个。")
+                                   .arg(text.size())
+                                   .arg(MaxItemTextLength));
+    if (!ItemBytesFromText(text))
+        return Outcome::Failed(
+            WriteResult::NotHex,
+            QStringLiteral("导入数据不是十六进制文本：每两个字符必须是 0-9、A-F 中的两个数字。"));
+    const Cell start = request.Start;
+    if (start.X < 0 || start.X > 9 || start.Y < 0 || start.Y > 9 || request.Size.W < 1 || request.Size.H < 1)
+        return Outcome::Failed(WriteResult::BadPlacement,
+                               QStringLiteral("导入位置 (%1, %2) 或大小 %3X%4 无效。")
+                                   .arg(start.X)
+                                   .arg(start.Y)
+                                   .arg(request.Size.W)
+                                   .arg(request.Size.H));
+    return Outcome();
+}
+
+StashEdit AppendToStash(QByteArray old, const AppendRequest &request, const QString &fileName) {
+    if (const Outcome checked = CheckAppendRequest(request); !checked.ok())
+        return StashEdit{checked, QByteArray()};
+    if (request.N == 0)
+        return StashEdit{Outcome(), std::move(old)};
+    if (const Outcome header = CheckHeader(old, request, fileName); !header.ok())
+        return StashEdit{header, QByteArray()};
+    const QByteArray item = *ItemBytesFromText(request.ItemText);
+    const bool hasRowByte = item.size() > 6;
+    if (hasRowByte && quint8(item.at(6)) + LastRow(request) / 4 > 255)
+        return Refused(WriteResult::RowByteOverflow,
+                       QStringLiteral("导入数据的第 7 个字节加上行号后超过 255（FF），无法放置。"));
+
+    QByteArray bytes = std::move(old);
+    const qsizetype oldSize = bytes.size();
+    WriteStashCount(bytes, *ReadStashCount(bytes) + request.N);
+    bytes.resize(oldSize + qsizetype(request.N) * item.size());
+    char *out = bytes.data() + oldSize;
+    const quint8 textByte6 = hasRowByte ? quint8(item.at(6)) : 0;
+    ForEachCell(request.N, request.Size, request.Start, [&](int x, qint64 y) {
+        std::copy(item.cbegin(), item.cend(), out);
+        const CellBytes cell = EncodeCell(Cell{x, int(y)}, textByte6);
+        if (item.size() > 5)
+            out[5] = char(cell.Byte5);
+        if (hasRowByte)
+            out[6] = char(cell.Byte6);
+        out += item.size();
+    });
+    if (!CopiesReadAsRecords(bytes, oldSize, item.size()))
+        return Refused(WriteResult::CopiesNotRecords,
+                       QStringLiteral("导入数据不能作为 %1 件物品读回：文件%2的物品数将与其中的物品不符。")
+                           .arg(request.N)
+                           .arg(QuotedPath(fileName)));
+    return StashEdit{Outcome(), std::move(bytes)};
+}
+
+StashEdit ResetStashBytes(QByteArrayView old, const QString &fileName) {
+    if (!old.isEmpty() && !HasStashMagic(old))
+        return Refused(WriteResult::NotStashToClear,
+                       QStringLiteral("文件%1不是共享仓库文件（开头不是“JM”），清空会抹去其中的内容。")
+                           .arg(QuotedPath(fileName)));
+    return StashEdit{Outcome(), EmptyStashBytes()};
+}
+
+} // namespace varnok
