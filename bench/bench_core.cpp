@@ -6,6 +6,7 @@
 #include "core/stashwriter.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -100,6 +101,58 @@ void BM_Baseline_SaveFileCopy(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_Baseline_SaveFileCopy)->Unit(benchmark::kMillisecond);
+
+// 1b. Large files: 200 MiB of one record after its header, and 200 MiB of
+// random bytes after "JM" (scanned to the end, a format error). The figure
+// beside the time is the memory that the result holds (item text is UTF-16),
+// measured per row and not as the process's peak.
+const QByteArray &LargeFile(bool oneRecord) {
+    constexpr qsizetype Size = 200 * 1024 * 1024;
+    static QByteArray record, random;
+    QByteArray &bytes = oneRecord ? record : random;
+    if (bytes.isEmpty()) {
+        bytes = QByteArray(Size, char(0xFF));
+        if (oneRecord) {
+            bytes.replace(0, 14, QByteArray::fromHex("4A4D01001000A0000500F87CEF03"));
+        } else {
+            QRandomGenerator generator(20240601);
+            generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), Size / 4);
+            bytes.replace(0, 4, QByteArray("JM\1\0", 4));
+        }
+    }
+    return bytes;
+}
+
+void BM_ScanLargeFile(benchmark::State &state) {
+    const QByteArray &bytes = LargeFile(state.range(0) == 1);
+    qsizetype resultBytes = 0;
+    for (auto _ : state) {
+        ScanResult result = ScanStash(bytes);
+        resultBytes = 0;
+        for (const StashRecord &r : result.Records)
+            resultBytes += r.ItemText.size() * qsizetype(sizeof(QChar));
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["resultMiB"] = double(resultBytes) / (1024 * 1024);
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_ScanLargeFile)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("oneRecord")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The least a large file's open needs: its bytes as hex text once.
+void BM_Baseline_HexTextLarge(benchmark::State &state) {
+    const QByteArray &bytes = LargeFile(true);
+    for (auto _ : state) {
+        QString text = QString::fromLatin1(bytes.toHex().toUpper());
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_Baseline_HexTextLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 3. The item database text of 32766 records.
 void BM_ParseDatabase(benchmark::State &state) {

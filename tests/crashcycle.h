@@ -52,10 +52,12 @@ inline bool StashStep(const QString &path, int step) {
     switch (step) {
     case 0:
         return ResetStash(path) == WriteResult::Done;
-    case 1: // about 3 MB
-        return AppendCopies(path, BigItem(1000, '\x5A'), 3000, 1, 1, 0, 0) == WriteResult::Done;
-    default: // about 6 MB
-        return AppendCopies(path, BigItem(1500, '\x3C'), 2000, 1, 1, 0, 0) == WriteResult::Done;
+    // Copies are records only within rows 0-11 and an item text holds at most
+    // 16383 bytes, so the files grow by long items rather than by many.
+    case 1: // about 1.6 MB
+        return AppendCopies(path, BigItem(16000, '\x5A'), 100, 1, 1, 0, 0) == WriteResult::Done;
+    default: // about 1.9 MB more
+        return AppendCopies(path, BigItem(16000, '\x3C'), 120, 1, 1, 0, 0) == WriteResult::Done;
     }
 }
 
