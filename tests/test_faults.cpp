@@ -560,19 +560,13 @@ private slots:
         const QString notHex = QStringLiteral("十六进制");
         QTest::newRow("lower case: the same bytes as upper case")
             << "1000a0000500f87cef03" << QString() << copied;
-        QTest::newRow("mixed case") << "1000a0000500F87cEf03" << QString() << copied;
-        // An odd length is refused without a word; the dialog stays open.
-        QTest::newRow("spaces between the bytes (odd length)")
-            << "10 00 A0 00 05 00 F8 7C EF 03" << QString() << unchanged;
+        // One row per path of the window: imported, refused without a word (an odd
+        // length; the dialog stays open), refused with a message. The text rules
+        // themselves are the writer's tables.
         QTest::newRow("a space at each end") << " 1000A0000500F87CEF03 " << notHex << unchanged;
-        QTest::newRow("a line break at the end (odd length)") << "1000A0000500F87CEF03\n"
-                                                              << QString() << unchanged;
         // The box keeps one line break of the two: the text becomes odd again.
         QTest::newRow("CR LF at the end (one line break, odd length)") << "1000A0000500F87CEF03\r\n"
                                                                        << QString() << unchanged;
-        QTest::newRow("full-width digits")
-            << QStringLiteral("１０００Ａ００００５００Ｆ８７ＣＥＦ０３") << notHex << unchanged;
-        QTest::newRow("a tab in the middle") << "1000A000\t0500F87CEF03 " << notHex << unchanged;
         // The longest item text the writer takes; the record after the rune is all 0xFF.
         const QString longest = OriginItem + QString(32766 - OriginItem.size(), u'F');
         QTest::newRow("32766 characters, the longest taken")
@@ -696,15 +690,6 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         const QByteArray seed = SeedText.toUtf8() + "\r\n";
         QTest::newRow("a stray byte first") << QByteArray("\xFF") + seed;
-        QTest::newRow("UTF-16 with its mark")
-            << QByteArray("\xFF\xFE") +
-                   QByteArray(reinterpret_cast<const char *>(SeedText.utf16()), SeedText.size() * 2);
-        QTest::newRow("a cut-off mark") << QByteArray("\xEF\xBB") + seed;
-        QTest::newRow("a continuation byte first") << QByteArray("\x80") + seed;
-        QTest::newRow("an overlong \"/\" first") << QByteArray("\xC0\xAF") + seed;
-        QTest::newRow("an encoded surrogate first") << QByteArray("\xED\xA0\x80") + seed;
-        QTest::newRow("a character beyond U+10FFFF first") << QByteArray("\xF4\x90\x80\x80") + seed;
-        QTest::newRow("a lead byte cut off at the end") << QByteArray("\xEF\xBB\xBF") + seed + "\xE4\xBC";
     }
 
     // A database.txt that is not UTF-8 would lose its text if read as it comes;
@@ -735,20 +720,11 @@ private slots:
         QTest::addColumn<QList<QStringList>>("rows");
         const QByteArray start7 = QByteArray::fromHex("1000A0000500F8"); // passes the start test at 5
         QTest::newRow("0 bytes") << QByteArray("") << "格式错误" << QList<QStringList>{};
-        QTest::newRow("2 bytes: JM") << QByteArray("JM") << "格式错误" << QList<QStringList>{};
-        QTest::newRow("3 bytes: JM and half a count")
-            << QByteArray("JM\0", 3) << "格式错误" << QList<QStringList>{};
-        QTest::newRow("10 bytes, count 0: the bytes after the header are ignored")
-            << QByteArray("JM\0\0", 4) + start7.left(6) << "共有0件物品" << QList<QStringList>{};
         QTest::newRow("10 bytes, count 1: no record fits")
             << QByteArray("JM\1\0", 4) + start7.left(6) << "格式错误" << QList<QStringList>{};
         QTest::newRow("11 bytes, count 1: one 7-byte record")
             << QByteArray("JM\1\0", 4) + start7 << "共有1件物品"
             << QList<QStringList>{{"0", "0", "1000A0000500F8"}};
-        QTest::newRow("11 bytes, count 0, a record")
-            << QByteArray("JM\0\0", 4) + start7 << "格式错误" << QList<QStringList>{};
-        QTest::newRow("11 bytes, count 0, no record")
-            << QByteArray("JM\0\0", 4) + QByteArray(7, '\xFF') << "共有0件物品" << QList<QStringList>{};
     }
 
     // Files too short for a header or a record, opened through the open command.

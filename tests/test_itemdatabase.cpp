@@ -350,6 +350,9 @@ void TestItemDatabase::read_invalidUtf8_data() {
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80|b|c|d");
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80|b|c|d");
     QTest::newRow("Latin-1 text") << QByteArray("caf\xE9|1X1|d|00\r\n");
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE"
+                                                        "a\0|\0b\0|\0c\0|\0d\0",
+                                                        16);
 }
 
 void TestItemDatabase::read_invalidUtf8() {

@@ -400,6 +400,8 @@ void TestStashWriter::append_refused_data() {
                                        << origin << WriteResult::NotHex << false;
     QTest::newRow("line break in the text") << stash << QStringLiteral("1000A0000500F87C\r\nEF03") << 1 << 1
                                             << 1 << origin << WriteResult::NotHex << false;
+    QTest::newRow("tab in the text") << stash << QStringLiteral("1000A000\t0500F87CEF03 ") << 1 << 1 << 1
+                                     << origin << WriteResult::NotHex << false;
     QTest::newRow("0x prefix") << stash << QStringLiteral("0x1000A0000500F87CEF03") << 1 << 1 << 1 << origin
                                << WriteResult::NotHex << false;
     QTest::newRow("full-width digits")
