@@ -72,6 +72,45 @@ bool IsHexText(const QString &text) {
     return true;
 }
 
+// The bytes a copy at (x, y) must have: the cell in byte +5, the row band added to byte +6.
+QByteArray ExpectedCopy(const QByteArray &item, Placed cell) {
+    QByteArray copy = item;
+    if (copy.size() > 5)
+        copy[5] = char(4 * cell.X + 64 * (cell.Y % 4));
+    if (copy.size() > 6)
+        copy[6] = char(quint8(item[6]) + cell.Y / 4);
+    return copy;
+}
+
+bool IsOriginForm(const QByteArray &item) {
+    return item.size() >= 7 && IsRecordStart(item, 1) && item[5] == 0 && (item[6] & 0x0F) == 8;
+}
+
+QList<qsizetype> Starts(QByteArrayView bytes) {
+    QList<qsizetype> starts;
+    for (qsizetype p = 5; p <= bytes.size() - 6; ++p) {
+        if (IsRecordStart(bytes, p))
+            starts.append(p);
+    }
+    return starts;
+}
+
+// The whole new file scanned from the start finds the old file's record
+// starts and one start at the first byte of every copy, nothing else.
+bool CopiesReadAsRecords(const AppendCase &c) {
+    const QByteArray item = QByteArray::fromHex(c.ItemText.toLatin1());
+    QByteArray result = c.OldFile;
+    const int count = quint8(result[2]) + 256 * quint8(result[3]) + c.N;
+    result[2] = char(count % 256);
+    result[3] = char(count / 256);
+    QList<qsizetype> expected = Starts(c.OldFile);
+    for (const Placed cell : Placement(c)) {
+        expected.append(result.size() + 1);
+        result += ExpectedCopy(item, cell);
+    }
+    return Starts(result) == expected;
+}
+
 // Every limit that the arguments and the file break; an empty set means the
 // append must be done.
 QList<WriteResult> Violations(const AppendCase &c) {
@@ -79,6 +118,9 @@ QList<WriteResult> Violations(const AppendCase &c) {
     const QString &t = c.ItemText;
     if (t.size() % 2 != 0)
         broken.append(WriteResult::OddLength);
+    // No copies write nothing: no other limit applies.
+    if (c.N == 0)
+        return broken;
     if (c.N < 0)
         broken.append(WriteResult::NegativeCount);
     if (t.isEmpty() && c.N > 0)
@@ -107,30 +149,9 @@ QList<WriteResult> Violations(const AppendCase &c) {
     if (placementOk && c.N > 0 && itemBytes > 6 && IsHexText(t.left(14)) &&
         quint8(QByteArray::fromHex(t.left(14).toLatin1())[6]) + Placement(c).last().Y / 4 > 255)
         broken.append(WriteResult::RowByteOverflow);
+    if (broken.isEmpty() && !CopiesReadAsRecords(c))
+        broken.append(WriteResult::CopiesNotRecords);
     return broken;
-}
-
-// The bytes a copy at (x, y) must have: the cell in byte +5, the row band added to byte +6.
-QByteArray ExpectedCopy(const QByteArray &item, Placed cell) {
-    QByteArray copy = item;
-    if (copy.size() > 5)
-        copy[5] = char(4 * cell.X + 64 * (cell.Y % 4));
-    if (copy.size() > 6)
-        copy[6] = char(quint8(item[6]) + cell.Y / 4);
-    return copy;
-}
-
-bool IsOriginForm(const QByteArray &item) {
-    return item.size() >= 7 && IsRecordStart(item, 1) && item[5] == 0 && (item[6] & 0x0F) == 8;
-}
-
-QList<qsizetype> Starts(QByteArrayView bytes) {
-    QList<qsizetype> starts;
-    for (qsizetype p = 5; p <= bytes.size() - 6; ++p) {
-        if (IsRecordStart(bytes, p))
-            starts.append(p);
-    }
-    return starts;
 }
 
 // Copies of an origin-form item inside the rows a record can encode are found
@@ -175,6 +196,10 @@ void CheckScanFindsCopies(const AppendCase &c, const QByteArray &item, const QBy
 }
 
 void CheckDone(const AppendCase &c, const QByteArray &result) {
+    if (c.N == 0) {
+        FUZZ_CHECK(result == c.OldFile);
+        return;
+    }
     const QByteArray item = QByteArray::fromHex(c.ItemText.toLatin1());
     const QByteArray &old = c.OldFile;
     FUZZ_CHECK(result.size() == old.size() + qsizetype(c.N) * item.size());
