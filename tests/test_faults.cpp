@@ -564,6 +564,9 @@ private slots:
         // length; the dialog stays open), refused with a message. The text rules
         // themselves are the writer's tables.
         QTest::newRow("a space at each end") << " 1000A0000500F87CEF03 " << notHex << unchanged;
+        // Copies that the reader would not find as records would leave the count
+        // above the records: refused like any other limit.
+        QTest::newRow("a text that reads as no record") << "0011" << QStringLiteral("读回") << unchanged;
         // The box keeps one line break of the two: the text becomes odd again.
         QTest::newRow("CR LF at the end (one line break, odd length)") << "1000A0000500F87CEF03\r\n"
                                                                        << QString() << unchanged;
