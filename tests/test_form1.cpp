@@ -18,7 +18,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPoint>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -49,22 +51,65 @@ QPoint DrawingOrigin(const Form1 &form) {
     return form.Pic_stash->contentsRect().topLeft();
 }
 
+// Counts the paint events that a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class TestForm1 : public QObject {
     Q_OBJECT
 
 private:
+    // Every test starts with a main window shown in a program directory of its
+    // own, database.txt seeded, the program's messages and file dialog answered.
+    std::unique_ptr<TempAppDir> Dir;
+    std::unique_ptr<RecordingUserDialogs> Dialogs;
+    std::unique_ptr<Form1> Form;
+
+    // Starts the window again on a database.txt of the test's own; a null
+    // array starts it without one.
+    bool StartWith(const QByteArray &database) {
+        Form.reset();
+        if (database.isNull() ? !QFile::remove(Dir->File("database.txt"))
+                              : !Dir->Write("database.txt", database))
+            return false;
+        Form = StartMainWindow(*Dir);
+        return Form != nullptr;
+    }
+
     // Opens a stash file with the given bytes, written into the program directory.
-    static QString OpenStash(Form1 &form, RecordingUserDialogs &dialogs, const TempAppDir &dir,
-                             const QByteArray &bytes, const QString &name = QStringLiteral("stash.vlk")) {
-        dir.Write(name, bytes);
-        OpenThroughFileDialog(form, dialogs, dir.File(name));
-        return dir.File(name);
+    QString OpenStash(const QByteArray &bytes, const QString &name = QStringLiteral("stash.vlk")) {
+        Dir->Write(name, bytes);
+        OpenThroughFileDialog(*Form, *Dialogs, Dir->File(name));
+        return Dir->File(name);
     }
 
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Varnok")); }
+
+    void init() {
+        Dir = std::make_unique<TempAppDir>();
+        Dialogs = std::make_unique<RecordingUserDialogs>();
+        Form = StartMainWindow(*Dir);
+        QVERIFY(Form);
+    }
+
+    void cleanup() {
+        Form.reset();
+        Dialogs.reset();
+        Dir.reset();
+    }
 
     // ---- The window as designed --------------------------------------------
 
@@ -90,21 +135,17 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, place);
         QFETCH(QString, caption);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
         if (name.startsWith(u"SSTab1/")) {
-            const QTabBar *tabs = form->SSTab1->tabBar();
+            const QTabBar *tabs = Form->SSTab1->tabBar();
             const int tab = name.back().digitValue();
             const QRect inBar = tabs->tabRect(tab);
-            QCOMPARE(QRect(tabs->mapTo(form.get(), inBar.topLeft()), inBar.size()), place);
+            QCOMPARE(QRect(tabs->mapTo(Form.get(), inBar.topLeft()), inBar.size()), place);
             QCOMPARE(tabs->tabText(tab), caption);
             return;
         }
-        auto *control = form->findChild<QWidget *>(name);
+        auto *control = Form->findChild<QWidget *>(name);
         QVERIFY2(control, qPrintable(name));
-        QCOMPARE(control->parentWidget(), form.get());
+        QCOMPARE(control->parentWidget(), Form.get());
         QCOMPARE(control->geometry(), place);
         if (auto *button = qobject_cast<QPushButton *>(control)) {
             QCOMPARE(button->text(), caption);
@@ -134,15 +175,11 @@ private slots:
         QFETCH(QStringList, captions);
         QFETCH(QList<int>, widths);
         QFETCH(qreal, pointSize);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        auto *list = form->findChild<QTreeWidget *>(name);
+        auto *list = Form->findChild<QTreeWidget *>(name);
         QVERIFY(list);
-        QCOMPARE(list->parentWidget(), form->SSTab1->widget(page));
-        form->SSTab1->setCurrentIndex(page);
-        QTRY_COMPARE(QRect(list->mapTo(form->SSTab1, QPoint(0, 0)), list->size()), placeInTabControl);
+        QCOMPARE(list->parentWidget(), Form->SSTab1->widget(page));
+        Form->SSTab1->setCurrentIndex(page);
+        QTRY_COMPARE(QRect(list->mapTo(Form->SSTab1, QPoint(0, 0)), list->size()), placeInTabControl);
         QVERIFY(list->isVisible());
         QCOMPARE(list->columnCount(), captions.size());
         for (int c = 0; c < captions.size(); ++c) {
@@ -157,25 +194,21 @@ private slots:
     }
 
     void windowIsFixedWithCaptionTabsAndFonts() {
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        QCOMPARE(form->windowTitle(), QStringLiteral("Varnok"));
-        QCOMPARE(form->size(), QSize(788, 381));
-        QCOMPARE(form->minimumSize(), QSize(788, 381));
-        QCOMPARE(form->maximumSize(), QSize(788, 381));
-        const Qt::WindowFlags flags = form->windowFlags();
+        QCOMPARE(Form->windowTitle(), QStringLiteral("Varnok"));
+        QCOMPARE(Form->size(), QSize(788, 381));
+        QCOMPARE(Form->minimumSize(), QSize(788, 381));
+        QCOMPARE(Form->maximumSize(), QSize(788, 381));
+        const Qt::WindowFlags flags = Form->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QCOMPARE(form->SSTab1->count(), 2);
-        QCOMPARE(form->SSTab1->tabText(0), QStringLiteral("共享仓库"));
-        QCOMPARE(form->SSTab1->tabText(1), QStringLiteral("物品数据库"));
-        QCOMPARE(form->SSTab1->font().pointSizeF(), 9.0);
-        QCOMPARE(form->Pic_stash->font().families().value(0), QStringLiteral("宋体"));
-        QCOMPARE(form->Pic_stash->font().pointSizeF(), 14.25);
-        QVERIFY(form->TXT_fn->isReadOnly());
+        QCOMPARE(Form->SSTab1->count(), 2);
+        QCOMPARE(Form->SSTab1->tabText(0), QStringLiteral("共享仓库"));
+        QCOMPARE(Form->SSTab1->tabText(1), QStringLiteral("物品数据库"));
+        QCOMPARE(Form->SSTab1->font().pointSizeF(), 9.0);
+        QCOMPARE(Form->Pic_stash->font().families().value(0), QStringLiteral("宋体"));
+        QCOMPARE(Form->Pic_stash->font().pointSizeF(), 14.25);
+        QVERIFY(Form->TXT_fn->isReadOnly());
     }
 
     void keyboardFocusFollowsTheTabOrder_data() {
@@ -197,19 +230,15 @@ private slots:
         QFETCH(bool, opened);
         QFETCH(int, page);
         QFETCH(QStringList, order);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
         if (opened)
-            OpenStash(*form, dialogs, dir, OneRuneStash());
-        form->SSTab1->setCurrentIndex(page);
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->TXT_fn->setFocus();
+            OpenStash(OneRuneStash());
+        Form->SSTab1->setCurrentIndex(page);
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        Form->TXT_fn->setFocus();
         // The control that holds the focus: the tab control lends it to its tab bar.
         const auto focusedControl = [&] {
             QWidget *w = QApplication::focusWidget();
-            return w == form->SSTab1->focusProxy() ? form->SSTab1->objectName() : w->objectName();
+            return w == Form->SSTab1->focusProxy() ? Form->SSTab1->objectName() : w->objectName();
         };
         QStringList forward;
         for (int i = 0; i < order.size(); ++i) {
@@ -244,53 +273,44 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, fileAfterStart);
         QFETCH(QList<QStringList>, rows);
-        TempAppDir dir;
-        if (present)
-            QVERIFY(dir.Write("database.txt", file));
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
+        QVERIFY(StartWith(present ? file : QByteArray()));
 
-        QCOMPARE(dir.Read("database.txt"), fileAfterStart);
-        QCOMPARE(Rows(form->LV_database), rows);
-        QCOMPARE(SelectedIndex(form->LV_database), rows.isEmpty() ? -1 : 0);
-        QCOMPARE(form->SSTab1->currentIndex(), 0);
-        QCOMPARE(form->LV_stash->topLevelItemCount(), 0);
-        QVERIFY(form->TXT_fn->text().isEmpty());
-        QVERIFY(!form->Cmd_clear->isEnabled());
-        QVERIFY(!form->Cmd_insert->isEnabled());
-        for (QWidget *w : QList<QWidget *>{form->Cmd_open, form->Cmd_copy, form->Cmd_del, form->Cmd_exit,
-                                           form->SSTab1, form->LV_stash, form->LV_database})
+        QCOMPARE(Dir->Read("database.txt"), fileAfterStart);
+        QCOMPARE(Rows(Form->LV_database), rows);
+        QCOMPARE(SelectedIndex(Form->LV_database), rows.isEmpty() ? -1 : 0);
+        QCOMPARE(Form->SSTab1->currentIndex(), 0);
+        QCOMPARE(Form->LV_stash->topLevelItemCount(), 0);
+        QVERIFY(Form->TXT_fn->text().isEmpty());
+        QVERIFY(!Form->Cmd_clear->isEnabled());
+        QVERIFY(!Form->Cmd_insert->isEnabled());
+        for (QWidget *w : QList<QWidget *>{Form->Cmd_open, Form->Cmd_copy, Form->Cmd_del, Form->Cmd_exit,
+                                           Form->SSTab1, Form->LV_stash, Form->LV_database})
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-        QVERIFY(!form->Inserted);
-        QCOMPARE(Said(dialogs.Messages), QStringList());
+        QVERIFY(!Form->Inserted);
+        QCOMPARE(Said(Dialogs->Messages), QStringList());
     }
 
     // Lines that are no records are named at start; the exit keeps the file as
     // read beside it, replacing an older copy, before it writes the records.
     void startNamesLinesThatAreNoRecords() {
-        TempAppDir dir;
         const QByteArray file =
             DatabaseBytes(QStringLiteral("甲|1X2|说明 |0011\r\n\r\n坏|行\r\nx|y|z|w|v\r\n乙||| 00 \r\n|||"));
-        QVERIFY(dir.Write("database.txt", file));
-        QVERIFY(dir.Write("database.txt.bak", "older"));
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
+        QVERIFY(Dir->Write("database.txt.bak", "older"));
+        QVERIFY(StartWith(file));
         QCOMPARE(
-            Rows(form->LV_database),
+            Rows(Form->LV_database),
             (QList<QStringList>{{"甲", "1X2", "说明 ", "0011"}, {"乙", "", "", " 00 "}, {"", "", "", ""}}));
-        QCOMPARE(dialogs.Messages.size(), 1);
-        QCOMPARE(dialogs.Messages[0].Title, QStringLiteral("Zelk"));
-        const QString text = dialogs.Messages[0].Text;
-        QVERIFY2(text.contains(dir.File("database.txt")) && text.contains(" 2 行") &&
+        QCOMPARE(Dialogs->Messages.size(), 1);
+        QCOMPARE(Dialogs->Messages[0].Title, QStringLiteral("Zelk"));
+        const QString text = Dialogs->Messages[0].Text;
+        QVERIFY2(text.contains(Dir->File("database.txt")) && text.contains(" 2 行") &&
                      text.contains("第 3 行"),
                  qPrintable(text));
-        QCOMPARE(dir.Read("database.txt"), file);
+        QCOMPARE(Dir->Read("database.txt"), file);
 
-        form->Cmd_exit->click();
-        QCOMPARE(dir.Read("database.txt.bak"), file);
-        QCOMPARE(dir.Read("database.txt"),
+        Form->Cmd_exit->click();
+        QCOMPARE(Dir->Read("database.txt.bak"), file);
+        QCOMPARE(Dir->Read("database.txt"),
                  DatabaseBytes(QStringLiteral("甲|1X2|说明 |0011\r\n乙||| 00 \r\n|||\r\n")));
     }
 
@@ -305,32 +325,30 @@ private slots:
     // says why and stops, and nothing is written at the end either.
     void startStopsWhenTheDatabaseCannotBeUsed() {
         QFETCH(QString, fault);
-        TempAppDir dir;
-        QString appDir = dir.Path();
+        QString appDir = Dir->Path();
         const QByteArray invalid = DatabaseBytes(QStringLiteral("甲|1X1|")) + "\xFF\xFE|00\r\n";
         if (fault == u"bytes")
-            QVERIFY(dir.Write("database.txt", invalid));
+            QVERIFY(Dir->Write("database.txt", invalid));
         else if (fault == u"folder")
-            QVERIFY(QDir(dir.Path()).mkdir("database.txt"));
+            QVERIFY(QFile::remove(Dir->File("database.txt")) && QDir(Dir->Path()).mkdir("database.txt"));
         else
-            appDir = dir.File("gone");
+            appDir = Dir->File("gone");
         const QString dbPath = QDir(appDir).filePath("database.txt");
 
-        RecordingUserDialogs dialogs;
         Form1 form(appDir);
         QVERIFY(!form.Form_Load());
-        QCOMPARE(dialogs.Messages.size(), 1);
-        QVERIFY2(dialogs.Messages[0].Text.contains(dbPath), qPrintable(dialogs.Messages[0].Text));
-        QCOMPARE(dialogs.Messages[0].Title, QString());
+        QCOMPARE(Dialogs->Messages.size(), 1);
+        QVERIFY2(Dialogs->Messages[0].Text.contains(dbPath), qPrintable(Dialogs->Messages[0].Text));
+        QCOMPARE(Dialogs->Messages[0].Title, QString());
 
         form.close();
         if (fault == u"bytes")
-            QCOMPARE(dir.Read("database.txt"), invalid);
+            QCOMPARE(Dir->Read("database.txt"), invalid);
         else if (fault == u"folder")
             QVERIFY(QFileInfo(dbPath).isDir());
         else
             QVERIFY(!QFileInfo::exists(appDir));
-        QCOMPARE(dialogs.Questions.size(), 0);
+        QCOMPARE(Dialogs->Questions.size(), 0);
     }
 
     void programDirectoryGetsOneTrailingSeparator_data() {
@@ -341,43 +359,44 @@ private slots:
 
     void programDirectoryGetsOneTrailingSeparator() {
         QFETCH(bool, withSeparator);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        Form1 form(withSeparator ? dir.Path() + u'/' : dir.Path());
+        Form1 form(withSeparator ? Dir->Path() + u'/' : Dir->Path());
         QVERIFY(form.Form_Load());
-        QCOMPARE(dir.Read("database.txt"), DatabaseBytes(SeedText));
+        QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText));
         form.Cmd_open->click();
-        QCOMPARE(dialogs.LastDirectory, dir.Path() + u'/');
+        QCOMPARE(Dialogs->LastDirectory, Dir->Path() + u'/');
     }
 
     // ---- Opening a stash file ----------------------------------------------
 
     void openShowsTheItems() {
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        form->SSTab1->setCurrentIndex(1);
-        const QString path = OpenStash(*form, dialogs, dir, OneRuneStash());
+        Form->SSTab1->setCurrentIndex(1);
+        const QString path = OpenStash(OneRuneStash());
 
-        QCOMPARE(dialogs.FileDialogCount, 1);
-        QCOMPARE(dialogs.LastDirectory, dir.Path() + u'/');
-        QCOMPARE(dialogs.LastFilter, QStringLiteral("*.vlk"));
-        QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|共有1件物品"});
-        QCOMPARE(Rows(form->LV_stash), (QList<QStringList>{{"0", "0", "1000A0000500F87CEF03"}}));
-        QCOMPARE(SelectedIndex(form->LV_stash), 0);
-        QCOMPARE(form->TXT_fn->text(), path);
-        QCOMPARE(form->SSTab1->currentIndex(), 0);
-        QVERIFY(form->Cmd_clear->isEnabled());
-        QVERIFY(form->Cmd_insert->isEnabled());
-        QCOMPARE(dir.Read("stash.vlk"), OneRuneStash());
+        QCOMPARE(Dialogs->FileDialogCount, 1);
+        QCOMPARE(Dialogs->LastDirectory, Dir->Path() + u'/');
+        QCOMPARE(Dialogs->LastFilter, QStringLiteral("*.vlk"));
+        QCOMPARE(Said(Dialogs->Messages), QStringList{"Zelk|共有1件物品"});
+        QCOMPARE(Rows(Form->LV_stash), (QList<QStringList>{{"0", "0", "1000A0000500F87CEF03"}}));
+        QCOMPARE(SelectedIndex(Form->LV_stash), 0);
+        QCOMPARE(Form->TXT_fn->text(), path);
+        QCOMPARE(Form->SSTab1->currentIndex(), 0);
+        QVERIFY(Form->Cmd_clear->isEnabled());
+        QVERIFY(Form->Cmd_insert->isEnabled());
+        QCOMPARE(Dir->Read("stash.vlk"), OneRuneStash());
 
-        const QImage picture = Picture(*form);
-        QVERIFY(CellHasInk(picture, DrawingOrigin(*form), 0, 0));
-        QVERIFY(!CellHasInk(picture, DrawingOrigin(*form), 1, 1));
-        // A repaint keeps the crosses of the last load.
-        form->Pic_stash->repaint();
-        QVERIFY(CellHasInk(Picture(*form), DrawingOrigin(*form), 0, 0));
+        const QImage picture = Picture(*Form);
+        QVERIFY(CellHasInk(picture, DrawingOrigin(*Form), 0, 0));
+        QVERIFY(!CellHasInk(picture, DrawingOrigin(*Form), 1, 1));
+        // A repaint keeps the crosses of the last load. The picture is asked to
+        // repaint, and the window's own pixels are read once the paint event
+        // has run, so a paint that leaves the crosses out shows here.
+        PaintCounter paints(Form->Pic_stash);
+        Form->Pic_stash_Paint();
+        QTRY_VERIFY(paints.Count > 0);
+        const QImage shown = Form->screen()->grabWindow(Form->winId()).toImage();
+        const QPoint origin = Form->Pic_stash->mapTo(Form.get(), DrawingOrigin(*Form));
+        QVERIFY(CellHasInk(shown, origin, 0, 0));
+        QVERIFY(!CellHasInk(shown, origin, 1, 1));
     }
 
     void openSucceeds_data() {
@@ -393,17 +412,13 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QList<QStringList>, rows);
         QFETCH(QString, message);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        OpenStash(*form, dialogs, dir, file);
-        QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|" + message});
-        QCOMPARE(Rows(form->LV_stash), rows);
-        QCOMPARE(SelectedIndex(form->LV_stash), rows.isEmpty() ? -1 : 0);
-        QVERIFY(form->Cmd_clear->isEnabled());
-        QVERIFY(form->Cmd_insert->isEnabled());
-        QCOMPARE(CellHasInk(Picture(*form), DrawingOrigin(*form), 2, 1), !rows.isEmpty());
+        OpenStash(file);
+        QCOMPARE(Said(Dialogs->Messages), QStringList{"Zelk|" + message});
+        QCOMPARE(Rows(Form->LV_stash), rows);
+        QCOMPARE(SelectedIndex(Form->LV_stash), rows.isEmpty() ? -1 : 0);
+        QVERIFY(Form->Cmd_clear->isEnabled());
+        QVERIFY(Form->Cmd_insert->isEnabled());
+        QCOMPARE(CellHasInk(Picture(*Form), DrawingOrigin(*Form), 2, 1), !rows.isEmpty());
     }
 
     void openRejectsAMalformedFile_data() {
@@ -424,37 +439,29 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(bool, oldCrossStays);
         QFETCH(QPoint, newCross);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        OpenStash(*form, dialogs, dir, OneRuneStash(), "good.vlk");
-        form->SSTab1->setCurrentIndex(1);
-        dialogs.Messages.clear();
+        OpenStash(OneRuneStash(), "good.vlk");
+        Form->SSTab1->setCurrentIndex(1);
+        Dialogs->Messages.clear();
 
-        const QString bad = OpenStash(*form, dialogs, dir, file, "bad.vlk");
-        QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|格式错误"});
-        QCOMPARE(form->LV_stash->topLevelItemCount(), 0);
-        QCOMPARE(form->TXT_fn->text(), bad);
-        QCOMPARE(form->SSTab1->currentIndex(), 1);
-        QVERIFY(form->Cmd_clear->isEnabled());
-        QVERIFY(form->Cmd_insert->isEnabled());
-        const QImage picture = Picture(*form);
-        QCOMPARE(CellHasInk(picture, DrawingOrigin(*form), 0, 0), oldCrossStays);
+        const QString bad = OpenStash(file, "bad.vlk");
+        QCOMPARE(Said(Dialogs->Messages), QStringList{"Zelk|格式错误"});
+        QCOMPARE(Form->LV_stash->topLevelItemCount(), 0);
+        QCOMPARE(Form->TXT_fn->text(), bad);
+        QCOMPARE(Form->SSTab1->currentIndex(), 1);
+        QVERIFY(Form->Cmd_clear->isEnabled());
+        QVERIFY(Form->Cmd_insert->isEnabled());
+        const QImage picture = Picture(*Form);
+        QCOMPARE(CellHasInk(picture, DrawingOrigin(*Form), 0, 0), oldCrossStays);
         if (newCross.x() >= 0)
-            QVERIFY(CellHasInk(picture, DrawingOrigin(*form), newCross.x(), newCross.y()));
-        QCOMPARE(dir.Read("bad.vlk"), file);
+            QVERIFY(CellHasInk(picture, DrawingOrigin(*Form), newCross.x(), newCross.y()));
+        QCOMPARE(Dir->Read("bad.vlk"), file);
     }
 
     void aFailedFirstOpenKeepsClearAndImportDisabled() {
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        OpenStash(*form, dialogs, dir, StashFile(3, {RuneRecord(0, 0)}));
-        QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|格式错误"});
-        QVERIFY(!form->Cmd_clear->isEnabled());
-        QVERIFY(!form->Cmd_insert->isEnabled());
+        OpenStash(StashFile(3, {RuneRecord(0, 0)}));
+        QCOMPARE(Said(Dialogs->Messages), QStringList{"Zelk|格式错误"});
+        QVERIFY(!Form->Cmd_clear->isEnabled());
+        QVERIFY(!Form->Cmd_insert->isEnabled());
     }
 
     void openThatDoesNotHappenChangesNothing_data() {
@@ -468,24 +475,20 @@ private slots:
     void openThatDoesNotHappenChangesNothing() {
         QFETCH(QString, answer);
         QFETCH(QStringList, said);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        const QString path = OpenStash(*form, dialogs, dir, TwoRuneStash());
-        form->SSTab1->setCurrentIndex(1);
-        form->LV_stash->setCurrentItem(form->LV_stash->topLevelItem(1));
-        dialogs.Messages.clear();
-        QVERIFY(QDir(dir.Path()).mkdir("folder.vlk"));
+        const QString path = OpenStash(TwoRuneStash());
+        Form->SSTab1->setCurrentIndex(1);
+        Form->LV_stash->setCurrentItem(Form->LV_stash->topLevelItem(1));
+        Dialogs->Messages.clear();
+        QVERIFY(QDir(Dir->Path()).mkdir("folder.vlk"));
 
-        OpenThroughFileDialog(*form, dialogs, answer.isEmpty() ? QString() : dir.File(answer));
-        QCOMPARE(dialogs.FileDialogCount, 2);
-        QCOMPARE(Said(dialogs.Messages), said);
-        QCOMPARE(Rows(form->LV_stash), StashRows({{2, 1}, {10, 11}}));
-        QCOMPARE(SelectedIndex(form->LV_stash), 1);
-        QCOMPARE(form->TXT_fn->text(), path);
-        QCOMPARE(form->SSTab1->currentIndex(), 1);
-        QVERIFY(CellHasInk(Picture(*form), DrawingOrigin(*form), 2, 1));
+        OpenThroughFileDialog(*Form, *Dialogs, answer.isEmpty() ? QString() : Dir->File(answer));
+        QCOMPARE(Dialogs->FileDialogCount, 2);
+        QCOMPARE(Said(Dialogs->Messages), said);
+        QCOMPARE(Rows(Form->LV_stash), StashRows({{2, 1}, {10, 11}}));
+        QCOMPARE(SelectedIndex(Form->LV_stash), 1);
+        QCOMPARE(Form->TXT_fn->text(), path);
+        QCOMPARE(Form->SSTab1->currentIndex(), 1);
+        QVERIFY(CellHasInk(Picture(*Form), DrawingOrigin(*Form), 2, 1));
     }
 
     // Root reads every file, so the child that opens an unreadable one runs as "nobody".
@@ -494,70 +497,54 @@ private slots:
             RunUnprivileged("openOfAnUnreadableFileSaysWhy");
             return;
         }
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        const QString good = OpenStash(*form, dialogs, dir, OneRuneStash(), "good.vlk");
-        dialogs.Messages.clear();
-        QVERIFY(dir.Write("locked.vlk", TwoRuneStash()));
-        QVERIFY(QFile::setPermissions(dir.File("locked.vlk"), QFileDevice::Permissions()));
+        const QString good = OpenStash(OneRuneStash(), "good.vlk");
+        Dialogs->Messages.clear();
+        QVERIFY(Dir->Write("locked.vlk", TwoRuneStash()));
+        QVERIFY(QFile::setPermissions(Dir->File("locked.vlk"), QFileDevice::Permissions()));
 
-        OpenThroughFileDialog(*form, dialogs, dir.File("locked.vlk"));
-        QCOMPARE(dialogs.Messages.size(), 1);
-        QCOMPARE(dialogs.Messages[0].Title, QStringLiteral("Zelk"));
-        QVERIFY2(dialogs.Messages[0].Text.contains(dir.File("locked.vlk")),
-                 qPrintable(dialogs.Messages[0].Text));
-        QCOMPARE(form->TXT_fn->text(), good);
-        QCOMPARE(Rows(form->LV_stash), (QList<QStringList>{{"0", "0", "1000A0000500F87CEF03"}}));
-        QVERIFY(CellHasInk(Picture(*form), DrawingOrigin(*form), 0, 0));
+        OpenThroughFileDialog(*Form, *Dialogs, Dir->File("locked.vlk"));
+        QCOMPARE(Dialogs->Messages.size(), 1);
+        QCOMPARE(Dialogs->Messages[0].Title, QStringLiteral("Zelk"));
+        QVERIFY2(Dialogs->Messages[0].Text.contains(Dir->File("locked.vlk")),
+                 qPrintable(Dialogs->Messages[0].Text));
+        QCOMPARE(Form->TXT_fn->text(), good);
+        QCOMPARE(Rows(Form->LV_stash), (QList<QStringList>{{"0", "0", "1000A0000500F87CEF03"}}));
+        QVERIFY(CellHasInk(Picture(*Form), DrawingOrigin(*Form), 0, 0));
     }
 
     // ---- Clearing ----------------------------------------------------------
 
     void clearEmptiesTheFileAndReloads() {
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        OpenStash(*form, dialogs, dir, TwoRuneStash());
-        form->SSTab1->setCurrentIndex(1);
-        dialogs.Messages.clear();
+        OpenStash(TwoRuneStash());
+        Form->SSTab1->setCurrentIndex(1);
+        Dialogs->Messages.clear();
 
-        form->Cmd_clear->click();
-        QCOMPARE(dir.Read("stash.vlk"), EmptyStash());
-        QCOMPARE(dialogs.FileDialogCount, 1);
-        QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|共有0件物品"});
-        QCOMPARE(form->LV_stash->topLevelItemCount(), 0);
-        QCOMPARE(form->SSTab1->currentIndex(), 0);
-        QCOMPARE(form->TXT_fn->text(), dir.File("stash.vlk"));
-        QVERIFY(!CellHasInk(Picture(*form), DrawingOrigin(*form), 2, 1));
+        Form->Cmd_clear->click();
+        QCOMPARE(Dir->Read("stash.vlk"), EmptyStash());
+        QCOMPARE(Dialogs->FileDialogCount, 1);
+        QCOMPARE(Said(Dialogs->Messages), QStringList{"Zelk|共有0件物品"});
+        QCOMPARE(Form->LV_stash->topLevelItemCount(), 0);
+        QCOMPARE(Form->SSTab1->currentIndex(), 0);
+        QCOMPARE(Form->TXT_fn->text(), Dir->File("stash.vlk"));
+        QVERIFY(!CellHasInk(Picture(*Form), DrawingOrigin(*Form), 2, 1));
     }
 
     void clearWithoutAPathDoesNothing() {
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        form->Cmd_clear_Click();
-        QCOMPARE(Said(dialogs.Messages), QStringList());
-        QCOMPARE(dialogs.FileDialogCount, 0);
+        Form->Cmd_clear_Click();
+        QCOMPARE(Said(Dialogs->Messages), QStringList());
+        QCOMPARE(Dialogs->FileDialogCount, 0);
     }
 
     void clearOfAVanishedFileSaysSo() {
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        OpenStash(*form, dialogs, dir, TwoRuneStash());
-        dialogs.Messages.clear();
-        QVERIFY(QFile::remove(dir.File("stash.vlk")));
+        OpenStash(TwoRuneStash());
+        Dialogs->Messages.clear();
+        QVERIFY(QFile::remove(Dir->File("stash.vlk")));
 
-        form->Cmd_clear->click();
-        QCOMPARE(Said(dialogs.Messages), QStringList{"|文件不存在"});
-        QCOMPARE(Rows(form->LV_stash), StashRows({{2, 1}, {10, 11}}));
-        QVERIFY(!QFileInfo::exists(dir.File("stash.vlk")));
-        QVERIFY(CellHasInk(Picture(*form), DrawingOrigin(*form), 2, 1));
+        Form->Cmd_clear->click();
+        QCOMPARE(Said(Dialogs->Messages), QStringList{"|文件不存在"});
+        QCOMPARE(Rows(Form->LV_stash), StashRows({{2, 1}, {10, 11}}));
+        QVERIFY(!QFileInfo::exists(Dir->File("stash.vlk")));
+        QVERIFY(CellHasInk(Picture(*Form), DrawingOrigin(*Form), 2, 1));
     }
 
     // A file that "nobody" may not write keeps the writer from replacing it.
@@ -566,88 +553,100 @@ private slots:
             RunUnprivileged("clearThatCannotWriteSaysWhy");
             return;
         }
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        QVERIFY(QDir(dir.Path()).mkdir("stash"));
-        const QString path = OpenStash(*form, dialogs, dir, TwoRuneStash(), "stash/two.vlk");
-        dialogs.Messages.clear();
+        QVERIFY(QDir(Dir->Path()).mkdir("stash"));
+        const QString path = OpenStash(TwoRuneStash(), "stash/two.vlk");
+        Dialogs->Messages.clear();
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
 
-        form->Cmd_clear->click();
+        Form->Cmd_clear->click();
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCOMPARE(dialogs.Messages.size(), 1);
-        QCOMPARE(dialogs.Messages[0].Title, QStringLiteral("Zelk"));
-        QVERIFY2(dialogs.Messages[0].Text.contains(path), qPrintable(dialogs.Messages[0].Text));
-        QCOMPARE(dir.Read("stash/two.vlk"), TwoRuneStash());
-        QCOMPARE(Rows(form->LV_stash), StashRows({{2, 1}, {10, 11}}));
+        QCOMPARE(Dialogs->Messages.size(), 1);
+        QCOMPARE(Dialogs->Messages[0].Title, QStringLiteral("Zelk"));
+        QVERIFY2(Dialogs->Messages[0].Text.contains(path), qPrintable(Dialogs->Messages[0].Text));
+        QCOMPARE(Dir->Read("stash/two.vlk"), TwoRuneStash());
+        QCOMPARE(Rows(Form->LV_stash), StashRows({{2, 1}, {10, 11}}));
     }
 
     // After a failed open the clear command names the rejected file; one that is
     // no stash is refused, not wiped.
     void clearRefusesAFileThatIsNoStash() {
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        OpenStash(*form, dialogs, dir, TwoRuneStash());
-        const QString path = OpenStash(*form, dialogs, dir, "notes, not a stash\n", "notes.vlk");
-        QCOMPARE(form->TXT_fn->text(), path);
-        QVERIFY(form->Cmd_clear->isEnabled());
-        dialogs.Messages.clear();
+        OpenStash(TwoRuneStash());
+        const QString path = OpenStash("notes, not a stash\n", "notes.vlk");
+        QCOMPARE(Form->TXT_fn->text(), path);
+        QVERIFY(Form->Cmd_clear->isEnabled());
+        Dialogs->Messages.clear();
 
-        form->Cmd_clear->click();
-        QCOMPARE(dialogs.Messages.size(), 1);
-        QCOMPARE(dialogs.Messages[0].Title, QStringLiteral("Zelk"));
-        QVERIFY2(dialogs.Messages[0].Text.contains(path), qPrintable(dialogs.Messages[0].Text));
-        QCOMPARE(dir.Read("notes.vlk"), QByteArray("notes, not a stash\n"));
+        Form->Cmd_clear->click();
+        QCOMPARE(Dialogs->Messages.size(), 1);
+        QCOMPARE(Dialogs->Messages[0].Title, QStringLiteral("Zelk"));
+        QVERIFY2(Dialogs->Messages[0].Text.contains(path), qPrintable(Dialogs->Messages[0].Text));
+        QCOMPARE(Dir->Read("notes.vlk"), QByteArray("notes, not a stash\n"));
     }
 
     // ---- Import and reload -------------------------------------------------
 
-    void importReloadsWhenTheDialogImported_data() {
+    void importRunsTheDialogAndReloads_data() {
         QTest::addColumn<int>("page");
-        QTest::addColumn<bool>("imported");
-        QTest::newRow("stash page, imported") << 0 << true;
-        QTest::newRow("database page, imported") << 1 << true;
-        QTest::newRow("closed without import") << 0 << false;
+        QTest::addColumn<QString>("count"); // empty: the dialog is closed instead
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("openedSize");
+        QTest::addColumn<QList<QPoint>>("cellsAfter");
+        QTest::addColumn<QString>("message");
+        // A stash item goes in in origin form and at the smallest footprint.
+        QTest::newRow("two copies of a stash item") << 0 << "2" << RuneItemText(0, 0) << "1X1"
+                                                    << QList<QPoint>{{2, 1}, {4, 0}, {5, 0}} << "共有3件物品";
+        // A database record as stored, with its own size code; not being in
+        // origin form, its row bits add to those of the target cell.
+        QTest::newRow("one copy of a database record")
+            << 1 << "1" << RuneItemText(3, 6) << "2X3" << QList<QPoint>{{2, 1}, {4, 4}} << "共有2件物品";
+        QTest::newRow("zero copies still reload")
+            << 0 << "0" << RuneItemText(0, 0) << "1X1" << QList<QPoint>{{2, 1}} << "共有1件物品";
+        QTest::newRow("closed: no reload")
+            << 1 << "" << RuneItemText(3, 6) << "2X3" << QList<QPoint>{{2, 1}} << "";
     }
 
-    void importReloadsWhenTheDialogImported() {
+    // The import command hands the selected row to the dialog, and a completed
+    // import reloads the file.
+    void importRunsTheDialogAndReloads() {
         QFETCH(int, page);
-        QFETCH(bool, imported);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        OpenStash(*form, dialogs, dir, OneRuneStash());
-        form->SSTab1->setCurrentIndex(page);
-        dialogs.Messages.clear();
+        QFETCH(QString, count);
+        QFETCH(QString, opened);
+        QFETCH(QString, openedSize);
+        QFETCH(QList<QPoint>, cellsAfter);
+        QFETCH(QString, message);
+        QVERIFY(StartWith(DatabaseBytes("甲|2X3|说明|" + RuneItemText(3, 6) + "\r\n")));
+        OpenStash(StashFile(1, {RuneRecord(2, 1)}));
+        Form->SSTab1->setCurrentIndex(page);
+        Dialogs->Messages.clear();
 
-        // Stands in for the import dialog's own work: the file grows and the dialog says so.
-        ModalDialogCloser closer([&](QDialog *) {
-            if (imported) {
-                dir.Write("stash.vlk", TwoRuneStash());
-                form->Inserted = true;
-            }
+        QString openedData;
+        QString openedWithSize;
+        ModalDialogCloser closer([&](QDialog *dialog) {
+            auto *import = qobject_cast<Form3 *>(dialog);
+            if (!import)
+                return;
+            openedData = import->TXT_data->toPlainText();
+            openedWithSize = import->Combo_size->currentText();
+            if (count.isEmpty())
+                return;
+            import->Combo_X->setCurrentIndex(4);
+            import->TXT_num->setText(count);
+            QTest::mouseClick(import->Cmd_insert, Qt::LeftButton);
         });
-        form->Cmd_insert->click();
+        Form->Cmd_insert->click();
         QCOMPARE(closer.SeenClasses, QStringList{"varnok::Form3"});
-        QVERIFY(!form->Inserted);
-        QCOMPARE(dialogs.FileDialogCount, 1);
-        if (imported) {
-            QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|共有2件物品"});
-            QCOMPARE(Rows(form->LV_stash), StashRows({{2, 1}, {10, 11}}));
-            QCOMPARE(form->SSTab1->currentIndex(), 0);
-        } else {
-            QCOMPARE(Said(dialogs.Messages), QStringList());
-            QCOMPARE(Rows(form->LV_stash), (QList<QStringList>{{"0", "0", "1000A0000500F87CEF03"}}));
-            QCOMPARE(form->SSTab1->currentIndex(), page);
-        }
+        QCOMPARE(openedData, opened);
+        QCOMPARE(openedWithSize, openedSize);
+        QVERIFY(!Form->Inserted);
+        QCOMPARE(Said(Dialogs->Messages), message.isEmpty() ? QStringList() : QStringList{"Zelk|" + message});
+        QList<QPoint> cells;
+        for (const QStringList &row : Rows(Form->LV_stash))
+            cells << QPoint(row[0].toInt(), row[1].toInt());
+        QCOMPARE(cells, cellsAfter);
+        QCOMPARE(Form->SSTab1->currentIndex(), message.isEmpty() ? page : 0);
         // The flag is down again: a later open asks for a file.
-        form->Cmd_open->click();
-        QCOMPARE(dialogs.FileDialogCount, 2);
+        Form->Cmd_open->click();
+        QCOMPARE(Dialogs->FileDialogCount, 2);
     }
 
     void reloadOfAFileThatCannotBeReadSaysWhy_data() {
@@ -658,29 +657,28 @@ private slots:
 
     void reloadOfAFileThatCannotBeReadSaysWhy() {
         QFETCH(bool, folder);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        const QString path = OpenStash(*form, dialogs, dir, TwoRuneStash());
-        dialogs.Messages.clear();
+        const QString path = OpenStash(TwoRuneStash());
+        Dialogs->Messages.clear();
 
-        ModalDialogCloser closer([&](QDialog *) {
+        // The import is done, then the file goes before the reload reads it.
+        ModalDialogCloser closer([&](QDialog *dialog) {
+            auto *import = qobject_cast<Form3 *>(dialog);
+            import->TXT_num->setText(QStringLiteral("1"));
+            QTest::mouseClick(import->Cmd_insert, Qt::LeftButton);
             QFile::remove(path);
             if (folder)
-                QDir(dir.Path()).mkdir("stash.vlk");
-            form->Inserted = true;
+                QDir(Dir->Path()).mkdir("stash.vlk");
         });
-        form->Cmd_insert->click();
+        Form->Cmd_insert->click();
         QCOMPARE(closer.SeenClasses.size(), 1);
-        QCOMPARE(dialogs.Messages.size(), 1);
-        QCOMPARE(dialogs.Messages[0].Title, QStringLiteral("Zelk"));
-        QVERIFY2(dialogs.Messages[0].Text.contains(path), qPrintable(dialogs.Messages[0].Text));
-        QCOMPARE(form->TXT_fn->text(), path);
-        QCOMPARE(Rows(form->LV_stash), StashRows({{2, 1}, {10, 11}}));
-        QVERIFY(CellHasInk(Picture(*form), DrawingOrigin(*form), 2, 1));
-        QVERIFY(!form->Inserted);
-        QVERIFY(form->Cmd_clear->isEnabled());
+        QCOMPARE(Dialogs->Messages.size(), 1);
+        QCOMPARE(Dialogs->Messages[0].Title, QStringLiteral("Zelk"));
+        QVERIFY2(Dialogs->Messages[0].Text.contains(path), qPrintable(Dialogs->Messages[0].Text));
+        QCOMPARE(Form->TXT_fn->text(), path);
+        QCOMPARE(Rows(Form->LV_stash), StashRows({{2, 1}, {10, 11}}));
+        QVERIFY(CellHasInk(Picture(*Form), DrawingOrigin(*Form), 2, 1));
+        QVERIFY(!Form->Inserted);
+        QVERIFY(Form->Cmd_clear->isEnabled());
     }
 
     // ---- Commands on the lists ---------------------------------------------
@@ -693,33 +691,29 @@ private slots:
 
     void deleteRemovesTheSelectedRowOnly() {
         QFETCH(int, page);
-        TempAppDir dir;
         const QByteArray db = DatabaseBytes(SeedText + "\r\n甲|2X2|说明|0011\r\n");
-        QVERIFY(dir.Write("database.txt", db));
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        OpenStash(*form, dialogs, dir, TwoRuneStash());
-        dialogs.Messages.clear();
-        form->SSTab1->setCurrentIndex(page);
-        QTreeWidget *list = page == 0 ? form->LV_stash : form->LV_database;
-        QTreeWidget *other = page == 0 ? form->LV_database : form->LV_stash;
+        QVERIFY(StartWith(db));
+        OpenStash(TwoRuneStash());
+        Dialogs->Messages.clear();
+        Form->SSTab1->setCurrentIndex(page);
+        QTreeWidget *list = page == 0 ? Form->LV_stash : Form->LV_database;
+        QTreeWidget *other = page == 0 ? Form->LV_database : Form->LV_stash;
         const QList<QStringList> otherRows = Rows(other);
         const QStringList firstRow = Rows(list).first();
         list->setCurrentItem(list->topLevelItem(1));
 
-        form->Cmd_del->click();
+        Form->Cmd_del->click();
         QCOMPARE(Rows(list), QList<QStringList>{firstRow});
         // No row is selected afterwards: a second delete removes nothing.
         QCOMPARE(Form1::SelectedRow(list), nullptr);
-        form->Cmd_del->click();
+        Form->Cmd_del->click();
         QCOMPARE(Rows(list), QList<QStringList>{firstRow});
         QCOMPARE(Rows(other), otherRows);
-        QCOMPARE(Said(dialogs.Messages), QStringList());
-        QCOMPARE(dir.Read("stash.vlk"), TwoRuneStash());
-        QCOMPARE(dir.Read("database.txt"), db);
+        QCOMPARE(Said(Dialogs->Messages), QStringList());
+        QCOMPARE(Dir->Read("stash.vlk"), TwoRuneStash());
+        QCOMPARE(Dir->Read("database.txt"), db);
         // The grid keeps the cross of a deleted stash row until the next load.
-        QVERIFY(CellHasInk(Picture(*form), DrawingOrigin(*form), 2, 1));
+        QVERIFY(CellHasInk(Picture(*Form), DrawingOrigin(*Form), 2, 1));
     }
 
     void copyPutsTheItemTextOnTheClipboard_data() {
@@ -732,46 +726,75 @@ private slots:
     void copyPutsTheItemTextOnTheClipboard() {
         QFETCH(int, page);
         QFETCH(QString, expected);
-        TempAppDir dir;
-        QVERIFY(dir.Write("database.txt", DatabaseBytes("甲|2X2|说明|0011\r\n")));
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        OpenStash(*form, dialogs, dir, TwoRuneStash());
-        dialogs.Messages.clear();
-        form->SSTab1->setCurrentIndex(page);
+        QVERIFY(StartWith(DatabaseBytes("甲|2X2|说明|0011\r\n")));
+        OpenStash(TwoRuneStash());
+        Dialogs->Messages.clear();
+        Form->SSTab1->setCurrentIndex(page);
         QApplication::clipboard()->setText(QStringLiteral("before"));
 
-        form->Cmd_copy->click();
+        Form->Cmd_copy->click();
         QCOMPARE(QApplication::clipboard()->text(), expected);
-        QCOMPARE(Said(dialogs.Messages), QStringList{"kleZ|已复制"});
+        QCOMPARE(Said(Dialogs->Messages), QStringList{"kleZ|已复制"});
     }
 
-    void doubleClickOpensTheDetails_data() {
+    void doubleClickRunsTheDetails_data() {
         QTest::addColumn<int>("page");
-        QTest::newRow("stash row") << 0;
-        QTest::newRow("database row") << 1;
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QStringList>("saved");
+        // A stash item is saved in origin form; a database record as it is.
+        QTest::newRow("stash row saved") << 0 << true << QStringList{"saved", "2X3", "", RuneItemText(0, 0)};
+        QTest::newRow("database row saved")
+            << 1 << true << QStringList{"saved", "2X3", "6号符文", RuneItemText(3, 6)};
+        QTest::newRow("closed") << 1 << false << QStringList();
     }
 
-    void doubleClickOpensTheDetails() {
+    // The whole road: a double-click opens the dialog centred over the window
+    // with the row's item, a save appends the record as the last row without
+    // moving the selection, and it reaches database.txt at exit, not before.
+    void doubleClickRunsTheDetails() {
         QFETCH(int, page);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        OpenStash(*form, dialogs, dir, TwoRuneStash());
-        form->SSTab1->setCurrentIndex(page);
-        QTreeWidget *list = page == 0 ? form->LV_stash : form->LV_database;
+        QFETCH(bool, save);
+        QFETCH(QStringList, saved);
+        const QStringList stored{"伊斯", "2X3", "6号符文", RuneItemText(3, 6)};
+        const QByteArray db = DatabaseBytes(stored.join(u'|') + "\r\n");
+        QVERIFY(StartWith(db));
+        OpenStash(StashFile(1, {RuneRecord(3, 6)}));
+        Dialogs->Messages.clear();
+        Form->SSTab1->setCurrentIndex(page);
+        QTreeWidget *list = page == 0 ? Form->LV_stash : Form->LV_database;
         QTRY_VERIFY(list->isVisible());
-        const QList<QStringList> before = Rows(list);
 
-        ModalDialogCloser closer;
+        QString opened;
+        QPoint offCentre;
+        ModalDialogCloser closer([&](QDialog *dialog) {
+            auto *details = qobject_cast<Form2 *>(dialog);
+            if (!details)
+                return;
+            opened = details->TXT_data->toPlainText();
+            offCentre = details->frameGeometry().center() - Form->frameGeometry().center();
+            if (!save)
+                return;
+            details->TXT_name->setText(QStringLiteral("saved"));
+            details->Combo_size->setCurrentIndex(5);
+            QTest::mouseClick(details->Cmd_add, Qt::LeftButton);
+        });
         const QRect row = list->visualItemRect(list->topLevelItem(0));
         // A double-click as the system delivers it: a click, then the second press.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+
         QCOMPARE(closer.SeenClasses, QStringList{"varnok::Form2"});
-        QCOMPARE(Rows(list), before);
+        QCOMPARE(opened, RuneItemText(3, 6)); // shown as listed
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("off by %1, %2").arg(offCentre.x()).arg(offCentre.y())));
+        const QList<QStringList> rows = save ? QList<QStringList>{stored, saved} : QList<QStringList>{stored};
+        QCOMPARE(Rows(Form->LV_database), rows);
+        QCOMPARE(SelectedIndex(Form->LV_database), 0);
+        QCOMPARE(Said(Dialogs->Messages), QStringList());
+        QCOMPARE(Dir->Read("database.txt"), db);
+        Form->Cmd_exit->click();
+        const QString lastLine = (save ? saved : stored).join(u'|') + "\r\n";
+        QVERIFY(QString::fromUtf8(Dir->Read("database.txt")).endsWith(lastLine));
     }
 
     // Delete, copy, import and details on a list without rows, or with rows
@@ -794,43 +817,38 @@ private slots:
         QFETCH(int, page);
         QFETCH(bool, withRows);
         QFETCH(QString, command);
-        TempAppDir dir;
-        QVERIFY(dir.Write("database.txt", withRows ? DatabaseBytes(SeedText) : QByteArray()));
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
+        QVERIFY(StartWith(withRows ? DatabaseBytes(SeedText) : QByteArray("")));
         if (withRows)
-            OpenStash(*form, dialogs, dir, TwoRuneStash());
+            OpenStash(TwoRuneStash());
         else // The import command needs a file that was opened; it must still do nothing.
-            form->Cmd_insert->setEnabled(true);
-        dialogs.Messages.clear();
-        form->SSTab1->setCurrentIndex(page);
-        QTreeWidget *list = page == 0 ? form->LV_stash : form->LV_database;
+            Form->Cmd_insert->setEnabled(true);
+        Dialogs->Messages.clear();
+        Form->SSTab1->setCurrentIndex(page);
+        QTreeWidget *list = page == 0 ? Form->LV_stash : Form->LV_database;
         list->clearSelection();
         QCOMPARE(list->topLevelItemCount() > 0, withRows);
-        const QList<QStringList> stashRows = Rows(form->LV_stash);
-        const QList<QStringList> dbRows = Rows(form->LV_database);
+        const QList<QStringList> stashRows = Rows(Form->LV_stash);
+        const QList<QStringList> dbRows = Rows(Form->LV_database);
         QApplication::clipboard()->setText(QStringLiteral("before"));
 
         ModalDialogCloser closer;
         if (command == u"delete")
-            form->Cmd_del->click();
+            Form->Cmd_del->click();
         else if (command == u"copy")
-            form->Cmd_copy->click();
+            Form->Cmd_copy->click();
         else if (command == u"import")
-            form->Cmd_insert->click();
+            Form->Cmd_insert->click();
         else if (page == 0)
-            form->LV_stash_DblClick();
+            Form->LV_stash_DblClick();
         else
-            form->LV_database_DblClick();
-        QTest::qWait(20);
+            Form->LV_database_DblClick();
 
         QCOMPARE(closer.SeenClasses, QStringList());
-        QCOMPARE(Said(dialogs.Messages), QStringList());
-        QCOMPARE(Rows(form->LV_stash), stashRows);
-        QCOMPARE(Rows(form->LV_database), dbRows);
+        QCOMPARE(Said(Dialogs->Messages), QStringList());
+        QCOMPARE(Rows(Form->LV_stash), stashRows);
+        QCOMPARE(Rows(Form->LV_database), dbRows);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
-        QCOMPARE(dialogs.FileDialogCount, withRows ? 1 : 0);
+        QCOMPARE(Dialogs->FileDialogCount, withRows ? 1 : 0);
     }
 
     // ---- The real message boxes and file dialog ----------------------------
@@ -852,15 +870,9 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, title);
         QFETCH(QStringList, shows);
-        TempAppDir dir;
-        std::unique_ptr<Form1> form;
-        {
-            RecordingUserDialogs dialogs;
-            form = StartMainWindow(dir);
-            QVERIFY(form);
-            OpenStash(*form, dialogs, dir, OneRuneStash());
-        }
-        QVERIFY(QFile::remove(dir.File("stash.vlk")));
+        OpenStash(OneRuneStash());
+        QVERIFY(QFile::remove(Dir->File("stash.vlk")));
+        UserDialogs::Install(nullptr);
         QStringList seen;
         QString seenTitle;
         int icon = -1;
@@ -886,11 +898,11 @@ private slots:
         });
         poll.start(10);
         if (command == u"copy")
-            form->Cmd_copy->click();
+            Form->Cmd_copy->click();
         else if (command == u"clear")
-            form->Cmd_clear->click();
+            Form->Cmd_clear->click();
         else
-            form->Cmd_open->click();
+            Form->Cmd_open->click();
         poll.stop();
         QCOMPARE(seen, shows);
         if (command == u"open") {
@@ -912,62 +924,50 @@ private slots:
 
     void exitWritesTheDatabaseOnce() {
         QFETCH(bool, byButton);
-        TempAppDir dir;
-        QVERIFY(dir.Write("database.txt", DatabaseBytes("甲|2X2|说明|0011\r\n乙|1X1|删|22\r\n丙|1X4| |33")));
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        form->SSTab1->setCurrentIndex(1);
-        form->LV_database->setCurrentItem(form->LV_database->topLevelItem(1));
-        form->Cmd_del->click();
+        QVERIFY(StartWith(DatabaseBytes("甲|2X2|说明|0011\r\n乙|1X1|删|22\r\n丙|1X4| |33")));
+        Form->SSTab1->setCurrentIndex(1);
+        Form->LV_database->setCurrentItem(Form->LV_database->topLevelItem(1));
+        Form->Cmd_del->click();
         // As the details dialog adds a record.
-        new QTreeWidgetItem(form->LV_database, {"伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"});
+        new QTreeWidgetItem(Form->LV_database, {"伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"});
 
         if (byButton)
-            form->Cmd_exit->click();
+            Form->Cmd_exit->click();
         else
-            QVERIFY(form->close());
-        QVERIFY(!form->isVisible());
-        QCOMPARE(dir.Read("database.txt"),
+            QVERIFY(Form->close());
+        QVERIFY(!Form->isVisible());
+        QCOMPARE(Dir->Read("database.txt"),
                  DatabaseBytes("甲|2X2|说明|0011\r\n丙|1X4| |33\r\n" + SeedText + "\r\n"));
-        QCOMPARE(dialogs.Questions.size(), 0);
+        QCOMPARE(Dialogs->Questions.size(), 0);
 
         // Closing again after the end does not write a second time.
-        QVERIFY(dir.Write("database.txt", "changed elsewhere"));
-        form->close();
-        QCOMPARE(dir.Read("database.txt"), QByteArray("changed elsewhere"));
+        QVERIFY(Dir->Write("database.txt", "changed elsewhere"));
+        Form->close();
+        QCOMPARE(Dir->Read("database.txt"), QByteArray("changed elsewhere"));
 
         // The next start reads back the same rows.
-        QVERIFY(dir.Write("database.txt",
-                          DatabaseBytes("甲|2X2|说明|0011\r\n丙|1X4| |33\r\n" + SeedText + "\r\n")));
-        auto again = StartMainWindow(dir);
+        QVERIFY(Dir->Write("database.txt",
+                           DatabaseBytes("甲|2X2|说明|0011\r\n丙|1X4| |33\r\n" + SeedText + "\r\n")));
+        auto again = StartMainWindow(*Dir);
         QVERIFY(again);
         QCOMPARE(Rows(again->LV_database),
                  (QList<QStringList>{{"甲", "2X2", "说明", "0011"}, {"丙", "1X4", " ", "33"}, SeedRow}));
     }
 
     void exitWithAnEmptyListWritesTheMarkOnly() {
-        TempAppDir dir;
-        QVERIFY(dir.Write("database.txt", ""));
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        form->Cmd_exit->click();
-        QCOMPARE(dir.Read("database.txt"), QByteArray("\xEF\xBB\xBF"));
+        QVERIFY(StartWith(""));
+        Form->Cmd_exit->click();
+        QCOMPARE(Dir->Read("database.txt"), QByteArray("\xEF\xBB\xBF"));
     }
 
     // The rows keep their texts themselves: a text set on a loaded row is what
     // the list shows and what the exit saves.
     void exitWritesATextSetOnALoadedRow() {
-        TempAppDir dir;
-        QVERIFY(dir.Write("database.txt", DatabaseBytes("甲|2X2|说明|0011\r\n")));
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        form->LV_database->topLevelItem(0)->setText(2, QStringLiteral("新说明"));
-        QCOMPARE(form->LV_database->model()->index(0, 2).data().toString(), QStringLiteral("新说明"));
-        form->Cmd_exit->click();
-        QCOMPARE(dir.Read("database.txt"), DatabaseBytes("甲|2X2|新说明|0011\r\n"));
+        QVERIFY(StartWith(DatabaseBytes("甲|2X2|说明|0011\r\n")));
+        Form->LV_database->topLevelItem(0)->setText(2, QStringLiteral("新说明"));
+        QCOMPARE(Form->LV_database->model()->index(0, 2).data().toString(), QStringLiteral("新说明"));
+        Form->Cmd_exit->click();
+        QCOMPARE(Dir->Read("database.txt"), DatabaseBytes("甲|2X2|新说明|0011\r\n"));
     }
 
     void exitThatCannotWriteAsksToRetry_data() {
@@ -979,28 +979,24 @@ private slots:
     // database.txt replaced by a folder cannot be written, also by root.
     void exitThatCannotWriteAsksToRetry() {
         QFETCH(bool, retry);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        QVERIFY(QFile::remove(dir.File("database.txt")));
-        QVERIFY(QDir(dir.Path()).mkdir("database.txt"));
-        dialogs.AnswerRetry = [&](const QString &) {
-            if (retry && dialogs.Questions.size() == 2)
-                QDir(dir.File("database.txt")).removeRecursively();
+        QVERIFY(QFile::remove(Dir->File("database.txt")));
+        QVERIFY(QDir(Dir->Path()).mkdir("database.txt"));
+        Dialogs->AnswerRetry = [&](const QString &) {
+            if (retry && Dialogs->Questions.size() == 2)
+                QDir(Dir->File("database.txt")).removeRecursively();
             return retry;
         };
 
-        form->Cmd_exit->click();
-        QVERIFY(!form->isVisible());
-        QCOMPARE(dialogs.Questions.size(), retry ? 2 : 1);
-        QCOMPARE(dialogs.Questions[0].Title, QString());
-        QVERIFY2(dialogs.Questions[0].Text.contains(dir.File("database.txt")),
-                 qPrintable(dialogs.Questions[0].Text));
+        Form->Cmd_exit->click();
+        QVERIFY(!Form->isVisible());
+        QCOMPARE(Dialogs->Questions.size(), retry ? 2 : 1);
+        QCOMPARE(Dialogs->Questions[0].Title, QString());
+        QVERIFY2(Dialogs->Questions[0].Text.contains(Dir->File("database.txt")),
+                 qPrintable(Dialogs->Questions[0].Text));
         if (retry)
-            QCOMPARE(dir.Read("database.txt"), DatabaseBytes(SeedText + "\r\n"));
+            QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText + "\r\n"));
         else
-            QVERIFY(QFileInfo(dir.File("database.txt")).isDir());
+            QVERIFY(QFileInfo(Dir->File("database.txt")).isDir());
     }
 
     void exitRefusesARecordTheFileCannotHold_data() {
@@ -1016,30 +1012,26 @@ private slots:
     void exitRefusesARecordTheFileCannotHold() {
         QFETCH(QStringList, record);
         QFETCH(bool, retry);
-        TempAppDir dir;
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        new QTreeWidgetItem(form->LV_database, record);
-        dialogs.AnswerRetry = [&](const QString &) {
+        new QTreeWidgetItem(Form->LV_database, record);
+        Dialogs->AnswerRetry = [&](const QString &) {
             return retry;
         };
 
-        form->Cmd_exit->click();
-        QCOMPARE(dialogs.Questions.size(), 1);
-        QVERIFY2(dialogs.Questions[0].Text.contains(dir.File("database.txt")),
-                 qPrintable(dialogs.Questions[0].Text));
-        QCOMPARE(dir.Read("database.txt"), DatabaseBytes(SeedText));
-        QCOMPARE(form->isVisible(), retry);
+        Form->Cmd_exit->click();
+        QCOMPARE(Dialogs->Questions.size(), 1);
+        QVERIFY2(Dialogs->Questions[0].Text.contains(Dir->File("database.txt")),
+                 qPrintable(Dialogs->Questions[0].Text));
+        QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText));
+        QCOMPARE(Form->isVisible(), retry);
         if (!retry)
             return;
-        QCOMPARE(form->SSTab1->currentIndex(), 1);
-        QCOMPARE(SelectedIndex(form->LV_database), 1);
-        form->Cmd_del->click();
-        form->Cmd_exit->click();
-        QVERIFY(!form->isVisible());
-        QCOMPARE(dialogs.Questions.size(), 1);
-        QCOMPARE(dir.Read("database.txt"), DatabaseBytes(SeedText + "\r\n"));
+        QCOMPARE(Form->SSTab1->currentIndex(), 1);
+        QCOMPARE(SelectedIndex(Form->LV_database), 1);
+        Form->Cmd_del->click();
+        Form->Cmd_exit->click();
+        QVERIFY(!Form->isVisible());
+        QCOMPARE(Dialogs->Questions.size(), 1);
+        QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText + "\r\n"));
     }
 
 private:

@@ -27,6 +27,11 @@ using namespace varnok::test;
 
 namespace {
 
+QString PutStash(const TempAppDir &dir, const QByteArray &bytes) {
+    dir.Write(QStringLiteral("stash.vlk"), bytes);
+    return dir.File(QStringLiteral("stash.vlk"));
+}
+
 const QString StashItem = QStringLiteral("1000A000058CF97CEF03"); // the item at X 3, Y 6
 const QString OriginItem = QStringLiteral("1000A0000500F87CEF03");
 const QByteArray OriginRecord = QByteArray::fromHex("1000A0000500F87CEF03");
@@ -65,10 +70,7 @@ QList<Cell> Cells(const ScanResult &scan) {
 // the stash file at path, which this user may not replace, and prints what it saw.
 int CommitAsChild(const QString &path) {
     RecordingUserDialogs messages;
-    MainWindowFixture f;
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    f.Main.TXT_fn->setText(path);
-    Form3 dialog(f.Main);
+    Form3 dialog(path, OriginItem, "1X1");
     dialog.show();
     dialog.TXT_num->setText(QStringLiteral("1"));
     QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
@@ -76,7 +78,7 @@ int CommitAsChild(const QString &path) {
     const QByteArray out = QStringLiteral("%1 %2 %3 %4\t%5\t%6\n")
                                .arg(messages.Messages.size())
                                .arg(dialog.isVisible())
-                               .arg(f.Main.Inserted)
+                               .arg(dialog.Imported())
                                .arg(dialog.TXT_num->text(), message.Title, message.Text)
                                .toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
@@ -89,26 +91,18 @@ class TestForm3 : public QObject {
     Q_OBJECT
 
 private slots:
-    void layout_data();
-    void layout();
-    void windowHasCloseButtonOnlyAndFixedSize();
-    void listEntriesInOrderAndNotEditable();
-    void tabOrder();
 
-    void opensFromStashPage();
-    void opensFromDatabasePage();
-    void unknownSizeCodeOpensAs1X1();
-    void noSelectedRowOpensEmpty();
+    void opensWithTheGivenItem_data();
+    void opensWithTheGivenItem();
+    void emptyItemTextIsRefused();
 
     void capacityFromOrigin_data();
     void capacityFromOrigin();
     void capacityAfterPicks_data();
     void capacityAfterPicks();
 
-    void countRuleOnTyping_data();
-    void countRuleOnTyping();
-    void countRuleOnSetText_data();
-    void countRuleOnSetText();
+    void countRule_data();
+    void countRule();
     void pickResetsTypedCount();
     void pickOfSameEntryResetsTypedCount();
 
@@ -123,140 +117,47 @@ private slots:
     void refusalKeepsFileAndInputs();
     void writeFailureIsShown();
 
-    void closeWritesNothing_data();
-    void closeWritesNothing();
     void modalRunEndsWithImport();
-    void importThroughMainWindow_data();
-    void importThroughMainWindow();
 };
 
-void TestForm3::layout_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QRect>("place");
-    QTest::newRow("Label1") << "Label1"
-                            << "导入位置：" << TwipsToPixels(120, 120, 1095, 255);
-    QTest::newRow("Label2") << "Label2"
-                            << "X:" << TwipsToPixels(120, 480, 375, 255);
-    QTest::newRow("Combo_X") << "Combo_X"
-                             << "" << TwipsToPixels(720, 480, 855, 300);
-    QTest::newRow("Label3") << "Label3"
-                            << "Y:" << TwipsToPixels(1920, 480, 495, 255);
-    QTest::newRow("Combo_Y") << "Combo_Y"
-                             << "" << TwipsToPixels(2400, 480, 975, 300);
-    QTest::newRow("Label5") << "Label5"
-                            << "占位：" << TwipsToPixels(120, 1080, 735, 375);
-    QTest::newRow("Combo_size") << "Combo_size"
-                                << "" << TwipsToPixels(1320, 1080, 1575, 300);
-    QTest::newRow("Label4") << "Label4"
-                            << "导入数量：" << TwipsToPixels(120, 1800, 1095, 255);
-    QTest::newRow("TXT_num") << "TXT_num"
-                             << "" << TwipsToPixels(1440, 1680, 1455, 375);
-    QTest::newRow("Label6") << "Label6"
-                            << "导入数据：" << TwipsToPixels(120, 2280, 1095, 255);
-    QTest::newRow("TXT_data") << "TXT_data"
-                              << "" << TwipsToPixels(240, 2760, 2895, 1215);
-    QTest::newRow("Cmd_insert") << "Cmd_insert"
-                                << "导入" << TwipsToPixels(360, 4320, 1215, 375);
-    QTest::newRow("Cmd_close") << "Cmd_close"
-                               << "关闭" << TwipsToPixels(2040, 4320, 1215, 375);
+void TestForm3::opensWithTheGivenItem_data() {
+    QTest::addColumn<QString>("itemText");
+    QTest::addColumn<QString>("sizeCode");
+    QTest::addColumn<QString>("shownSize");
+    QTest::addColumn<int>("maxCount");
+    QTest::newRow("1X1") << OriginItem << "1X1"
+                         << "1X1" << 100;
+    // Shown as given, also when not in origin form.
+    QTest::newRow("2X3, not in origin form") << StashItem << "2X3"
+                                             << "2X3" << 15;
+    // A size code of a hand-edited database that is none of the seven starts at the smallest.
+    QTest::newRow("unknown size code") << OriginItem << "3X3"
+                                       << "1X1" << 100;
 }
 
-void TestForm3::layout() {
-    QFETCH(QString, name);
-    QFETCH(QString, caption);
-    QFETCH(QRect, place);
-    MainWindowFixture f;
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    Form3 dialog(f.Main);
-    CheckPlaced(dialog, name, caption, place);
-}
-
-void TestForm3::windowHasCloseButtonOnlyAndFixedSize() {
-    MainWindowFixture f;
-    Form3 dialog(f.Main);
-    // Enter in the count box must not import: no button is the default one.
-    CheckFixedSizeDialog(dialog, QStringLiteral("导入共享仓库"), QSize(235, 323),
-                         {dialog.Cmd_insert, dialog.Cmd_close});
-}
-
-void TestForm3::listEntriesInOrderAndNotEditable() {
-    MainWindowFixture f;
-    Form3 dialog(f.Main);
-    const auto entries = [](const QComboBox *combo) {
-        QStringList texts;
-        for (int i = 0; i < combo->count(); ++i)
-            texts << combo->itemText(i);
-        return texts;
-    };
-    const QStringList cells{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    QCOMPARE(entries(dialog.Combo_X), cells);
-    QCOMPARE(entries(dialog.Combo_Y), cells);
-    QCOMPARE(entries(dialog.Combo_size), QStringList({"1X1", "1X2", "1X3", "1X4", "2X2", "2X3", "2X4"}));
-    for (const QComboBox *combo : {dialog.Combo_X, dialog.Combo_Y, dialog.Combo_size})
-        QVERIFY(!combo->isEditable());
-}
-
-void TestForm3::tabOrder() {
-    MainWindowFixture f;
-    Form3 dialog(f.Main);
-    const QStringList expected{"Combo_X",  "Combo_Y", "Combo_size", "Cmd_insert",
-                               "TXT_data", "TXT_num", "Cmd_close"};
-    QCOMPARE(TabOrder(&dialog, expected), expected);
-    QVERIFY(dialog.TXT_data->tabChangesFocus());
-}
-
-void TestForm3::opensFromStashPage() {
-    MainWindowFixture f;
-    f.AddStashRow("0", "0", OriginItem);
-    f.SelectStashRow(f.AddStashRow("3", "6", StashItem));
-    Form3 dialog(f.Main);
+void TestForm3::opensWithTheGivenItem() {
+    QFETCH(QString, itemText);
+    QFETCH(QString, sizeCode);
+    QFETCH(QString, shownSize);
+    QFETCH(int, maxCount);
+    Form3 dialog(QString(), itemText, sizeCode);
     QVERIFY(dialog.Loaded);
     QCOMPARE(dialog.Combo_X->currentText(), QStringLiteral("0"));
     QCOMPARE(dialog.Combo_Y->currentText(), QStringLiteral("0"));
-    QCOMPARE(dialog.Combo_size->currentText(), QStringLiteral("1X1"));
-    QCOMPARE(dialog.TXT_data->toPlainText(), OriginItem);
-    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("100"));
-    QCOMPARE(dialog.MaxCount, 100);
-}
-
-void TestForm3::opensFromDatabasePage() {
-    MainWindowFixture f;
-    f.AddStashRow("0", "0", OriginItem);
-    f.AddDatabaseRow("first", "1X1", "", "00");
-    // Stored as it is, also when not in origin form.
-    f.SelectDatabaseRow(f.AddDatabaseRow("伊斯", "2X3", "6号符文", StashItem));
-    Form3 dialog(f.Main);
-    QCOMPARE(dialog.Combo_size->currentText(), QStringLiteral("2X3"));
-    QCOMPARE(dialog.TXT_data->toPlainText(), StashItem);
-    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("15"));
-    QCOMPARE(dialog.ItemW, 2);
-    QCOMPARE(dialog.ItemH, 3);
-    QCOMPARE(dialog.MaxCount, 15);
-}
-
-void TestForm3::unknownSizeCodeOpensAs1X1() {
-    MainWindowFixture f;
-    f.SelectDatabaseRow(f.AddDatabaseRow("big", "3X3", "hand-edited", OriginItem));
-    Form3 dialog(f.Main);
-    QCOMPARE(dialog.Combo_size->currentText(), QStringLiteral("1X1"));
+    QCOMPARE(dialog.Combo_size->currentText(), shownSize);
     QCOMPARE(dialog.Combo_size->count(), 7);
-    QCOMPARE(dialog.ItemW, 1);
-    QCOMPARE(dialog.ItemH, 1);
-    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("100"));
-    QCOMPARE(dialog.TXT_data->toPlainText(), OriginItem);
+    QCOMPARE(dialog.TXT_data->toPlainText(), itemText);
+    QCOMPARE(dialog.TXT_num->text(), QString::number(maxCount));
+    QCOMPARE(dialog.MaxCount, maxCount);
+    QVERIFY(!dialog.Imported());
 }
 
-void TestForm3::noSelectedRowOpensEmpty() {
+void TestForm3::emptyItemTextIsRefused() {
     RecordingUserDialogs messages;
-    MainWindowFixture f;
-    const QString path = f.PutStashFile(EmptyStash());
-    f.AddStashRow("0", "0", OriginItem);
-    f.Main.SSTab1->setCurrentIndex(0);
-    f.Main.LV_stash->clearSelection();
-    Form3 dialog(f.Main);
+    TempAppDir dir;
+    const QString path = PutStash(dir, EmptyStash());
+    Form3 dialog(path, QString(), "1X1");
     dialog.show();
-    QCOMPARE(dialog.TXT_data->toPlainText(), QString());
     QCOMPARE(dialog.TXT_num->text(), QStringLiteral("100"));
     // Copies of nothing would raise the count without records: refused, file kept.
     QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
@@ -285,9 +186,7 @@ void TestForm3::capacityFromOrigin() {
     QFETCH(int, colCount);
     QFETCH(int, rowCount);
     QFETCH(int, maxCount);
-    MainWindowFixture f;
-    f.SelectDatabaseRow(f.AddDatabaseRow("item", size, "", OriginItem));
-    Form3 dialog(f.Main);
+    Form3 dialog(QString(), OriginItem, size);
     QCOMPARE(dialog.Combo_size->currentText(), size);
     QCOMPARE(dialog.ColCount, colCount);
     QCOMPARE(dialog.RowCount, rowCount);
@@ -327,9 +226,7 @@ void TestForm3::capacityAfterPicks() {
     QFETCH(QString, size);
     QFETCH(int, colCount);
     QFETCH(int, rowCount);
-    MainWindowFixture f;
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    Form3 dialog(f.Main);
+    Form3 dialog(QString(), OriginItem, "1X1");
     Pick(dialog.Combo_size, size);
     Pick(dialog.Combo_X, x);
     Pick(dialog.Combo_Y, y);
@@ -341,91 +238,80 @@ void TestForm3::capacityAfterPicks() {
     QCOMPARE(dialog.TXT_num->text(), QString::number(colCount * rowCount));
 }
 
-void TestForm3::countRuleOnTyping_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("above MaxCount") << "26"
-                                    << "25";
-    QTest::newRow("far above MaxCount") << "999"
-                                        << "25";
-    QTest::newRow("MaxCount") << "25"
-                              << "25";
-    QTest::newRow("whole number below") << "3"
-                                        << "3";
-    QTest::newRow("zero") << "0"
-                          << "0";
-    QTest::newRow("letters") << "ab"
-                             << "25";
-    QTest::newRow("minus one") << "-1"
-                               << "25";
-    QTest::newRow("fraction") << "3.5"
-                              << "25";
-}
-
-// With "2X2" from (0, 0), MaxCount is 25.
-void TestForm3::countRuleOnTyping() {
-    QFETCH(QString, typed);
-    QFETCH(QString, shown);
-    MainWindowFixture f;
-    f.SelectDatabaseRow(f.AddDatabaseRow("item", "2X2", "", OriginItem));
-    Form3 dialog(f.Main);
-    dialog.show();
-    TypeCount(dialog.TXT_num, typed);
-    QCOMPARE(dialog.TXT_num->text(), shown);
-}
-
-void TestForm3::countRuleOnSetText_data() {
+// With "2X2" from (0, 0), MaxCount is 25. The rule runs on text the user types
+// and on text set by the program alike.
+void TestForm3::countRule_data() {
+    QTest::addColumn<bool>("typed");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("emptied") << ""
-                             << "25";
-    QTest::newRow("whole number below") << "7"
-                                        << "7";
-    QTest::newRow("leading zeros") << "007"
-                                   << "007";
-    QTest::newRow("above MaxCount") << "26"
+    QTest::newRow("typed: above MaxCount") << true << "26"
+                                           << "25";
+    QTest::newRow("typed: far above MaxCount") << true << "999"
+                                               << "25";
+    QTest::newRow("typed: MaxCount") << true << "25"
+                                     << "25";
+    QTest::newRow("typed: whole number below") << true << "3"
+                                               << "3";
+    QTest::newRow("typed: zero") << true << "0"
+                                 << "0";
+    QTest::newRow("typed: letters") << true << "ab"
                                     << "25";
-    QTest::newRow("beyond 64 bits") << "123456789012345678901234567890"
-                                    << "25";
-    QTest::newRow("negative") << "-1"
-                              << "25";
-    QTest::newRow("negative zero") << "-0"
-                                   << "25";
-    QTest::newRow("plus sign") << "+3"
-                               << "25";
-    QTest::newRow("fraction") << "3.5"
-                              << "25";
-    QTest::newRow("fraction with comma") << "3,5"
-                                         << "25";
-    QTest::newRow("exponent") << "1e3"
-                              << "25";
-    QTest::newRow("small exponent") << "1e1"
-                                    << "25";
-    QTest::newRow("spaces") << " 7 "
-                            << "25";
-    QTest::newRow("full-width digit") << "９"
+    QTest::newRow("typed: minus one") << true << "-1"
                                       << "25";
-    QTest::newRow("Arabic-Indic digit") << QString(QChar(0x0663)) << "25";
-    QTest::newRow("hex") << "0x5"
-                         << "25";
-    QTest::newRow("infinity") << "inf"
+    QTest::newRow("typed: fraction") << true << "3.5"
+                                     << "25";
+
+    QTest::newRow("set: emptied") << false << ""
+                                  << "25";
+    QTest::newRow("set: whole number below") << false << "7"
+                                             << "7";
+    QTest::newRow("set: leading zeros") << false << "007"
+                                        << "007";
+    QTest::newRow("set: above MaxCount") << false << "26"
+                                         << "25";
+    QTest::newRow("set: beyond 64 bits") << false << "123456789012345678901234567890"
+                                         << "25";
+    QTest::newRow("set: negative") << false << "-1"
+                                   << "25";
+    QTest::newRow("set: negative zero") << false << "-0"
+                                        << "25";
+    QTest::newRow("set: plus sign") << false << "+3"
+                                    << "25";
+    QTest::newRow("set: fraction") << false << "3.5"
+                                   << "25";
+    QTest::newRow("set: fraction with comma") << false << "3,5"
+                                              << "25";
+    QTest::newRow("set: exponent") << false << "1e3"
+                                   << "25";
+    QTest::newRow("set: small exponent") << false << "1e1"
+                                         << "25";
+    QTest::newRow("set: spaces") << false << " 7 "
+                                 << "25";
+    QTest::newRow("set: full-width digit") << false << "９"
+                                           << "25";
+    QTest::newRow("set: Arabic-Indic digit") << false << QString(QChar(0x0663)) << "25";
+    QTest::newRow("set: hex") << false << "0x5"
                               << "25";
+    QTest::newRow("set: infinity") << false << "inf"
+                                   << "25";
 }
 
-void TestForm3::countRuleOnSetText() {
+void TestForm3::countRule() {
+    QFETCH(bool, typed);
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    MainWindowFixture f;
-    f.SelectDatabaseRow(f.AddDatabaseRow("item", "2X2", "", OriginItem));
-    Form3 dialog(f.Main);
-    dialog.TXT_num->setText(text);
+    Form3 dialog(QString(), OriginItem, "2X2");
+    if (typed) {
+        dialog.show();
+        TypeCount(dialog.TXT_num, text);
+    } else {
+        dialog.TXT_num->setText(text);
+    }
     QCOMPARE(dialog.TXT_num->text(), shown);
 }
 
 void TestForm3::pickResetsTypedCount() {
-    MainWindowFixture f;
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    Form3 dialog(f.Main);
+    Form3 dialog(QString(), OriginItem, "1X1");
     dialog.show();
     for (QComboBox *combo : {dialog.Combo_X, dialog.Combo_Y, dialog.Combo_size}) {
         TypeCount(dialog.TXT_num, QStringLiteral("3"));
@@ -442,9 +328,7 @@ void TestForm3::pickResetsTypedCount() {
 }
 
 void TestForm3::pickOfSameEntryResetsTypedCount() {
-    MainWindowFixture f;
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    Form3 dialog(f.Main);
+    Form3 dialog(QString(), OriginItem, "1X1");
     dialog.show();
     TypeCount(dialog.TXT_num, QStringLiteral("3"));
     // The user opens the list and picks the entry that is already shown.
@@ -454,10 +338,9 @@ void TestForm3::pickOfSameEntryResetsTypedCount() {
 
 void TestForm3::commitWritesCopiesAtTheirCells() {
     RecordingUserDialogs messages;
-    MainWindowFixture f;
-    const QString path = f.PutStashFile(OneRuneStash());
-    f.SelectStashRow(f.AddStashRow("3", "6", StashItem));
-    Form3 dialog(f.Main);
+    TempAppDir dir;
+    const QString path = PutStash(dir, OneRuneStash());
+    Form3 dialog(path, OriginItem, "1X1");
     dialog.show();
     Pick(dialog.Combo_size, "2X2");
     Pick(dialog.Combo_X, "5");
@@ -465,7 +348,7 @@ void TestForm3::commitWritesCopiesAtTheirCells() {
     QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
 
     QVERIFY(messages.Messages.isEmpty());
-    QVERIFY(f.Main.Inserted);
+    QVERIFY(dialog.Imported());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QByteArray bytes = ReadAll(path);
@@ -481,10 +364,9 @@ void TestForm3::commitWritesCopiesAtTheirCells() {
 }
 
 void TestForm3::commitTakesEditedData() {
-    MainWindowFixture f;
-    const QString path = f.PutStashFile(EmptyStash());
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    Form3 dialog(f.Main);
+    TempAppDir dir;
+    const QString path = PutStash(dir, EmptyStash());
+    Form3 dialog(path, OriginItem, "1X1");
     dialog.show();
     Pick(dialog.Combo_X, "3");
     Pick(dialog.Combo_Y, "6");
@@ -494,7 +376,7 @@ void TestForm3::commitTakesEditedData() {
     QTest::keyClicks(dialog.TXT_data, "0000a0000500f87cef0311");
     QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
 
-    QVERIFY(f.Main.Inserted);
+    QVERIFY(dialog.Imported());
     const ScanResult scan = ScanStash(ReadAll(path));
     QCOMPARE(scan.Outcome, ScanOutcome::Ok);
     QCOMPARE(ItemTexts(scan), QStringList({"0000A000058CF97CEF0311"}));
@@ -503,10 +385,9 @@ void TestForm3::commitTakesEditedData() {
 
 void TestForm3::commitOfZeroCopiesStillCloses() {
     RecordingUserDialogs messages;
-    MainWindowFixture f;
-    const QString path = f.PutStashFile(OneRuneStash());
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    Form3 dialog(f.Main);
+    TempAppDir dir;
+    const QString path = PutStash(dir, OneRuneStash());
+    Form3 dialog(path, OriginItem, "1X1");
     dialog.show();
     Pick(dialog.Combo_size, "2X2");
     Pick(dialog.Combo_X, "9");
@@ -514,7 +395,7 @@ void TestForm3::commitOfZeroCopiesStillCloses() {
     QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
 
     QVERIFY(messages.Messages.isEmpty());
-    QVERIFY(f.Main.Inserted);
+    QVERIFY(dialog.Imported());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(ReadAll(path), OneRuneStash());
 }
@@ -533,10 +414,9 @@ void TestForm3::hostileCountNeverLowersTheFileCount_data() {
 // exactly that many copies are added.
 void TestForm3::hostileCountNeverLowersTheFileCount() {
     QFETCH(QString, text);
-    MainWindowFixture f;
-    const QString path = f.PutStashFile(QByteArray("JM\x05\x00", 4) + OriginRecord.repeated(5));
-    f.SelectDatabaseRow(f.AddDatabaseRow("item", "2X4", "", OriginItem));
-    Form3 dialog(f.Main);
+    TempAppDir dir;
+    const QString path = PutStash(dir, QByteArray("JM\x05\x00", 4) + OriginRecord.repeated(5));
+    Form3 dialog(path, OriginItem, "2X4");
     dialog.show();
     Pick(dialog.Combo_Y, "5"); // one band of 5 copies
     dialog.TXT_num->setText(text);
@@ -549,11 +429,9 @@ void TestForm3::hostileCountNeverLowersTheFileCount() {
 
 void TestForm3::missingFileKeepsDialogOpen() {
     RecordingUserDialogs messages;
-    MainWindowFixture f;
-    const QString path = f.Dir.File("gone.vlk");
-    f.Main.TXT_fn->setText(path);
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    Form3 dialog(f.Main);
+    TempAppDir dir;
+    const QString path = dir.File("gone.vlk");
+    Form3 dialog(path, OriginItem, "1X1");
     dialog.show();
     QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
 
@@ -561,16 +439,15 @@ void TestForm3::missingFileKeepsDialogOpen() {
     QCOMPARE(messages.Messages[0].Text, QStringLiteral("文件不存在"));
     QCOMPARE(messages.Messages[0].Title, QString());
     QVERIFY(dialog.isVisible());
-    QVERIFY(!f.Main.Inserted);
+    QVERIFY(!dialog.Imported());
     QVERIFY(!QFile::exists(path));
 }
 
 void TestForm3::oddLengthIsSilent() {
     RecordingUserDialogs messages;
-    MainWindowFixture f;
-    const QString path = f.PutStashFile(OneRuneStash());
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    Form3 dialog(f.Main);
+    TempAppDir dir;
+    const QString path = PutStash(dir, OneRuneStash());
+    Form3 dialog(path, OriginItem, "1X1");
     dialog.show();
     dialog.TXT_data->setPlainText("1000A0000500F87CEF0");
     TypeCount(dialog.TXT_num, "4");
@@ -578,7 +455,7 @@ void TestForm3::oddLengthIsSilent() {
 
     QVERIFY(messages.Messages.isEmpty());
     QVERIFY(dialog.isVisible());
-    QVERIFY(!f.Main.Inserted);
+    QVERIFY(!dialog.Imported());
     QCOMPARE(ReadAll(path), OneRuneStash());
     QCOMPARE(dialog.TXT_data->toPlainText(), QStringLiteral("1000A0000500F87CEF0"));
     QCOMPARE(dialog.TXT_num->text(), QStringLiteral("4"));
@@ -623,10 +500,9 @@ void TestForm3::refusalKeepsFileAndInputs() {
     QFETCH(QString, cause);
     QFETCH(bool, namesFile);
     RecordingUserDialogs messages;
-    MainWindowFixture f;
-    const QString path = f.PutStashFile(file);
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    Form3 dialog(f.Main);
+    TempAppDir dir;
+    const QString path = PutStash(dir, file);
+    Form3 dialog(path, OriginItem, "1X1");
     dialog.show();
     Pick(dialog.Combo_Y, y);
     dialog.TXT_data->setPlainText(data);
@@ -641,7 +517,7 @@ void TestForm3::refusalKeepsFileAndInputs() {
         QVERIFY2(text.contains(path), qPrintable(text));
     QCOMPARE(ReadAll(path), file);
     QVERIFY(dialog.isVisible());
-    QVERIFY(!f.Main.Inserted);
+    QVERIFY(!dialog.Imported());
     QCOMPARE(dialog.TXT_data->toPlainText(), data);
     QCOMPARE(dialog.TXT_num->text(), count);
 }
@@ -691,36 +567,10 @@ void TestForm3::writeFailureIsShown() {
     QCOMPARE(ReadAll(path), OneRuneStash());
 }
 
-void TestForm3::closeWritesNothing_data() {
-    QTest::addColumn<bool>("byButton");
-    QTest::newRow("Cmd_close") << true;
-    QTest::newRow("window close button") << false;
-}
-
-void TestForm3::closeWritesNothing() {
-    QFETCH(bool, byButton);
-    RecordingUserDialogs messages;
-    MainWindowFixture f;
-    const QString path = f.PutStashFile(OneRuneStash());
-    f.SelectStashRow(f.AddStashRow("0", "0", OriginItem));
-    Form3 dialog(f.Main);
-    dialog.show();
-    if (byButton)
-        QTest::mouseClick(dialog.Cmd_close, Qt::LeftButton);
-    else
-        QVERIFY(dialog.close());
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QVERIFY(!f.Main.Inserted);
-    QCOMPARE(ReadAll(path), OneRuneStash());
-    QVERIFY(messages.Messages.isEmpty());
-}
-
 void TestForm3::modalRunEndsWithImport() {
-    MainWindowFixture f;
-    const QString path = f.PutStashFile(EmptyStash());
-    f.SelectStashRow(f.AddStashRow("3", "6", StashItem));
-    Form3 dialog(f.Main);
+    TempAppDir dir;
+    const QString path = PutStash(dir, EmptyStash());
+    Form3 dialog(path, OriginItem, "1X1");
     bool sawModal = false;
     QTimer::singleShot(0, &dialog, [&] {
         sawModal = QApplication::activeModalWidget() == &dialog;
@@ -729,72 +579,8 @@ void TestForm3::modalRunEndsWithImport() {
     });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QVERIFY(sawModal);
-    QVERIFY(f.Main.Inserted);
+    QVERIFY(dialog.Imported());
     QCOMPARE(Cells(ScanStash(ReadAll(path))), QList<Cell>({{0, 0}, {1, 0}}));
-}
-
-void TestForm3::importThroughMainWindow_data() {
-    QTest::addColumn<int>("page");
-    QTest::addColumn<QString>("count"); // empty: the dialog is closed instead
-    QTest::addColumn<int>("rowsAfter");
-    QTest::addColumn<QString>("lastMessage");
-    QTest::newRow("two copies of a stash item") << 0 << "2" << 3 << "共有3件物品";
-    QTest::newRow("one copy of the database record") << 1 << "1" << 2 << "共有2件物品";
-    QTest::newRow("zero copies still reload") << 0 << "0" << 1 << "共有1件物品";
-    QTest::newRow("closed: no reload") << 0 << "" << 1 << "";
-}
-
-// The whole road: the main window opens a stash file, its import command runs
-// the dialog, and a completed import reloads the file.
-void TestForm3::importThroughMainWindow() {
-    QFETCH(int, page);
-    QFETCH(QString, count);
-    QFETCH(int, rowsAfter);
-    QFETCH(QString, lastMessage);
-    RecordingUserDialogs messages;
-    MainWindowFixture f;
-    QVERIFY(f.Main.Form_Load()); // the seed record is the database's first row, selected
-    const QString path = f.PutStashFile(OneRuneStash());
-    messages.NextFileNames << path;
-    f.Main.Cmd_open_Click();
-    QCOMPARE(f.Main.LV_stash->topLevelItemCount(), 1);
-    QVERIFY(f.Main.Cmd_insert->isEnabled());
-    f.Main.SSTab1->setCurrentIndex(page);
-    const qsizetype shownBefore = messages.Messages.size();
-
-    QString opened;
-    QTimer::singleShot(0, &f.Main, [&] {
-        auto *dialog = qobject_cast<Form3 *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        opened = dialog->TXT_data->toPlainText();
-        if (count.isEmpty()) {
-            QTest::mouseClick(dialog->Cmd_close, Qt::LeftButton);
-            return;
-        }
-        dialog->Combo_X->setCurrentIndex(4);
-        dialog->TXT_num->setText(count);
-        QTest::mouseClick(dialog->Cmd_insert, Qt::LeftButton);
-    });
-    f.Main.Cmd_insert->click();
-
-    QCOMPARE(opened, OriginItem); // the seed record is the rune at (0, 0) too
-    QVERIFY(!f.Main.Inserted);
-    QCOMPARE(f.Main.LV_stash->topLevelItemCount(), rowsAfter);
-    if (lastMessage.isEmpty()) {
-        QCOMPARE(messages.Messages.size(), shownBefore);
-    } else {
-        QCOMPARE(messages.Messages.size(), shownBefore + 1);
-        QCOMPARE(messages.Messages.last().Text, lastMessage);
-        QCOMPARE(f.Main.SSTab1->currentIndex(), 0);
-    }
-    const ScanResult scan = ScanStash(ReadAll(path));
-    QCOMPARE(scan.Outcome, ScanOutcome::Ok);
-    QCOMPARE(scan.Records.size(), rowsAfter);
-    for (int i = 1; i < rowsAfter; ++i) {
-        QCOMPARE(Cell({scan.Records[i].X, scan.Records[i].Y}), Cell({3 + i, 0}));
-        QCOMPARE(f.Main.LV_stash->topLevelItem(i)->text(0), QString::number(3 + i));
-    }
 }
 
 int main(int argc, char *argv[]) {

@@ -10,6 +10,8 @@ namespace varnok {
 // space and U+2028/U+2029 into line breaks on the way out, which would change a
 // record that is only opened and saved again.
 class ExactTextBox : public QPlainTextEdit {
+    Q_OBJECT
+
 public:
     explicit ExactTextBox(QWidget *parent = nullptr);
 

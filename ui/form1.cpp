@@ -1,14 +1,22 @@
 #include "ui/form1.h"
 
 #include "core/itemdatabase.h"
+#include "core/itemrecord.h"
+#include "core/placement.h"
 #include "core/stashreader.h"
 #include "core/stashwriter.h"
 #include "core/wholefile.h"
 #include "grid/stashgrid.h"
 #include "grid/twips.h"
+#include "ui/dialogkit.h"
+#include "ui/eventabs.h"
+#include "ui/fonts.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/itemlists.h"
+#include "ui/uitexts.h"
 #include "ui/userdialogs.h"
+#include "ui/wrappingbutton.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -17,191 +25,27 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleOptionButton>
-#include <QStylePainter>
-#include <QStyledItemDelegate>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
-
-#include <algorithm>
 
 namespace varnok {
 
 namespace {
 
-const QString StashTitle = QStringLiteral("Zelk");
-const QString CopyTitle = QStringLiteral("kleZ");
 // Messages about database.txt have no title of their own: the program's name stands there.
 const QString DatabaseTitle;
 
-// "宋体" where it exists, otherwise a CJK font that shows the same captions.
-QFont SongTi(qreal pointSize) {
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei"),
-                      QStringLiteral("Noto Sans CJK SC")});
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
-// A button whose caption, when wider than the button, goes on as many lines as it needs.
-class WrappingButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const QString caption = option.text;
-        option.text.clear();
-        painter.drawControl(QStyle::CE_PushButton, option);
-        painter.setPen(
-            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-        painter.drawText(contents, Qt::AlignCenter | Qt::TextWordWrap, caption);
-    }
-};
-
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, const QRect &place) {
-    auto *button = new WrappingButton(parent);
+    auto *button = Named(new WrappingButton(parent), name);
     button->setText(caption);
-    button->setObjectName(QLatin1String(name));
     button->setGeometry(place);
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
-}
-
-// Paints at most the start of a cell's text. A record runs to the next record
-// start or to the end of the file, so one cell can hold hundreds of millions of
-// characters, and Qt's text layout takes seconds on such a text or crashes on
-// it. The row keeps the whole text for the commands that read it.
-class ShortTextDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    static constexpr qsizetype MaxShownCharacters = 4096;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (option->text.size() > MaxShownCharacters) {
-            option->text.truncate(MaxShownCharacters);
-            option->text += QChar(0x2026);
-        }
-    }
-};
-
-// The tab control's row of tabs as designed: every tab in one row of the given
-// height, the control's width shared out evenly, whatever the captions' length.
-class EvenTabBar : public QTabBar {
-public:
-    EvenTabBar(int rowWidth, int rowHeight) : RowWidth(rowWidth), RowHeight(rowHeight) {
-        setExpanding(false);
-        setUsesScrollButtons(false);
-        setElideMode(Qt::ElideNone);
-    }
-
-protected:
-    QSize tabSizeHint(int index) const override {
-        const int tabs = std::max(count(), 1);
-        // The last tab takes what an uneven division leaves over.
-        const int width = index == tabs - 1 ? RowWidth - (tabs - 1) * (RowWidth / tabs) : RowWidth / tabs;
-        return QSize(width, RowHeight);
-    }
-    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
-
-private:
-    int RowWidth;
-    int RowHeight;
-};
-
-class EvenTabWidget : public QTabWidget {
-public:
-    EvenTabWidget(QWidget *parent, const QRect &place, int rowHeight) : QTabWidget(parent) {
-        setTabBar(new EvenTabBar(place.width(), rowHeight));
-        setGeometry(place);
-    }
-};
-
-struct Column {
-    QString Caption;
-    int WidthTwips;
-};
-
-QTreeWidget *MakeList(const char *name, const QList<Column> &columns, qreal pointSize) {
-    auto *list = new QTreeWidget;
-    list->setObjectName(QLatin1String(name));
-    list->setRootIsDecorated(false);
-    list->setItemsExpandable(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setAllColumnsShowFocus(true);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setItemDelegate(new ShortTextDelegate(list));
-    list->setFont(SongTi(pointSize));
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsMovable(false);
-    list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QStringList captions;
-    for (const Column &column : columns)
-        captions << column.Caption;
-    list->setHeaderLabels(captions);
-    for (int i = 0; i < columns.size(); ++i)
-        list->setColumnWidth(i, TwipsToPixels(columns[i].WidthTwips));
-    return list;
-}
-
-// A list row that keeps its texts itself. A plain item stores each text as a
-// variant in lists of its own, several allocations a row, which shows when a
-// list fills with tens of thousands of rows at start-up or at an open.
-class TextRow final : public QTreeWidgetItem {
-public:
-    explicit TextRow(QStringList texts) : QTreeWidgetItem(UserType), Texts(std::move(texts)) {}
-
-    QVariant data(int column, int role) const override {
-        if (IsText(column, role))
-            return Texts[column];
-        return QTreeWidgetItem::data(column, role);
-    }
-
-    void setData(int column, int role, const QVariant &value) override {
-        if (!IsText(column, role)) {
-            QTreeWidgetItem::setData(column, role, value);
-            return;
-        }
-        Texts[column] = value.toString();
-        emitDataChanged();
-    }
-
-private:
-    bool IsText(int column, int role) const {
-        return (role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < Texts.size();
-    }
-
-    QStringList Texts;
-};
-
-// Rows are added in one batch: the list then lays itself out once, not once per row.
-void AddRows(QTreeWidget *list, QList<QStringList> rows) {
-    QList<QTreeWidgetItem *> items;
-    items.reserve(rows.size());
-    for (QStringList &cells : rows)
-        items.append(new TextRow(std::move(cells)));
-    list->addTopLevelItems(items);
-}
-
-void SelectFirstRow(QTreeWidget *list) {
-    if (list->topLevelItemCount() > 0)
-        list->setCurrentItem(list->topLevelItem(0));
 }
 
 void Tell(QWidget *parent, const QString &text, const QString &title) {
@@ -413,7 +257,7 @@ bool Form1::LoadDatabase() {
     QList<QStringList> rows;
     rows.reserve(parse.Records.size());
     for (const DatabaseRecord &record : parse.Records)
-        rows.append({record.Name, record.SizeCode, record.Description, record.ItemText});
+        rows.append(DatabaseRowTexts(record));
     AddRows(LV_database, std::move(rows));
     SelectFirstRow(LV_database);
     return true;
@@ -425,8 +269,7 @@ bool Form1::LoadDatabase() {
 bool Form1::SaveDatabase(QString *reason, int *refusedRow) {
     QList<DatabaseRecord> records;
     for (int i = 0; i < LV_database->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *row = LV_database->topLevelItem(i);
-        records.append(DatabaseRecord{row->text(0), row->text(1), row->text(2), row->text(3)});
+        records.append(DatabaseRecordOfRow(LV_database->topLevelItem(i)));
     }
     const DatabaseSave save = PrepareDatabaseSave(DatabasePath(), records);
     *refusedRow = save.RefusedRecord;
@@ -496,7 +339,7 @@ void Form1::Cmd_open_Click() {
 
 void Form1::OpenStashFile(const QString &path) {
     if (!QFileInfo(path).isFile()) {
-        Tell(this, QStringLiteral("文件不存在"), StashTitle);
+        Tell(this, FileMissingText, StashTitle);
         return;
     }
     ReadStash(path);
@@ -574,7 +417,7 @@ void Form1::Cmd_clear_Click() {
     case WriteResult::NoPath:
         return;
     case WriteResult::Missing:
-        Tell(this, QStringLiteral("文件不存在"), QString());
+        Tell(this, FileMissingText, QString());
         return;
     default:
         Tell(this, reason, StashTitle);
@@ -584,11 +427,21 @@ void Form1::Cmd_clear_Click() {
 
 // ---- Commands on the lists -----------------------------------------------
 
+// The stash item is imported in origin form and starts at the smallest
+// footprint, since its size is recorded nowhere; a database record as stored.
 void Form1::Cmd_insert_Click() {
-    if (!SelectedRow(CurrentList()))
+    QTreeWidget *list = CurrentList();
+    const QTreeWidgetItem *row = SelectedRow(list);
+    if (!row)
         return;
-    Form3 dialog(*this);
+    const bool fromStash = list == LV_stash;
+    Form3 dialog(TXT_fn->text(),
+                 fromStash ? ToOriginForm(row->text(StashColumn::ItemText))
+                           : row->text(DatabaseColumn::ItemText),
+                 fromStash ? SizeCodes().first() : row->text(DatabaseColumn::SizeCode));
+    CentreOver(&dialog, *this);
     dialog.exec();
+    Inserted = dialog.Imported();
     if (Inserted) {
         ReloadStash();
         Inserted = false;
@@ -612,7 +465,7 @@ void Form1::Cmd_copy_Click() {
     const QTreeWidgetItem *row = SelectedRow(list);
     if (!row)
         return;
-    const QString itemText = row->text(list == LV_stash ? 2 : 3);
+    const QString itemText = row->text(list == LV_stash ? StashColumn::ItemText : DatabaseColumn::ItemText);
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(itemText);
@@ -620,17 +473,27 @@ void Form1::Cmd_copy_Click() {
 }
 
 void Form1::LV_stash_DblClick() {
-    if (!SelectedRow(LV_stash))
-        return;
-    Form2 dialog(*this);
-    dialog.exec();
+    ShowDetails(LV_stash);
 }
 
 void Form1::LV_database_DblClick() {
-    if (!SelectedRow(LV_database))
+    ShowDetails(LV_database);
+}
+
+// The details of the list's selected row; a record that the dialog gives back
+// becomes the last row of the database list, the selection left as it is.
+void Form1::ShowDetails(QTreeWidget *list) {
+    const QTreeWidgetItem *row = SelectedRow(list);
+    if (!row)
         return;
-    Form2 dialog(*this);
+    const bool fromStash = list == LV_stash;
+    Form2 dialog(fromStash ? DatabaseRecord{QString(), QString(), QString(), row->text(StashColumn::ItemText)}
+                           : DatabaseRecordOfRow(row),
+                 fromStash ? ItemSource::Stash : ItemSource::Database);
+    CentreOver(&dialog, *this);
     dialog.exec();
+    if (const std::optional<DatabaseRecord> &record = dialog.RecordToSave())
+        AddRows(LV_database, {DatabaseRowTexts(*record)});
 }
 
 void Form1::Pic_stash_Paint() {

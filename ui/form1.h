@@ -15,7 +15,8 @@ struct ScanResult;
 class StashGrid;
 
 // The main window: the stash grid, the command buttons, the path of the open
-// stash file and the two lists. The dialogs read its controls directly.
+// stash file and the two lists. It alone owns its controls: the dialogs are
+// given values and hand their results back.
 class Form1 : public QWidget {
     Q_OBJECT
 
@@ -84,6 +85,7 @@ private:
     void ConnectHandlers();
     void CentreOnScreen();
     void PlaceListOnPage(QTreeWidget *list);
+    void ShowDetails(QTreeWidget *list);
 
     bool SeedDatabase();
     bool LoadDatabase();

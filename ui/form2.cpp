@@ -1,43 +1,21 @@
 #include "ui/form2.h"
 
-#include "core/itemdatabase.h"
 #include "core/itemrecord.h"
-#include "ui/dialogparts.h"
-#include "ui/exacttextbox.h"
-#include "ui/form1.h"
+#include "core/placement.h"
+#include "ui/dialogkit.h"
+#include "ui/uitexts.h"
 #include "ui/userdialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <limits>
 
 namespace varnok {
 
 namespace {
-
-// Stash list columns: X, Y, item text. Database list columns: name, size code, description, item text.
-constexpr int StashItemTextColumn = 2;
-constexpr int NameColumn = 0;
-constexpr int SizeCodeColumn = 1;
-constexpr int DescriptionColumn = 2;
-constexpr int ItemTextColumn = 3;
-
-QPushButton *DialogButton(const QString &caption, QWidget *parent) {
-    auto *button = new QPushButton(caption, parent);
-    // Enter in a text box must not save behind the user's back.
-    button->setAutoDefault(false);
-    return button;
-}
-
-template <typename Widget> Widget *Named(Widget *widget, const char *name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // database.txt ends every line in CR LF and has no way to quote one, so no line
 // break of any kind may enter a field.
@@ -51,12 +29,13 @@ bool FieldFits(const QString &field, QString *problem) {
 
 } // namespace
 
-Form2::Form2(Form1 &main, QWidget *parent) : QDialog(parent), Main(main) {
+Form2::Form2(const DatabaseRecord &shown, ItemSource source, QWidget *parent)
+    : QDialog(parent), Shown(shown), Source(source) {
     MakeFixedDialog(this, QStringLiteral("详细信息"), 3810, 6060);
     CreateControls();
+    PlaceControls();
     ConnectHandlers();
     Form_Load();
-    CentreOver(this, Main);
 }
 
 void Form2::CreateControls() {
@@ -76,7 +55,9 @@ void Form2::CreateControls() {
     TXT_data->setWordWrapMode(QTextOption::WrapAnywhere);
     Cmd_add = Named(DialogButton(QStringLiteral("保存到数据库"), this), "Cmd_add");
     Cmd_close = Named(DialogButton(QStringLiteral("关闭"), this), "Cmd_close");
+}
 
+void Form2::PlaceControls() {
     PlaceInTwips(Label1, 240, 240, 855, 255);
     PlaceInTwips(TXT_name, 1680, 120, 1695, 375);
     PlaceInTwips(Label2, 240, 960, 1095, 255);
@@ -101,32 +82,18 @@ void Form2::ConnectHandlers() {
 }
 
 void Form2::Form_Load() {
-    TXT_name->clear();
-    TXT_detail->SetExactText(QString());
-    TXT_data->SetExactText(QString());
-    FromStash = !DatabasePageShown(Main);
-    if (FromStash)
-        FillFromStashRow();
-    else
-        FillFromDatabaseRow();
-}
-
-void Form2::FillFromStashRow() {
-    SelectSizeCode(SizeCodes().first());
-    if (const QTreeWidgetItem *row = Form1::SelectedRow(Main.LV_stash))
-        TXT_data->SetExactText(row->text(StashItemTextColumn));
-}
-
-void Form2::FillFromDatabaseRow() {
-    const QTreeWidgetItem *row = Form1::SelectedRow(Main.LV_database);
-    if (!row) {
+    Saved.reset();
+    if (Source == ItemSource::Stash) {
+        // A stash item has no name, description or recorded size: the user picks them.
+        TXT_name->clear();
         SelectSizeCode(SizeCodes().first());
-        return;
+        TXT_detail->SetExactText(QString());
+    } else {
+        TXT_name->setText(Shown.Name);
+        SelectSizeCode(Shown.SizeCode);
+        TXT_detail->SetExactText(Shown.Description);
     }
-    TXT_name->setText(row->text(NameColumn));
-    SelectSizeCode(row->text(SizeCodeColumn));
-    TXT_detail->SetExactText(row->text(DescriptionColumn));
-    TXT_data->SetExactText(row->text(ItemTextColumn));
+    TXT_data->SetExactText(Shown.ItemText);
 }
 
 // A size code of a hand-edited database that is none of the seven is shown as an
@@ -139,21 +106,23 @@ void Form2::SelectSizeCode(const QString &code) {
     Combo_size->setCurrentIndex(Combo_size->findText(code, Qt::MatchFixedString | Qt::MatchCaseSensitive));
 }
 
-QStringList Form2::RowToSave() const {
+DatabaseRecord Form2::RecordFromControls() const {
     const QString data = TXT_data->ExactText();
     return {TXT_name->text(), Combo_size->currentText(), TXT_detail->ExactText(),
-            FromStash ? ToOriginForm(data) : data};
+            Source == ItemSource::Stash ? ToOriginForm(data) : data};
 }
 
-bool Form2::FieldsFitDatabase(const QStringList &fields) {
-    static const QStringList captions{QStringLiteral("名称"), QStringLiteral("占位大小"),
-                                      QStringLiteral("描述"), QStringLiteral("数据")};
-    for (qsizetype i = 0; i < fields.size(); ++i) {
+bool Form2::FieldsFitDatabase(const DatabaseRecord &record) {
+    const QList<std::pair<QString, QString>> fields{{QStringLiteral("名称"), record.Name},
+                                                    {QStringLiteral("占位大小"), record.SizeCode},
+                                                    {QStringLiteral("描述"), record.Description},
+                                                    {QStringLiteral("数据"), record.ItemText}};
+    for (const auto &[caption, field] : fields) {
         QString problem;
-        if (!FieldFits(fields[i], &problem)) {
+        if (!FieldFits(field, &problem)) {
             UserDialogs::Current().Message(
-                this, QStringLiteral("%1%2，物品数据库无法保存。请修改后再保存。").arg(captions[i], problem),
-                QStringLiteral("Zelk"));
+                this, QStringLiteral("%1%2，物品数据库无法保存。请修改后再保存。").arg(caption, problem),
+                StashTitle);
             return false;
         }
     }
@@ -161,11 +130,10 @@ bool Form2::FieldsFitDatabase(const QStringList &fields) {
 }
 
 void Form2::Cmd_add_Click() {
-    const QStringList row = RowToSave();
-    if (!FieldsFitDatabase(row))
+    DatabaseRecord record = RecordFromControls();
+    if (!FieldsFitDatabase(record))
         return;
-    // Appended as the last row without touching the list's selection.
-    new QTreeWidgetItem(Main.LV_database, row);
+    Saved = std::move(record);
     accept();
 }
 

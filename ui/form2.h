@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/itemdatabase.h"
 #include "ui/exacttextbox.h"
 
 #include <QDialog>
 #include <QString>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -12,16 +15,20 @@ class QPushButton;
 
 namespace varnok {
 
-class Form1;
+// Where a shown item comes from: a row of the stash list or of the item database.
+enum class ItemSource { Stash, Database };
 
-// The details dialog: shows the selected item of the main window's current
-// list and saves it as a new row of the item database.
+// The details dialog: shows one item and gives back the database record to
+// save. It knows nothing of the main window; whoever opens it appends the record.
 class Form2 : public QDialog {
     Q_OBJECT
 
 public:
-    // Builds the controls and fills them from the main window (Form_Load).
-    explicit Form2(Form1 &main, QWidget *parent = nullptr);
+    // shown is the item's record; for a stash item only its item text counts.
+    Form2(const DatabaseRecord &shown, ItemSource source, QWidget *parent = nullptr);
+
+    // The record to save, once Cmd_add has taken it; nothing when the dialog was closed.
+    const std::optional<DatabaseRecord> &RecordToSave() const { return Saved; }
 
     // Controls, named as in the dialog's design.
     QLabel *Label1 = nullptr;
@@ -42,16 +49,16 @@ public slots:
 
 private:
     void CreateControls();
+    void PlaceControls();
     void ConnectHandlers();
-    void FillFromStashRow();
-    void FillFromDatabaseRow();
     void SelectSizeCode(const QString &code);
-    bool FieldsFitDatabase(const QStringList &fields);
-    QStringList RowToSave() const;
+    bool FieldsFitDatabase(const DatabaseRecord &record);
+    DatabaseRecord RecordFromControls() const;
 
-    Form1 &Main;
-    // Whether the shown item came from the stash page; its item text is then saved in origin form.
-    bool FromStash = true;
+    DatabaseRecord Shown;
+    // A stash item's text is saved in origin form.
+    ItemSource Source;
+    std::optional<DatabaseRecord> Saved;
 };
 
 } // namespace varnok

@@ -1,32 +1,19 @@
 #include "ui/form3.h"
 
-#include "core/itemrecord.h"
 #include "core/placement.h"
 #include "core/stashwriter.h"
-#include "ui/dialogparts.h"
-#include "ui/form1.h"
+#include "ui/dialogkit.h"
+#include "ui/uitexts.h"
 #include "ui/userdialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace varnok {
 
 namespace {
-
-// Stash list column 2 and database list column 3 hold the item text; database column 1 the size code.
-constexpr int StashItemTextColumn = 2;
-constexpr int SizeCodeColumn = 1;
-constexpr int ItemTextColumn = 3;
-
-template <typename Widget> Widget *Named(Widget *widget, const char *name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QComboBox *CellCombo(QWidget *parent) {
     auto *combo = new QComboBox(parent);
@@ -35,22 +22,15 @@ QComboBox *CellCombo(QWidget *parent) {
     return combo;
 }
 
-QPushButton *DialogButton(const QString &caption, QWidget *parent) {
-    auto *button = new QPushButton(caption, parent);
-    // Enter in the count box must not import behind the user's back.
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
-Form3::Form3(Form1 &main, QWidget *parent) : QDialog(parent), Main(main) {
+Form3::Form3(const QString &stashPath, const QString &itemText, const QString &sizeCode, QWidget *parent)
+    : QDialog(parent), StashPath(stashPath), ItemText(itemText), SizeCode(sizeCode) {
     MakeFixedDialog(this, QStringLiteral("导入共享仓库"), 3525, 4845);
     CreateControls();
     PlaceControls();
     ConnectHandlers();
     Form_Load();
-    CentreOver(this, Main);
 }
 
 std::optional<qint64> Form3::CountFromText(const QString &text) {
@@ -69,11 +49,10 @@ void Form3::CreateControls() {
     Label4 = Named(new QLabel(QStringLiteral("导入数量："), this), "Label4");
     TXT_num = Named(new QLineEdit(this), "TXT_num");
     Label6 = Named(new QLabel(QStringLiteral("导入数据："), this), "Label6");
-    TXT_data = Named(new QPlainTextEdit(this), "TXT_data");
+    TXT_data = Named(new ExactTextBox(this), "TXT_data");
     // Item text has no spaces to break at; wrapping it as words takes a minute
     // on a record of half a megabyte, breaking it anywhere takes a moment.
     TXT_data->setWordWrapMode(QTextOption::WrapAnywhere);
-    TXT_data->setTabChangesFocus(true);
     Cmd_insert = Named(DialogButton(QStringLiteral("导入"), this), "Cmd_insert");
     Cmd_close = Named(DialogButton(QStringLiteral("关闭"), this), "Cmd_close");
 }
@@ -120,25 +99,10 @@ void Form3::Form_Load() {
     Loaded = false;
     Combo_X->setCurrentIndex(0);
     Combo_Y->setCurrentIndex(0);
-    FillFromSelectedRow();
+    SelectSizeCode(SizeCode);
+    TXT_data->SetExactText(ItemText);
     Loaded = true;
     UpdateCapacity();
-}
-
-void Form3::FillFromSelectedRow() {
-    const bool fromDatabase = DatabasePageShown(Main);
-    const QTreeWidgetItem *row = Form1::SelectedRow(Main.CurrentList());
-    if (!row) {
-        SelectSizeCode(SizeCodes().first());
-        TXT_data->clear();
-    } else if (fromDatabase) {
-        SelectSizeCode(row->text(SizeCodeColumn));
-        TXT_data->setPlainText(row->text(ItemTextColumn));
-    } else {
-        // A stash item's size is recorded nowhere; the user picks the real one.
-        SelectSizeCode(SizeCodes().first());
-        TXT_data->setPlainText(ToOriginForm(row->text(StashItemTextColumn)));
-    }
 }
 
 // A size code of a hand-edited database that is none of the seven cannot be
@@ -190,15 +154,15 @@ void Form3::Cmd_insert_Click() {
         return;
     }
     QString reason;
-    const WriteResult result = AppendCopies(Main.TXT_fn->text(), TXT_data->toPlainText(), *count, ItemW,
-                                            ItemH, StartX, StartY, &reason);
+    const WriteResult result =
+        AppendCopies(StashPath, TXT_data->ExactText(), *count, ItemW, ItemH, StartX, StartY, &reason);
     switch (result) {
     case WriteResult::Done:
-        Main.Inserted = true;
+        Done = true;
         accept();
         return;
     case WriteResult::Missing:
-        UserDialogs::Current().Message(this, QStringLiteral("文件不存在"), QString());
+        UserDialogs::Current().Message(this, FileMissingText, QString());
         return;
     case WriteResult::OddLength:
         return;
@@ -210,8 +174,7 @@ void Form3::Cmd_insert_Click() {
 
 void Form3::ShowWriteFailure(const QString &reason) {
     const QString cause = reason.isEmpty() ? QStringLiteral("写入共享仓库文件失败。") : reason;
-    UserDialogs::Current().Message(this, QStringLiteral("没有导入任何物品：%1").arg(cause),
-                                   QStringLiteral("Zelk"));
+    UserDialogs::Current().Message(this, QStringLiteral("没有导入任何物品：%1").arg(cause), StashTitle);
 }
 
 void Form3::Cmd_close_Click() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/exacttextbox.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -9,21 +11,23 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace varnok {
 
-class Form1;
-
-// The import dialog: appends copies of the selected item of the main window's
-// current list to the open stash file.
+// The import dialog: appends copies of one item to a stash file and tells
+// whether it did. It knows nothing of the main window.
 class Form3 : public QDialog {
     Q_OBJECT
 
 public:
-    // Builds the controls and fills them from the main window (Form_Load).
-    explicit Form3(Form1 &main, QWidget *parent = nullptr);
+    // stashPath names the file to append to; itemText and sizeCode are the item
+    // as the dialog first shows it. Builds the controls and fills them (Form_Load).
+    Form3(const QString &stashPath, const QString &itemText, const QString &sizeCode,
+          QWidget *parent = nullptr);
+
+    // True once an import was completed; the dialog has then closed.
+    bool Imported() const { return Done; }
 
     // The number of copies that a count text stands for: plain ASCII decimal
     // digits only. A sign, a fraction, an exponent, spaces or other digits are
@@ -41,7 +45,7 @@ public:
     QLabel *Label4 = nullptr;
     QLineEdit *TXT_num = nullptr;
     QLabel *Label6 = nullptr;
-    QPlainTextEdit *TXT_data = nullptr;
+    ExactTextBox *TXT_data = nullptr;
     QPushButton *Cmd_insert = nullptr;
     QPushButton *Cmd_close = nullptr;
 
@@ -70,11 +74,13 @@ private:
     void CreateControls();
     void PlaceControls();
     void ConnectHandlers();
-    void FillFromSelectedRow();
     void SelectSizeCode(const QString &code);
     void ShowWriteFailure(const QString &reason);
 
-    Form1 &Main;
+    QString StashPath;
+    QString ItemText;
+    QString SizeCode;
+    bool Done = false;
 };
 
 } // namespace varnok

@@ -68,36 +68,6 @@ QByteArray TempAppDir::Read(const QString &name) const {
     return bytes.isNull() ? QByteArray("") : bytes;
 }
 
-MainWindowFixture::MainWindowFixture() : Main(Dir.Path()) {
-    Main.LV_stash->clear();
-    Main.LV_database->clear();
-}
-
-QTreeWidgetItem *MainWindowFixture::AddStashRow(const QString &x, const QString &y, const QString &itemText) {
-    return new QTreeWidgetItem(Main.LV_stash, {x, y, itemText});
-}
-
-QTreeWidgetItem *MainWindowFixture::AddDatabaseRow(const QString &name, const QString &size,
-                                                   const QString &description, const QString &itemText) {
-    return new QTreeWidgetItem(Main.LV_database, {name, size, description, itemText});
-}
-
-void MainWindowFixture::SelectStashRow(QTreeWidgetItem *row) {
-    Main.SSTab1->setCurrentIndex(0);
-    Main.LV_stash->setCurrentItem(row);
-}
-
-void MainWindowFixture::SelectDatabaseRow(QTreeWidgetItem *row) {
-    Main.SSTab1->setCurrentIndex(1);
-    Main.LV_database->setCurrentItem(row);
-}
-
-QString MainWindowFixture::PutStashFile(const QByteArray &bytes, const QString &name) {
-    Dir.Write(name, bytes);
-    Main.TXT_fn->setText(Dir.File(name));
-    return Dir.File(name);
-}
-
 std::unique_ptr<Form1> StartMainWindow(const TempAppDir &dir) {
     auto form = std::make_unique<Form1>(dir.Path());
     if (!form->Form_Load())
@@ -171,10 +141,6 @@ QByteArray TwoRuneStash() {
 
 QByteArray DatabaseBytes(const QString &text) {
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-}
-
-QRect TwipsToPixels(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
 QStringList TabOrder(QWidget *dialog, const QStringList &names) {

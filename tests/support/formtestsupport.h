@@ -78,25 +78,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-// A main window in a temporary program directory whose lists the test fills
-// itself: the window is not loaded, so both lists start empty.
-class MainWindowFixture {
-public:
-    MainWindowFixture();
-
-    QTreeWidgetItem *AddStashRow(const QString &x, const QString &y, const QString &itemText);
-    QTreeWidgetItem *AddDatabaseRow(const QString &name, const QString &size, const QString &description,
-                                    const QString &itemText);
-    // Shows the page of the list that holds row and makes row the selected one.
-    void SelectStashRow(QTreeWidgetItem *row);
-    void SelectDatabaseRow(QTreeWidgetItem *row);
-    // Writes a stash file into the program directory and names it in TXT_fn.
-    QString PutStashFile(const QByteArray &bytes, const QString &name = QStringLiteral("stash.vlk"));
-
-    TempAppDir Dir;
-    Form1 Main;
-};
-
 // A main window started in dir as the program starts it, and shown; null when
 // it does not load or show.
 std::unique_ptr<Form1> StartMainWindow(const TempAppDir &dir);
@@ -129,9 +110,6 @@ QByteArray TwoRuneStash();
 
 // The UTF-8 byte-order mark and the text in UTF-8, as the database file holds it.
 QByteArray DatabaseBytes(const QString &text);
-
-// A design rectangle in twips as logical pixels.
-QRect TwipsToPixels(int left, int top, int width, int height);
 
 // The named controls of a dialog that take the focus by Tab, in the order Tab visits them.
 QStringList TabOrder(QWidget *dialog, const QStringList &names);
