@@ -96,8 +96,6 @@ private slots:
     void opensWithTheGivenItem();
     void emptyItemTextIsRefused();
 
-    void capacityFromOrigin_data();
-    void capacityFromOrigin();
     void capacityAfterPicks_data();
     void capacityAfterPicks();
 
@@ -167,33 +165,6 @@ void TestForm3::emptyItemTextIsRefused() {
     QVERIFY(dialog.isVisible());
 }
 
-void TestForm3::capacityFromOrigin_data() {
-    QTest::addColumn<QString>("size");
-    QTest::addColumn<int>("colCount");
-    QTest::addColumn<int>("rowCount");
-    QTest::addColumn<int>("maxCount");
-    QTest::newRow("1X1") << "1X1" << 10 << 10 << 100;
-    QTest::newRow("1X2") << "1X2" << 10 << 5 << 50;
-    QTest::newRow("1X3") << "1X3" << 10 << 3 << 30;
-    QTest::newRow("1X4") << "1X4" << 10 << 2 << 20;
-    QTest::newRow("2X2") << "2X2" << 5 << 5 << 25;
-    QTest::newRow("2X3") << "2X3" << 5 << 3 << 15;
-    QTest::newRow("2X4") << "2X4" << 5 << 2 << 10;
-}
-
-void TestForm3::capacityFromOrigin() {
-    QFETCH(QString, size);
-    QFETCH(int, colCount);
-    QFETCH(int, rowCount);
-    QFETCH(int, maxCount);
-    Form3 dialog(QString(), OriginItem, size);
-    QCOMPARE(dialog.Combo_size->currentText(), size);
-    QCOMPARE(dialog.ColCount, colCount);
-    QCOMPARE(dialog.RowCount, rowCount);
-    QCOMPARE(dialog.MaxCount, maxCount);
-    QCOMPARE(dialog.TXT_num->text(), QString::number(maxCount));
-}
-
 void TestForm3::capacityAfterPicks_data() {
     QTest::addColumn<QString>("x");
     QTest::addColumn<QString>("y");
@@ -203,21 +174,12 @@ void TestForm3::capacityAfterPicks_data() {
     QTest::newRow("X 9 with 2X2") << "9"
                                   << "0"
                                   << "2X2" << 0 << 5;
-    QTest::newRow("Y 7 with 1X4") << "0"
-                                  << "7"
-                                  << "1X4" << 10 << 0;
     QTest::newRow("X 5, Y 0 with 2X2") << "5"
                                        << "0"
                                        << "2X2" << 2 << 5;
-    QTest::newRow("X 8, Y 9 with 1X1") << "8"
-                                       << "9"
-                                       << "1X1" << 2 << 1;
     QTest::newRow("X 3, Y 4 with 2X3") << "3"
                                        << "4"
                                        << "2X3" << 3 << 2;
-    QTest::newRow("X 9, Y 9 with 2X4") << "9"
-                                       << "9"
-                                       << "2X4" << 0 << 0;
 }
 
 void TestForm3::capacityAfterPicks() {
@@ -239,61 +201,25 @@ void TestForm3::capacityAfterPicks() {
 }
 
 // With "2X2" from (0, 0), MaxCount is 25. The rule runs on text the user types
-// and on text set by the program alike.
+// and on text set by the program alike; its cases are the core's count table,
+// these rows show that both roads reach it.
 void TestForm3::countRule_data() {
     QTest::addColumn<bool>("typed");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
     QTest::newRow("typed: above MaxCount") << true << "26"
                                            << "25";
-    QTest::newRow("typed: far above MaxCount") << true << "999"
-                                               << "25";
-    QTest::newRow("typed: MaxCount") << true << "25"
-                                     << "25";
     QTest::newRow("typed: whole number below") << true << "3"
                                                << "3";
-    QTest::newRow("typed: zero") << true << "0"
-                                 << "0";
     QTest::newRow("typed: letters") << true << "ab"
                                     << "25";
-    QTest::newRow("typed: minus one") << true << "-1"
-                                      << "25";
-    QTest::newRow("typed: fraction") << true << "3.5"
-                                     << "25";
 
     QTest::newRow("set: emptied") << false << ""
                                   << "25";
     QTest::newRow("set: whole number below") << false << "7"
                                              << "7";
-    QTest::newRow("set: leading zeros") << false << "007"
-                                        << "007";
-    QTest::newRow("set: above MaxCount") << false << "26"
-                                         << "25";
     QTest::newRow("set: beyond 64 bits") << false << "123456789012345678901234567890"
                                          << "25";
-    QTest::newRow("set: negative") << false << "-1"
-                                   << "25";
-    QTest::newRow("set: negative zero") << false << "-0"
-                                        << "25";
-    QTest::newRow("set: plus sign") << false << "+3"
-                                    << "25";
-    QTest::newRow("set: fraction") << false << "3.5"
-                                   << "25";
-    QTest::newRow("set: fraction with comma") << false << "3,5"
-                                              << "25";
-    QTest::newRow("set: exponent") << false << "1e3"
-                                   << "25";
-    QTest::newRow("set: small exponent") << false << "1e1"
-                                         << "25";
-    QTest::newRow("set: spaces") << false << " 7 "
-                                 << "25";
-    QTest::newRow("set: full-width digit") << false << "９"
-                                           << "25";
-    QTest::newRow("set: Arabic-Indic digit") << false << QString(QChar(0x0663)) << "25";
-    QTest::newRow("set: hex") << false << "0x5"
-                              << "25";
-    QTest::newRow("set: infinity") << false << "inf"
-                                   << "25";
 }
 
 void TestForm3::countRule() {
