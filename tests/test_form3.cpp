@@ -104,9 +104,8 @@ private slots:
     void pickResetsTypedCount();
     void pickOfSameEntryResetsTypedCount();
 
-    void commitWritesCopiesAtTheirCells();
-    void commitTakesEditedData();
-    void commitOfZeroCopiesStillCloses();
+    void commitAppendsAndCloses_data();
+    void commitAppendsAndCloses();
     void hostileCountNeverLowersTheFileCount_data();
     void hostileCountNeverLowersTheFileCount();
     void missingFileKeepsDialogOpen();
@@ -262,68 +261,81 @@ void TestForm3::pickOfSameEntryResetsTypedCount() {
     QCOMPARE(dialog.TXT_num->text(), QStringLiteral("100"));
 }
 
-void TestForm3::commitWritesCopiesAtTheirCells() {
+void TestForm3::commitAppendsAndCloses_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("typedData"); // null: the data as given
+    QTest::addColumn<QList<Cell>>("cells");
+    QTest::addColumn<QStringList>("itemTexts");
+    QTest::addColumn<int>("fileSize");
+    QTest::newRow("six copies of 2X2 from X 5")
+        << OneRuneStash() << "2X2"
+        << "5"
+        << "0"
+        << "6" << QString() << QList<Cell>{{0, 0}, {5, 0}, {7, 0}, {5, 2}, {7, 2}, {5, 4}, {7, 4}}
+        << QStringList{OriginItem,
+                       "1000A0000514F87CEF03",
+                       "1000A000051CF87CEF03",
+                       "1000A0000594F87CEF03",
+                       "1000A000059CF87CEF03",
+                       "1000A0000514F97CEF03",
+                       "1000A000051CF97CEF03"}
+        << 4 + 7 * 10;
+    // The commit takes the text the box holds when the button is pressed.
+    QTest::newRow("edited data") << EmptyStash() << "1X1"
+                                 << "3"
+                                 << "6"
+                                 << "1" << QStringLiteral("0000a0000500f87cef0311") << QList<Cell>{{3, 6}}
+                                 << QStringList{"0000A000058CF97CEF0311"} << 4 + 11;
+    // MaxCount 0 from X 9 with 2X2: nothing is written, the import still counts as done.
+    QTest::newRow("zero copies") << OneRuneStash() << "2X2"
+                                 << "9"
+                                 << "0"
+                                 << "0" << QString() << QList<Cell>{{0, 0}} << QStringList{OriginItem}
+                                 << 4 + 10;
+}
+
+void TestForm3::commitAppendsAndCloses() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, size);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(QString, count);
+    QFETCH(QString, typedData);
+    QFETCH(QList<Cell>, cells);
+    QFETCH(QStringList, itemTexts);
+    QFETCH(int, fileSize);
     RecordingUserDialogs messages;
     TempAppDir dir;
-    const QString path = PutStash(dir, OneRuneStash());
+    const QString path = PutStash(dir, file);
     Form3 dialog(path, OriginItem, "1X1");
     dialog.show();
-    Pick(dialog.Combo_size, "2X2");
-    Pick(dialog.Combo_X, "5");
-    TypeCount(dialog.TXT_num, "6");
+    Pick(dialog.Combo_size, size);
+    Pick(dialog.Combo_X, x);
+    Pick(dialog.Combo_Y, y);
+    TypeCount(dialog.TXT_num, count);
+    QCOMPARE(dialog.TXT_num->text(), count);
+    if (!typedData.isNull()) {
+        dialog.TXT_data->setFocus();
+        dialog.TXT_data->selectAll();
+        QTest::keyClicks(dialog.TXT_data, typedData);
+    }
     QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
 
-    QVERIFY(messages.Messages.isEmpty());
+    QCOMPARE(Said(messages.Messages), QStringList());
     QVERIFY(dialog.Imported());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QByteArray bytes = ReadAll(path);
-    QCOMPARE(bytes.left(4), QByteArray("JM\x07\x00", 4));
-    QCOMPARE(bytes.size(), 4 + 7 * OriginRecord.size());
+    QCOMPARE(bytes.size(), fileSize);
     const ScanResult scan = ScanStash(bytes);
     QCOMPARE(scan.Outcome, ScanOutcome::Ok);
-    QCOMPARE(scan.DeclaredCount, 7);
-    QCOMPARE(Cells(scan), QList<Cell>({{0, 0}, {5, 0}, {7, 0}, {5, 2}, {7, 2}, {5, 4}, {7, 4}}));
-    QCOMPARE(ItemTexts(scan),
-             QStringList({OriginItem, "1000A0000514F87CEF03", "1000A000051CF87CEF03", "1000A0000594F87CEF03",
-                          "1000A000059CF87CEF03", "1000A0000514F97CEF03", "1000A000051CF97CEF03"}));
-}
-
-void TestForm3::commitTakesEditedData() {
-    TempAppDir dir;
-    const QString path = PutStash(dir, EmptyStash());
-    Form3 dialog(path, OriginItem, "1X1");
-    dialog.show();
-    Pick(dialog.Combo_X, "3");
-    Pick(dialog.Combo_Y, "6");
-    dialog.TXT_num->setText("1");
-    dialog.TXT_data->setFocus();
-    dialog.TXT_data->selectAll();
-    QTest::keyClicks(dialog.TXT_data, "0000a0000500f87cef0311");
-    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
-
-    QVERIFY(dialog.Imported());
-    const ScanResult scan = ScanStash(ReadAll(path));
-    QCOMPARE(scan.Outcome, ScanOutcome::Ok);
-    QCOMPARE(ItemTexts(scan), QStringList({"0000A000058CF97CEF0311"}));
-    QCOMPARE(Cells(scan), QList<Cell>({{3, 6}}));
-}
-
-void TestForm3::commitOfZeroCopiesStillCloses() {
-    RecordingUserDialogs messages;
-    TempAppDir dir;
-    const QString path = PutStash(dir, OneRuneStash());
-    Form3 dialog(path, OriginItem, "1X1");
-    dialog.show();
-    Pick(dialog.Combo_size, "2X2");
-    Pick(dialog.Combo_X, "9");
-    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("0"));
-    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
-
-    QVERIFY(messages.Messages.isEmpty());
-    QVERIFY(dialog.Imported());
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(ReadAll(path), OneRuneStash());
+    QCOMPARE(scan.DeclaredCount, cells.size());
+    QCOMPARE(Cells(scan), cells);
+    QCOMPARE(ItemTexts(scan), itemTexts);
 }
 
 void TestForm3::hostileCountNeverLowersTheFileCount_data() {
