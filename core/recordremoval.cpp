@@ -1,5 +1,6 @@
 #include "core/recordremoval.h"
 
+#include "core/stashheader.h"
 #include "core/stashreader.h"
 #include "core/wholefile.h"
 
@@ -11,8 +12,8 @@ namespace varnok {
 
 namespace {
 
-RecordRemoval Refused(WriteResult result, const QString &reason) {
-    return RecordRemoval{result, reason, QByteArray()};
+StashEdit Refused(WriteResult result, const QString &reason) {
+    return StashEdit{Outcome::Failed(result, reason), QByteArray()};
 }
 
 QString SpanText(RecordSpan record) {
@@ -34,8 +35,8 @@ bool ReadsAsTheOthers(const QList<StashRecord> &before, qsizetype removed, const
 
 } // namespace
 
-RecordRemoval RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, RecordSpan record,
-                                const QString &fileName) {
+StashEdit RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, RecordSpan record,
+                            const QString &fileName) {
     const QString file = QuotedPath(fileName);
     if (current != asRead)
         return Refused(
@@ -54,9 +55,7 @@ RecordRemoval RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, R
 
     QByteArray bytes = current.toByteArray();
     bytes.remove(record.First - 1, record.Last - record.First + 1);
-    const int count = scan.DeclaredCount - 1;
-    bytes[2] = char(count % 256);
-    bytes[3] = char(count / 256);
+    WriteStashCount(bytes, scan.DeclaredCount - 1);
     if (!ReadsAsTheOthers(scan.Records, found - scan.Records.cbegin(), ScanStash(bytes)))
         return Refused(
             WriteResult::RemovalBreaksFile,
@@ -64,29 +63,22 @@ RecordRemoval RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, R
                 "删除位置 %2 的物品后，文件%1将不能读回其余的物品（相邻的字节会连成新的物品开头），"
                 "未删除。")
                 .arg(file, SpanText(record)));
-    return RecordRemoval{WriteResult::Done, QString(), std::move(bytes)};
+    return StashEdit{Outcome(), std::move(bytes)};
 }
 
-WriteResult RemoveStashRecord(const QString &path, const QByteArray &asRead, RecordSpan record,
-                              QString *reason) {
-    auto fail = [&](WriteResult result, const QString &text) {
-        if (reason)
-            *reason = text;
-        return result;
-    };
+Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, RecordSpan record) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
-        return fail(WriteResult::Missing, QStringLiteral("文件%1不存在。").arg(QuotedPath(path)));
+        return Outcome::Failed(WriteResult::Missing, QStringLiteral("文件%1不存在。").arg(QuotedPath(path)));
     QByteArray current;
-    QString readFailure;
-    if (!ReadWholeFile(path, &current, &readFailure))
-        return fail(WriteResult::FileError, readFailure);
-    const RecordRemoval removal = RemoveRecordBytes(current, asRead, record, path);
-    if (removal.Result != WriteResult::Done)
-        return fail(removal.Result, removal.Reason);
-    QString writeFailure;
-    if (!ReplaceWholeFile(path, removal.Bytes, &writeFailure))
-        return fail(WriteResult::FileError, writeFailure);
-    return WriteResult::Done;
+    QString reason;
+    if (!ReadWholeFile(path, &current, &reason))
+        return Outcome::Failed(WriteResult::FileError, reason);
+    const StashEdit edit = RemoveRecordBytes(current, asRead, record, path);
+    if (!edit.Result.ok())
+        return edit.Result;
+    if (!ReplaceWholeFile(path, edit.Bytes, &reason))
+        return Outcome::Failed(WriteResult::FileError, reason);
+    return Outcome();
 }
 
 } // namespace varnok

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/stashwriter.h"
+#include "core/results.h"
+#include "core/stashedit.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,26 +16,18 @@ struct RecordSpan {
     qsizetype Last = 0;
 };
 
-// The outcome of taking one record out and, when it is Done, the file's new content.
-struct RecordRemoval {
-    WriteResult Result = WriteResult::Done;
-    QString Reason;
-    QByteArray Bytes;
-};
-
 // The stash without one record: its bytes cut out and the count lowered by one.
 // Refused, with no bytes, when `current` is not the content the caller read
 // (`asRead`), when it does not read as a well-formed stash, when the span is
 // not one of its records, or when the result would not read back as exactly
 // the other records (neighbouring bytes may join into a new record start).
 // Reasons name fileName.
-RecordRemoval RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, RecordSpan record,
-                                const QString &fileName);
+StashEdit RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, RecordSpan record,
+                            const QString &fileName);
 
 // Reads the stash file, removes the record by the rule above and replaces the
 // file in one rename. Missing when no ordinary file is at the path; FileError
-// when it cannot be read or replaced. *reason gets the cause of any failure.
-WriteResult RemoveStashRecord(const QString &path, const QByteArray &asRead, RecordSpan record,
-                              QString *reason = nullptr);
+// when it cannot be read or replaced.
+Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, RecordSpan record);
 
 } // namespace varnok

@@ -11,8 +11,6 @@
 using namespace varnok;
 using namespace varnok::test;
 
-Q_DECLARE_METATYPE(varnok::WriteResult)
-
 namespace {
 
 // Three runes of 10 bytes each: at positions 5-14, 15-24 and 25-34.
@@ -119,16 +117,16 @@ void TestRecordRemoval::removeBytes() {
     QFETCH(WriteResult, result);
     QFETCH(QByteArray, expected);
 
-    const RecordRemoval removal = RemoveRecordBytes(current, asRead, {first, last}, QStringLiteral("a.vlk"));
-    QCOMPARE(removal.Result, result);
+    const StashEdit removal = RemoveRecordBytes(current, asRead, {first, last}, QStringLiteral("a.vlk"));
+    QCOMPARE(removal.Result.Result, result);
     QCOMPARE(removal.Bytes, expected);
     if (result == WriteResult::Done) {
-        QVERIFY(removal.Reason.isEmpty());
+        QVERIFY(removal.Result.Reason.isEmpty());
         const ScanResult after = ScanStash(removal.Bytes);
         QCOMPARE(after.Outcome, ScanOutcome::Ok);
         QCOMPARE(after.Records.size(), ScanStash(current).Records.size() - 1);
     } else {
-        QVERIFY2(removal.Reason.contains(QStringLiteral("a.vlk")), qPrintable(removal.Reason));
+        QVERIFY2(removal.Result.Reason.contains(QStringLiteral("a.vlk")), qPrintable(removal.Result.Reason));
     }
 }
 
@@ -160,8 +158,7 @@ void TestRecordRemoval::removeFromFile() {
     else if (fault != u"missing")
         QVERIFY(WriteBytes(path, onDisk));
 
-    QString reason;
-    WriteResult got;
+    Outcome got;
     {
         // Big enough for the reads, too small for the 24 bytes of the new file.
         std::optional<FileSizeLimit> limit;
@@ -169,9 +166,9 @@ void TestRecordRemoval::removeFromFile() {
             limit.emplace(20);
             QVERIFY(limit->active());
         }
-        got = RemoveStashRecord(path, asRead, {15, 24}, &reason);
+        got = RemoveRecordFromFile(path, asRead, {15, 24});
     }
-    QCOMPARE(got, result);
+    QCOMPARE(got.Result, result);
     const QStringList entries =
         fault == u"missing" ? QStringList() : QStringList{QStringLiteral("stash.vlk")};
     QCOMPARE(Entries(dir.path()), entries);
@@ -179,7 +176,7 @@ void TestRecordRemoval::removeFromFile() {
         QCOMPARE(ReadBytes(path), Stash(2, Rune(0, 0) + Rune(9, 9)));
         return;
     }
-    QVERIFY2(reason.contains(QStringLiteral("stash.vlk")), qPrintable(reason));
+    QVERIFY2(got.Reason.contains(QStringLiteral("stash.vlk")), qPrintable(got.Reason));
     if (fault != u"missing" && fault != u"folder")
         QCOMPARE(ReadBytes(path), onDisk);
 }
