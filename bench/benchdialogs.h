@@ -18,6 +18,7 @@ public:
     void Message(QWidget *, const QString &text, const QString &) override { LastMessage = text; }
     QString OpenFileName(QWidget *, const QString &, const QString &) override { return FileName; }
     bool AskRetry(QWidget *, const QString &, const QString &) override { return false; }
+    bool AskYesNo(QWidget *, const QString &, const QString &) override { return false; }
 
     QString FileName;
     QString LastMessage;

@@ -3,6 +3,7 @@
 #include "core/itemdatabase.h"
 #include "core/itemrecord.h"
 #include "core/placement.h"
+#include "core/recordremoval.h"
 #include "core/stashreader.h"
 #include "core/stashwriter.h"
 #include "core/wholefile.h"
@@ -14,10 +15,13 @@
 #include "ui/form2.h"
 #include "ui/form3.h"
 #include "ui/itemlists.h"
+#include "ui/rememberedfolder.h"
+#include "ui/stashwatcher.h"
 #include "ui/uitexts.h"
 #include "ui/userdialogs.h"
 #include "ui/wrappingbutton.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -26,6 +30,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -75,6 +80,7 @@ Form1::Form1(const QString &appDir, QWidget *parent) : QWidget(parent), AppDir(a
     setFixedSize(TwipsToPixels(11820), TwipsToPixels(5715));
     CreateControls();
     ConnectHandlers();
+    CreateListActions();
     CentreOnScreen();
     setAcceptDrops(true);
 }
@@ -88,6 +94,7 @@ void Form1::CreateControls() {
     Pic_stash->setFont(SongTi(14.25));
     // The picture has its place in the tab order like every other control.
     Pic_stash->setFocusPolicy(Qt::TabFocus);
+    Pic_stash->SetAnnotated(true);
 
     TXT_fn = new QLineEdit(this);
     TXT_fn->setObjectName(QStringLiteral("TXT_fn"));
@@ -198,6 +205,10 @@ void Form1::ConnectHandlers() {
     connect(Cmd_exit, &QPushButton::clicked, this, &Form1::Cmd_exit_Click);
     connect(LV_stash, &QTreeWidget::itemDoubleClicked, this, &Form1::LV_stash_DblClick);
     connect(LV_database, &QTreeWidget::itemDoubleClicked, this, &Form1::LV_database_DblClick);
+    connect(Pic_stash, &StashGrid::CellClicked, this, &Form1::Pic_stash_CellClick);
+    connect(LV_stash, &QTreeWidget::itemSelectionChanged, this, &Form1::HighlightSelectedCell);
+    Watcher = new StashWatcher(this);
+    connect(Watcher, &StashWatcher::ChangedElsewhere, this, &Form1::StashChangedOnDisk);
 }
 
 void Form1::CentreOnScreen() {
@@ -323,8 +334,11 @@ void Form1::Cmd_exit_Click() {
 
 // ---- Open and clear ------------------------------------------------------
 
+// The dialog starts where the user last found a stash, in this run or an earlier one.
 QString Form1::AskStashPath() {
-    return UserDialogs::Current().OpenFileName(this, AppDir, QStringLiteral("*.vlk"));
+    const QString remembered = RememberedStashFolder();
+    const QString start = remembered.isEmpty() ? AppDir : remembered + u'/';
+    return UserDialogs::Current().OpenFileName(this, start, QStringLiteral("*.vlk"));
 }
 
 void Form1::Cmd_open_Click() {
@@ -342,18 +356,30 @@ void Form1::OpenStashFile(const QString &path) {
         Tell(this, FileMissingText, StashTitle);
         return;
     }
+    RememberStashFolder(path);
     ReadStash(path);
 }
 
 void Form1::ReadStash(const QString &path) {
     QByteArray bytes;
-    QString reason;
-    if (!ReadWholeFile(path, &bytes, &reason)) {
-        Tell(this, reason, StashTitle);
+    if (!ReadStashBytes(path, &bytes))
         return;
-    }
     TXT_fn->setText(path);
+    ChangeFailureTold = false;
     ShowScan(ScanStash(bytes));
+}
+
+// What was read is kept: a removal checks the file against it, and a change
+// on disk is a content other than it.
+bool Form1::ReadStashBytes(const QString &path, QByteArray *bytes) {
+    QString reason;
+    if (!ReadWholeFile(path, bytes, &reason)) {
+        Tell(this, reason, StashTitle);
+        return false;
+    }
+    StashBytes = *bytes;
+    Watcher->Watch(path, *bytes);
+    return true;
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent *event) {
@@ -377,15 +403,7 @@ void Form1::ShowScan(const ScanResult &scan) {
         ShowFormatError();
         return;
     }
-    LV_stash->clear();
-    Pic_stash->DrawGrid();
-    QList<QStringList> rows;
-    rows.reserve(scan.Records.size());
-    for (const StashRecord &record : scan.Records) {
-        rows.append({QString::number(record.X), QString::number(record.Y), record.ItemText});
-        Pic_stash->MarkCell(record.X, record.Y);
-    }
-    AddRows(LV_stash, std::move(rows));
+    FillStash(scan);
     if (scan.Outcome != ScanOutcome::Ok) {
         ShowFormatError();
         return;
@@ -397,8 +415,26 @@ void Form1::ShowScan(const ScanResult &scan) {
     Cmd_insert->setEnabled(true);
 }
 
+void Form1::FillStash(const ScanResult &scan) {
+    LV_stash->clear();
+    Pic_stash->DrawGrid();
+    StashSpans.clear();
+    StashSpans.reserve(scan.Records.size());
+    QList<QStringList> rows;
+    rows.reserve(scan.Records.size());
+    for (const StashRecord &record : scan.Records) {
+        rows.append({QString::number(record.X), QString::number(record.Y), record.ItemText});
+        Pic_stash->MarkCell(record.X, record.Y, record.ItemText);
+        StashSpans.append({record.First, record.Last});
+    }
+    AddNumberedRows(LV_stash, std::move(rows));
+    HighlightSelectedCell();
+}
+
 void Form1::ShowFormatError() {
     LV_stash->clear();
+    StashSpans.clear();
+    HighlightSelectedCell();
     Tell(this, QStringLiteral("格式错误"), StashTitle);
 }
 
@@ -498,6 +534,184 @@ void Form1::ShowDetails(QTreeWidget *list) {
 
 void Form1::Pic_stash_Paint() {
     Pic_stash->update();
+}
+
+// ---- The grid and the stash list as one view ----------------------------
+
+std::optional<QPoint> Form1::RowCell(const QTreeWidgetItem *row) {
+    if (!row)
+        return std::nullopt;
+    bool xOk = false;
+    bool yOk = false;
+    const QPoint cell(row->text(StashColumn::X).toInt(&xOk), row->text(StashColumn::Y).toInt(&yOk));
+    return xOk && yOk ? std::optional<QPoint>(cell) : std::nullopt;
+}
+
+QList<QTreeWidgetItem *> Form1::RowsOfCell(const QPoint &cell) const {
+    QList<QTreeWidgetItem *> rows;
+    for (int i = 0; i < LV_stash->topLevelItemCount(); ++i)
+        if (RowCell(LV_stash->topLevelItem(i)) == cell)
+            rows.append(LV_stash->topLevelItem(i));
+    return rows;
+}
+
+void Form1::Pic_stash_CellClick(int x, int y) {
+    const QList<QTreeWidgetItem *> rows = RowsOfCell(QPoint(x, y));
+    if (rows.isEmpty())
+        return;
+    // indexOf gives -1 when the selected row lies elsewhere: the cell's first row.
+    QTreeWidgetItem *next = rows[(rows.indexOf(SelectedRow(LV_stash)) + 1) % rows.size()];
+    SSTab1->setCurrentIndex(0);
+    LV_stash->setCurrentItem(next);
+    LV_stash->scrollToItem(next);
+}
+
+void Form1::HighlightSelectedCell() {
+    if (const std::optional<QPoint> cell = RowCell(SelectedRow(LV_stash)))
+        Pic_stash->SetHighlight(cell->x(), cell->y());
+    else
+        Pic_stash->ClearHighlight();
+}
+
+void Form1::SelectStashRowAt(int index) {
+    const int count = LV_stash->topLevelItemCount();
+    if (count == 0)
+        return;
+    QTreeWidgetItem *row = LV_stash->topLevelItem(qBound(0, index, count - 1));
+    LV_stash->setCurrentItem(row);
+    LV_stash->scrollToItem(row);
+}
+
+void Form1::SelectStashCell(const QPoint &cell) {
+    const QList<QTreeWidgetItem *> rows = RowsOfCell(cell);
+    if (rows.isEmpty())
+        SelectFirstRow(LV_stash);
+    else
+        LV_stash->setCurrentItem(rows.first());
+}
+
+bool Form1::ReloadQuietly(bool tellFailure) {
+    QByteArray bytes;
+    QString reason;
+    const QString path = TXT_fn->text();
+    const bool read = ReadWholeFile(path, &bytes, &reason);
+    StashBytes = bytes;
+    Watcher->Watch(path, bytes);
+    const ScanResult scan = read ? ScanStash(bytes) : ScanResult();
+    if (scan.Outcome != ScanOutcome::BadMagic)
+        FillStash(scan);
+    if (read && scan.Outcome == ScanOutcome::Ok)
+        return true;
+    LV_stash->clear();
+    StashSpans.clear();
+    HighlightSelectedCell();
+    if (tellFailure)
+        Tell(this, read ? QStringLiteral("格式错误") : reason, StashTitle);
+    return false;
+}
+
+void Form1::StashChangedOnDisk() {
+    const std::optional<QPoint> cell = RowCell(SelectedRow(LV_stash));
+    const bool ok = ReloadQuietly(!ChangeFailureTold);
+    ChangeFailureTold = !ok;
+    if (!ok)
+        return;
+    if (cell)
+        SelectStashCell(*cell);
+    else
+        SelectFirstRow(LV_stash);
+}
+
+void Form1::RemoveFromStash() {
+    const QTreeWidgetItem *row = SelectedRow(LV_stash);
+    const int record = RowNumber(row);
+    if (record < 0 || record >= StashSpans.size())
+        return;
+    const QString question = QStringLiteral("从共享仓库文件中删除格子 X %1, Y %2 的这件物品？\n%3")
+                                 .arg(row->text(StashColumn::X), row->text(StashColumn::Y),
+                                      row->text(StashColumn::ItemText).left(StashGrid::KeptLabelLength));
+    if (!UserDialogs::Current().AskYesNo(this, question, StashTitle))
+        return;
+    const Outcome removed = RemoveRecordFromFile(TXT_fn->text(), StashBytes, StashSpans[record]);
+    if (!removed.ok()) {
+        Tell(this, removed.Reason, StashTitle);
+        return;
+    }
+    // The file now lists every record in file order: the one after the removed
+    // record stands at its place.
+    ReloadQuietly(true);
+    SSTab1->setCurrentIndex(0);
+    SelectStashRowAt(record);
+}
+
+// ---- Keys and context menus ---------------------------------------------
+
+void Form1::CreateListActions() {
+    auto *open = new QAction(QStringLiteral("打开共享仓库"), this);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    open->setShortcutContext(Qt::WindowShortcut);
+    connect(open, &QAction::triggered, this, &Form1::Cmd_open_Click);
+    addAction(open);
+
+    for (QTreeWidget *list : {LV_stash, LV_database}) {
+        AddListAction(list, QStringLiteral("查看详情"),
+                      {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                      list == LV_stash ? &Form1::LV_stash_DblClick : &Form1::LV_database_DblClick);
+        AddListAction(list, QStringLiteral("复制物品数据"), {QKeySequence(Qt::CTRL | Qt::Key_C)},
+                      &Form1::Cmd_copy_Click);
+        AddListAction(list, QStringLiteral("删除列表项"), {QKeySequence(Qt::Key_Delete)},
+                      &Form1::Cmd_del_Click);
+        ImportActions.append(AddListAction(list, QStringLiteral("导入到共享仓库"),
+                                           {QKeySequence(Qt::CTRL | Qt::Key_I)}, &Form1::ImportIfAvailable));
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [this, list](const QPoint &pos) { ShowListMenu(list, pos); });
+    }
+    RemoveAction = AddListAction(LV_stash, QStringLiteral("从共享仓库删除"),
+                                 {QKeySequence(Qt::SHIFT | Qt::Key_Delete)}, &Form1::RemoveFromStash);
+}
+
+// The keys work while the list has the keyboard focus; the handler is the
+// button's own, with its rules.
+QAction *Form1::AddListAction(QTreeWidget *list, const QString &text, const QList<QKeySequence> &keys,
+                              void (Form1::*handler)()) {
+    auto *action = new QAction(text, list);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(action, &QAction::triggered, this, handler);
+    list->addAction(action);
+    return action;
+}
+
+void Form1::ImportIfAvailable() {
+    if (Cmd_insert->isEnabled())
+        Cmd_insert_Click();
+}
+
+bool Form1::CanAct(QAction *action, QTreeWidget *list) const {
+    const QTreeWidgetItem *row = SelectedRow(list);
+    if (action == RemoveAction)
+        return RowNumber(row) >= 0;
+    if (ImportActions.contains(action))
+        return row && Cmd_insert->isEnabled();
+    return row != nullptr;
+}
+
+// Each entry triggers the list's own action, so a menu command and its key
+// run the same handler.
+void Form1::FillListMenu(QMenu &menu, QTreeWidget *list) {
+    for (QAction *action : list->actions()) {
+        QAction *entry = menu.addAction(action->text());
+        entry->setShortcuts(action->shortcuts());
+        entry->setEnabled(CanAct(action, list));
+        connect(entry, &QAction::triggered, action, &QAction::trigger);
+    }
+}
+
+void Form1::ShowListMenu(QTreeWidget *list, const QPoint &pos) {
+    QMenu menu(this);
+    FillListMenu(menu, list);
+    menu.exec(list->viewport()->mapToGlobal(pos));
 }
 
 } // namespace varnok

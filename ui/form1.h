@@ -1,9 +1,19 @@
 #pragma once
 
+#include "core/recordremoval.h"
+
+#include <QByteArray>
+#include <QKeySequence>
+#include <QList>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
@@ -13,6 +23,7 @@ namespace varnok {
 
 struct ScanResult;
 class StashGrid;
+class StashWatcher;
 
 // The main window: the stash grid, the command buttons, the path of the open
 // stash file and the two lists. It alone owns its controls: the dialogs are
@@ -68,6 +79,17 @@ public slots:
     void LV_database_DblClick();
     // The picture paints itself (grid and kept crosses); this asks it to.
     void Pic_stash_Paint();
+    // A click on a grid cell: selects the cell's stash row, the next one of the
+    // cell when one of its rows is selected already.
+    void Pic_stash_CellClick(int x, int y);
+    // Takes the selected stash row's record out of the stash file, after a question.
+    void RemoveFromStash();
+
+public:
+    // The context menu of a list: the list's commands, each enabled when it can act.
+    void FillListMenu(QMenu &menu, QTreeWidget *list);
+    // The cell of a stash row, from its X and Y.
+    static std::optional<QPoint> RowCell(const QTreeWidgetItem *row);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -95,9 +117,27 @@ private:
 
     QString AskStashPath();
     void ReadStash(const QString &path);
+    // Reads the stash file; false, after telling why, when it cannot be read.
+    bool ReadStashBytes(const QString &path, QByteArray *bytes);
     void ShowScan(const ScanResult &scan);
+    void FillStash(const ScanResult &scan);
     void ShowFormatError();
     void ReloadStash();
+    // Reads TXT_fn's file again without a count message; false when it no longer
+    // reads as a stash (the list is then empty). Messages only when told to.
+    bool ReloadQuietly(bool tellFailure);
+    void StashChangedOnDisk();
+    void SelectStashRowAt(int index);
+    void SelectStashCell(const QPoint &cell);
+    QList<QTreeWidgetItem *> RowsOfCell(const QPoint &cell) const;
+    void HighlightSelectedCell();
+
+    void CreateListActions();
+    QAction *AddListAction(QTreeWidget *list, const QString &text, const QList<QKeySequence> &keys,
+                           void (Form1::*handler)());
+    void ShowListMenu(QTreeWidget *list, const QPoint &pos);
+    void ImportIfAvailable();
+    bool CanAct(QAction *action, QTreeWidget *list) const;
 
     bool Reopening = false;
     QString AppDir;
@@ -106,6 +146,15 @@ private:
     bool DatabaseLoaded = false;
     // The file as read, when it held lines that are not records: the exit keeps it beside the new one.
     QByteArray DbDroppedLinesBackup;
+
+    // The stash file as last read, and where its records lie, by stash row.
+    QByteArray StashBytes;
+    QList<RecordSpan> StashSpans;
+    StashWatcher *Watcher = nullptr;
+    // A file changed elsewhere that does not read is reported once, not at every save.
+    bool ChangeFailureTold = false;
+    QAction *RemoveAction = nullptr;
+    QList<QAction *> ImportActions;
 };
 
 } // namespace varnok

@@ -35,7 +35,10 @@ protected:
 // list fills with tens of thousands of rows at start-up or at an open.
 class TextRow final : public QTreeWidgetItem {
 public:
-    explicit TextRow(QStringList texts) : QTreeWidgetItem(UserType), Texts(std::move(texts)) {}
+    explicit TextRow(QStringList texts, int number = -1)
+        : QTreeWidgetItem(UserType), Number(number), Texts(std::move(texts)) {}
+
+    const int Number;
 
     QVariant data(int column, int role) const override {
         if (IsText(column, role))
@@ -86,12 +89,28 @@ QTreeWidget *MakeList(const char *name, const QList<ListColumn> &columns, qreal 
     return list;
 }
 
-void AddRows(QTreeWidget *list, QList<QStringList> rows) {
+namespace {
+
+void AddTextRows(QTreeWidget *list, QList<QStringList> rows, bool numbered) {
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
     for (QStringList &cells : rows)
-        items.append(new TextRow(std::move(cells)));
+        items.append(new TextRow(std::move(cells), numbered ? int(items.size()) : -1));
     list->addTopLevelItems(items);
+}
+
+} // namespace
+
+void AddRows(QTreeWidget *list, QList<QStringList> rows) {
+    AddTextRows(list, std::move(rows), false);
+}
+
+void AddNumberedRows(QTreeWidget *list, QList<QStringList> rows) {
+    AddTextRows(list, std::move(rows), true);
+}
+
+int RowNumber(const QTreeWidgetItem *row) {
+    return row && row->type() == QTreeWidgetItem::UserType ? static_cast<const TextRow *>(row)->Number : -1;
 }
 
 void SelectFirstRow(QTreeWidget *list) {

@@ -39,6 +39,11 @@ QTreeWidget *MakeList(const char *name, const QList<ListColumn> &columns, qreal 
 
 // Appends the rows in one batch: the list then lays itself out once, not once per row.
 void AddRows(QTreeWidget *list, QList<QStringList> rows);
+// The same, for rows that keep the place they are added at: RowNumber gives it back
+// however the list changes later.
+void AddNumberedRows(QTreeWidget *list, QList<QStringList> rows);
+// The place a numbered row was added at; -1 for any other row and for none.
+int RowNumber(const QTreeWidgetItem *row);
 void SelectFirstRow(QTreeWidget *list);
 
 QStringList DatabaseRowTexts(const DatabaseRecord &record);

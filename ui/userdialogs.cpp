@@ -31,6 +31,11 @@ public:
                                     QMessageBox::Retry | QMessageBox::Discard,
                                     QMessageBox::Retry) == QMessageBox::Retry;
     }
+
+    bool AskYesNo(QWidget *parent, const QString &text, const QString &title) override {
+        return QMessageBox::question(parent, TitleOrAppName(title), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    }
 };
 
 UserDialogs *installed = nullptr;

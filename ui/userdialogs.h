@@ -23,6 +23,9 @@ public:
     // A modal question offering to try again; true when the user wants to.
     virtual bool AskRetry(QWidget *parent, const QString &text, const QString &title) = 0;
 
+    // A modal question answered Yes or No; true for Yes. No is the default answer.
+    virtual bool AskYesNo(QWidget *parent, const QString &text, const QString &title) = 0;
+
     static UserDialogs &Current();
     // Installs dialogs that answer instead of the user; nullptr brings back the real ones.
     static void Install(UserDialogs *dialogs);

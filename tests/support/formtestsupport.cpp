@@ -46,6 +46,11 @@ bool RecordingUserDialogs::AskRetry(QWidget *, const QString &text, const QStrin
     return AnswerRetry ? AnswerRetry(text) : false;
 }
 
+bool RecordingUserDialogs::AskYesNo(QWidget *, const QString &text, const QString &title) {
+    YesNoQuestions.append({text, title});
+    return AnswerYes;
+}
+
 QStringList Said(const QList<RecordingUserDialogs::Shown> &shown) {
     QStringList said;
     for (const auto &s : shown)
@@ -53,7 +58,11 @@ QStringList Said(const QList<RecordingUserDialogs::Shown> &shown) {
     return said;
 }
 
-TempAppDir::TempAppDir() = default;
+// The window remembers folders in the user's configuration; a test keeps to
+// a configuration of its own.
+TempAppDir::TempAppDir() {
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 bool TempAppDir::Write(const QString &name, const QByteArray &bytes) const {
     QFile file(File(name));

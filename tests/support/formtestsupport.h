@@ -44,6 +44,7 @@ public:
     void Message(QWidget *parent, const QString &text, const QString &title) override;
     QString OpenFileName(QWidget *parent, const QString &directory, const QString &filter) override;
     bool AskRetry(QWidget *parent, const QString &text, const QString &title) override;
+    bool AskYesNo(QWidget *parent, const QString &text, const QString &title) override;
 
     // Messages shown so far (Message only), oldest first.
     QList<Shown> Messages;
@@ -57,6 +58,10 @@ public:
     QString LastFilter;
     // Answers each AskRetry; by default the user gives up.
     std::function<bool(const QString &text)> AnswerRetry;
+    // Questions asked through AskYesNo, oldest first, and the answer to each
+    // (No unless the test says Yes).
+    QList<Shown> YesNoQuestions;
+    bool AnswerYes = false;
 };
 
 // "title|text" for each message or question, so that a failure prints what the user saw.

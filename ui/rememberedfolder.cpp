@@ -1,0 +1,31 @@
+#include "ui/rememberedfolder.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace varnok {
+
+namespace {
+
+const QString kKey = QStringLiteral("LastStashFolder");
+
+// One file of the program's own under the user's configuration folder.
+QString SettingsFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/varnok.conf");
+}
+
+} // namespace
+
+QString RememberedStashFolder() {
+    const QString folder = QSettings(SettingsFile(), QSettings::IniFormat).value(kKey).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void RememberStashFolder(const QString &stashPath) {
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    settings.setValue(kKey, QFileInfo(stashPath).absolutePath());
+}
+
+} // namespace varnok
