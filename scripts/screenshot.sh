@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png from the real program: starts Varnok on a virtual
 # X display, opens a small stash file through the window's own open command
-# and file dialog, and takes a picture of the window.
+# and file dialog, selects an item by clicking its cell on the grid, and takes
+# a picture of the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh "virtual display and screenshot tools" xvfb xdotool imagemagick
@@ -9,12 +10,25 @@ cmake --preset release >/dev/null
 cmake --build --preset release --parallel "$(nproc)"
 
 work=$(mktemp -d)
-trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-# The program keeps database.txt beside itself: run a copy in a folder of its own.
+# The stash lies where a player keeps one, so that the path box shows such a path.
+games="$HOME/Games/shared-stash"
+if [ -e "$games" ]; then
+    echo "$games exists already; move it away first" >&2
+    exit 1
+fi
+app= xvfb=
+trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$work" "$games"; rmdir "$HOME/Games" 2>/dev/null || true' EXIT
+mkdir -p "$games"
+# The program keeps database.txt beside itself: run a copy in a folder of its own,
+# with a configuration of its own (it remembers the last folder opened).
 cp build/release/app/varnok "$work/"
-# Four runes at (0,0), (3,6), (9,9) and (5,2).
-printf 'JM\x04\x00''\x10\x00\xA0\x00\x05\x00\xF8\x7C\xEF\x03''\x10\x00\xA0\x00\x05\x8C\xF9\x7C\xEF\x03''\x10\x00\xA0\x00\x05\x64\xFA\x7C\xEF\x03''\x10\x00\xA0\x00\x05\x94\xF8\x7C\xEF\x03' \
-    >"$work/stash.vlk"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+# Five runes at (0,0), (3,6), (9,9), (5,2) and again (3,6).
+rune() { printf '\x10\x00\xA0\x00\x05'"$1"'\x7C\xEF\x03'; }
+{
+    printf 'JM\x05\x00'
+    rune '\x00\xF8'; rune '\x8C\xF9'; rune '\x64\xFA'; rune '\x94\xF8'; rune '\x8C\xF9'
+} >"$games/shared.vlk"
 
 display=:$((90 + RANDOM % 9))
 Xvfb "$display" -screen 0 1024x600x24 -nolisten tcp >/dev/null 2>&1 &
@@ -37,10 +51,13 @@ main=$(wait_for_window '^Varnok$')
 # The open button's centre, in the window's logical pixels.
 xdotool mousemove --window "$main" 436 32 click 1
 sleep 1
-xdotool type --delay 20 "$work/stash.vlk"
+xdotool type --delay 20 "$games/shared.vlk"
 xdotool key Return
 sleep 1
 xdotool key Return # closes the count message
+sleep 0.5
+# Cell (3, 6) holds two runes: a click selects the first, and the grid highlights it.
+xdotool mousemove --window "$main" 152 252 click 1
 sleep 0.5
 import -window "$main" docs/screenshot.png
 echo "wrote docs/screenshot.png"
