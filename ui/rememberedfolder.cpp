@@ -25,7 +25,10 @@ QString RememberedStashFolder() {
 
 void RememberStashFolder(const QString &stashPath) {
     QSettings settings(SettingsFile(), QSettings::IniFormat);
-    settings.setValue(kKey, QFileInfo(stashPath).absolutePath());
+    const QString folder = QFileInfo(stashPath).absolutePath();
+    // Reopening from the same folder, the usual case, writes nothing.
+    if (settings.value(kKey).toString() != folder)
+        settings.setValue(kKey, folder);
 }
 
 } // namespace varnok
