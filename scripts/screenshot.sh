@@ -10,14 +10,17 @@ cmake --preset release >/dev/null
 cmake --build --preset release --parallel "$(nproc)"
 
 work=$(mktemp -d)
-# The stash lies where a player keeps one, so that the path box shows such a path.
-games="$HOME/Games/shared-stash"
+# The stash lies where a player keeps one, so that the path box shows such a
+# path; run as root (a build machine), a player's home stands in for root's.
+home=$HOME
+[ "$(id -u)" -eq 0 ] && home=/home/player
+games="$home/Games/shared-stash"
 if [ -e "$games" ]; then
     echo "$games exists already; move it away first" >&2
     exit 1
 fi
 app= xvfb=
-trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$work" "$games"; rmdir "$HOME/Games" 2>/dev/null || true' EXIT
+trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$work" "$games"; rmdir "$home/Games" "$home" 2>/dev/null || true' EXIT
 mkdir -p "$games"
 # The program keeps database.txt beside itself: run a copy in a folder of its own,
 # with a configuration of its own (it remembers the last folder opened).
