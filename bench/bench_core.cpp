@@ -4,6 +4,7 @@
 #include "core/itemdatabase.h"
 #include "core/stashreader.h"
 #include "core/stashwriter.h"
+#include "core/versionstore.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 using namespace varnok;
 
@@ -65,8 +68,19 @@ void BM_Baseline_ReadEveryByte(benchmark::State &state) {
 }
 BENCHMARK(BM_Baseline_ReadEveryByte)->Unit(benchmark::kMillisecond);
 
-// 2. Appending 100 copies of a 40-byte item to the largest stash.
-void BM_AppendCopies(benchmark::State &state) {
+// A stash the game saved a while ago has its blocks on the disk; one written
+// just now and replaced at once may never reach it, which makes the replace
+// (that frees the old file) look cheaper than it is.
+void SyncToDisk(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || ::fdatasync(file.handle()) != 0)
+        std::abort();
+}
+
+// 2. Appending 100 copies of a 40-byte item to the largest stash, without and
+// with the version store keeping each replaced content (its folder fills up to
+// the bound within the first iterations, so most appends also remove the oldest).
+void AppendToLargest(benchmark::State &state, VersionStore *store) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
     QByteArray start = Stash();
@@ -76,12 +90,24 @@ void BM_AppendCopies(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         WriteWhole(path, start);
+        SyncToDisk(path);
         state.ResumeTiming();
-        if (AppendCopies(path, item, 100, 1, 1, 0, 0) != WriteResult::Done)
+        if (AppendCopies(path, item, 100, 1, 1, 0, 0, nullptr, store) != WriteResult::Done)
             state.SkipWithError("append failed");
     }
 }
+
+void BM_AppendCopies(benchmark::State &state) {
+    AppendToLargest(state, nullptr);
+}
 BENCHMARK(BM_AppendCopies)->Unit(benchmark::kMillisecond);
+
+void BM_AppendCopiesWithHistory(benchmark::State &state) {
+    QTemporaryDir data;
+    VersionStore store(data.filePath(QStringLiteral("versions")));
+    AppendToLargest(state, &store);
+}
+BENCHMARK(BM_AppendCopiesWithHistory)->Unit(benchmark::kMillisecond);
 
 // The least an atomic append can do: read the file and write it anew through QSaveFile.
 void BM_Baseline_SaveFileCopy(benchmark::State &state) {

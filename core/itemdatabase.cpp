@@ -141,9 +141,13 @@ bool ReadDatabaseFile(const QString &path, QString *text, QString *reason) {
 }
 
 bool WriteDatabaseFile(const QString &path, const QString &text, QString *reason) {
+    return WriteDatabaseFile(path, text, reason, nullptr);
+}
+
+bool WriteDatabaseFile(const QString &path, const QString &text, QString *reason, ReplaceObserver *observer) {
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += text.toUtf8();
-    return ReplaceWholeFile(path, bytes, reason);
+    return ReplaceWholeFile(path, bytes, reason, observer);
 }
 
 bool SeedDatabaseFile(const QString &path, QString *reason) {
@@ -170,10 +174,15 @@ DatabaseSave PrepareDatabaseSave(const QString &path, const QList<DatabaseRecord
 }
 
 bool SaveDatabaseFile(const QString &path, const QList<DatabaseRecord> &records, QString *reason) {
+    return SaveDatabaseFile(path, records, reason, nullptr);
+}
+
+bool SaveDatabaseFile(const QString &path, const QList<DatabaseRecord> &records, QString *reason,
+                      ReplaceObserver *observer) {
     const DatabaseSave save = PrepareDatabaseSave(path, records);
     if (!save.Result.ok())
         return Fail(reason, save.Result.Reason);
-    return WriteDatabaseFile(path, save.Text, reason);
+    return WriteDatabaseFile(path, save.Text, reason, observer);
 }
 
 } // namespace varnok

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/results.h"
+#include "core/wholefile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -74,6 +75,8 @@ DatabaseSave PrepareDatabaseSave(const QString &path, const QList<DatabaseRecord
 // Writes the byte-order mark and the text in UTF-8 as the file's whole content,
 // replacing the file in one rename.
 bool WriteDatabaseFile(const QString &path, const QString &text, QString *reason = nullptr);
+// The same, telling the observer (a version store) right before and after the replace.
+bool WriteDatabaseFile(const QString &path, const QString &text, QString *reason, ReplaceObserver *observer);
 
 // Creates the file holding the seed record when nothing exists at path.
 // An existing file is never touched.
@@ -82,5 +85,7 @@ bool SeedDatabaseFile(const QString &path, QString *reason = nullptr);
 // Checks every record, then writes them all; refuses (and writes nothing)
 // when some record would not read back the same.
 bool SaveDatabaseFile(const QString &path, const QList<DatabaseRecord> &records, QString *reason = nullptr);
+bool SaveDatabaseFile(const QString &path, const QList<DatabaseRecord> &records, QString *reason,
+                      ReplaceObserver *observer);
 
 } // namespace varnok

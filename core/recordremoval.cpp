@@ -66,7 +66,8 @@ StashEdit RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, Recor
     return StashEdit{Outcome(), std::move(bytes)};
 }
 
-Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, RecordSpan record) {
+Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, RecordSpan record,
+                             ReplaceObserver *observer) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return Outcome::Failed(WriteResult::Missing, QStringLiteral("文件%1不存在。").arg(QuotedPath(path)));
     QByteArray current;
@@ -76,7 +77,7 @@ Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, Reco
     const StashEdit edit = RemoveRecordBytes(current, asRead, record, path);
     if (!edit.Result.ok())
         return edit.Result;
-    if (!ReplaceWholeFile(path, edit.Bytes, &reason))
+    if (!ReplaceWholeFile(path, edit.Bytes, &reason, observer))
         return Outcome::Failed(WriteResult::FileError, reason);
     return Outcome();
 }

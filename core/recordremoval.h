@@ -2,6 +2,7 @@
 
 #include "core/results.h"
 #include "core/stashedit.h"
+#include "core/wholefile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,7 +28,9 @@ StashEdit RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, Recor
 
 // Reads the stash file, removes the record by the rule above and replaces the
 // file in one rename. Missing when no ordinary file is at the path; FileError
-// when it cannot be read or replaced.
-Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, RecordSpan record);
+// when it cannot be read or replaced. The observer (a version store), when
+// given, is told right before and after the replace.
+Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, RecordSpan record,
+                             ReplaceObserver *observer = nullptr);
 
 } // namespace varnok

@@ -17,11 +17,11 @@ Outcome MissingFile(const QString &path) {
     return Outcome::Failed(WriteResult::Missing, QStringLiteral("文件%1不存在。").arg(QuotedPath(path)));
 }
 
-Outcome Replace(const QString &path, const StashEdit &edit) {
+Outcome Replace(const QString &path, const StashEdit &edit, ReplaceObserver *observer) {
     if (!edit.Result.ok())
         return edit.Result;
     QString reason;
-    if (!ReplaceWholeFile(path, edit.Bytes, &reason))
+    if (!ReplaceWholeFile(path, edit.Bytes, &reason, observer))
         return Outcome::Failed(WriteResult::FileError, reason);
     return Outcome();
 }
@@ -40,7 +40,7 @@ bool ReadFileStart(const QString &path, QByteArray *bytes, QString *reason) {
 
 } // namespace
 
-Outcome ResetStashFile(const QString &path) {
+Outcome ResetStashFile(const QString &path, ReplaceObserver *observer) {
     if (path.isEmpty())
         return Outcome::Failed(WriteResult::NoPath, QString());
     if (!IsOrdinaryFile(path))
@@ -49,10 +49,10 @@ Outcome ResetStashFile(const QString &path) {
     QString reason;
     if (!ReadFileStart(path, &start, &reason))
         return Outcome::Failed(WriteResult::FileError, reason);
-    return Replace(path, ResetStashBytes(start, path));
+    return Replace(path, ResetStashBytes(start, path), observer);
 }
 
-Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request) {
+Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request, ReplaceObserver *observer) {
     if (!IsOrdinaryFile(path))
         return MissingFile(path);
     const Outcome checked = CheckAppendRequest(request);
@@ -63,18 +63,28 @@ Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request) {
     QString reason;
     if (!ReadWholeFile(path, &bytes, &reason))
         return Outcome::Failed(WriteResult::FileError, reason);
-    return Replace(path, AppendToStash(std::move(bytes), request, path));
+    return Replace(path, AppendToStash(std::move(bytes), request, path), observer);
 }
 
 WriteResult ResetStash(const QString &path, QString *reason) {
     return Report(ResetStashFile(path), reason);
 }
 
+WriteResult ResetStash(const QString &path, QString *reason, ReplaceObserver *observer) {
+    return Report(ResetStashFile(path, observer), reason);
+}
+
 WriteResult AppendCopies(const QString &path, const QString &itemText, int n, int itemW, int itemH,
                          int startX, int startY, QString *reason) {
-    return Report(
-        AppendCopiesToFile(path, AppendRequest{itemText, n, ItemSize{itemW, itemH}, Cell{startX, startY}}),
-        reason);
+    return AppendCopies(path, itemText, n, itemW, itemH, startX, startY, reason, nullptr);
+}
+
+WriteResult AppendCopies(const QString &path, const QString &itemText, int n, int itemW, int itemH,
+                         int startX, int startY, QString *reason, ReplaceObserver *observer) {
+    return Report(AppendCopiesToFile(path,
+                                     AppendRequest{itemText, n, ItemSize{itemW, itemH}, Cell{startX, startY}},
+                                     observer),
+                  reason);
 }
 
 } // namespace varnok

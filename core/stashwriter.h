@@ -2,6 +2,7 @@
 
 #include "core/results.h"
 #include "core/stashedit.h"
+#include "core/wholefile.h"
 
 #include <QString>
 
@@ -18,8 +19,14 @@ WriteResult ResetStash(const QString &path, QString *reason = nullptr);
 WriteResult AppendCopies(const QString &path, const QString &itemText, int n, int itemW, int itemH,
                          int startX, int startY, QString *reason = nullptr);
 
+// The same, telling the observer (a version store) right before and after the replace.
+WriteResult ResetStash(const QString &path, QString *reason, ReplaceObserver *observer);
+WriteResult AppendCopies(const QString &path, const QString &itemText, int n, int itemW, int itemH,
+                         int startX, int startY, QString *reason, ReplaceObserver *observer);
+
 // The same two operations with the one result shape.
-Outcome ResetStashFile(const QString &path);
-Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request);
+Outcome ResetStashFile(const QString &path, ReplaceObserver *observer = nullptr);
+Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request,
+                           ReplaceObserver *observer = nullptr);
 
 } // namespace varnok

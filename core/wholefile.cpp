@@ -66,17 +66,38 @@ bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason) {
     return Fail(reason, QStringLiteral("无法读取文件%1：%2").arg(QuotedPath(path), file.errorString()));
 }
 
-bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason) {
+bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason,
+                      ReplaceObserver *observer) {
     QSaveFile file(path);
-    // A writable file in a folder that the user may not write to cannot get a
-    // temporary file beside it; there it is written in place, as the only way
-    // the write can happen. Every check has passed by now.
-    file.setDirectWriteFallback(true);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WriteAll(file, bytes)) {
-        KeepOwnerAndMode(file, path);
-        if (file.commit())
-            return true;
+    bool told = false; // the observer heard of the replace and let it go ahead
+    const auto tell = [&](ReplaceKind kind) {
+        told = !observer || observer->BeforeReplace(path, kind, reason);
+        return told;
+    };
+    bool opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (!opened) {
+        // A writable file in a folder that the user may not write to cannot get
+        // a temporary file beside it; there it is written in place, as the only
+        // way the write can happen. Every check has passed by now. Opening it
+        // empties it, so the observer hears of it first.
+        if (!tell(ReplaceKind::InPlace))
+            return false;
+        file.setDirectWriteFallback(true);
+        opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
+    bool replaced = false;
+    if (opened && WriteAll(file, bytes)) {
+        KeepOwnerAndMode(file, path);
+        if (!told && !tell(ReplaceKind::Rename)) {
+            file.cancelWriting();
+            return false;
+        }
+        replaced = file.commit();
+    }
+    if (observer && told)
+        observer->AfterReplace(path, replaced);
+    if (replaced)
+        return true;
     return Fail(reason, QStringLiteral("无法写入文件%1：%2").arg(QuotedPath(path), file.errorString()));
 }
 

@@ -8,6 +8,25 @@ namespace varnok {
 // The path as the user sees it, in quotation marks, for messages.
 QString QuotedPath(const QString &path);
 
+// How the new content takes the old content's place.
+enum class ReplaceKind {
+    Rename,  // a new file is renamed over the old one: the old file's inode stays as it was
+    InPlace, // the old file itself is overwritten: whatever shares its inode changes with it
+};
+
+// Told about a replace when it really happens. BeforeReplace runs after every
+// check of the write has passed, immediately before the old content goes (for
+// a rename once the new content is ready beside the file, for a write in place
+// before the file is opened); returning false stops the write and leaves the
+// file as it was, with *reason saying why. AfterReplace follows every
+// BeforeReplace that returned true and tells whether the replace succeeded.
+class ReplaceObserver {
+public:
+    virtual ~ReplaceObserver() = default;
+    virtual bool BeforeReplace(const QString &target, ReplaceKind kind, QString *reason) = 0;
+    virtual void AfterReplace(const QString &target, bool replaced) = 0;
+};
+
 // Reads the whole file. False when it cannot be read, with *reason naming the
 // file and the system's cause.
 bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason);
@@ -18,7 +37,9 @@ bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason);
 // link is replaced and the link stays; the new file keeps the old one's owner,
 // group and mode. Where no temporary file can be made beside a writable file
 // (its folder is not writable), the file is written in place in one write.
-// False with *reason on failure.
-bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason);
+// False with *reason on failure. The observer, when given, is told right
+// before and after the replace.
+bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason,
+                      ReplaceObserver *observer = nullptr);
 
 } // namespace varnok

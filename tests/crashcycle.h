@@ -48,23 +48,25 @@ inline QList<DatabaseRecord> DatabaseRecordsB() {
     return QList<DatabaseRecord>(60000, record); // about 4 MB
 }
 
-inline bool StashStep(const QString &path, int step) {
+inline bool StashStep(const QString &path, int step, ReplaceObserver *observer) {
     switch (step) {
     case 0:
-        return ResetStash(path) == WriteResult::Done;
+        return ResetStash(path, nullptr, observer) == WriteResult::Done;
     // Copies are records only within rows 0-11 and an item text holds at most
     // 16383 bytes, so the files grow by long items rather than by many.
     case 1: // about 1.6 MB
-        return AppendCopies(path, BigItem(16000, '\x5A'), 100, 1, 1, 0, 0) == WriteResult::Done;
+        return AppendCopies(path, BigItem(16000, '\x5A'), 100, 1, 1, 0, 0, nullptr, observer) ==
+               WriteResult::Done;
     default: // about 1.9 MB more
-        return AppendCopies(path, BigItem(16000, '\x3C'), 120, 1, 1, 0, 0) == WriteResult::Done;
+        return AppendCopies(path, BigItem(16000, '\x3C'), 120, 1, 1, 0, 0, nullptr, observer) ==
+               WriteResult::Done;
     }
 }
 
-inline bool DatabaseStep(const QString &path, int step) {
+inline bool DatabaseStep(const QString &path, int step, ReplaceObserver *observer) {
     if (step == 0)
-        return WriteDatabaseFile(path, DatabaseTextA());
-    return SaveDatabaseFile(path, DatabaseRecordsB());
+        return WriteDatabaseFile(path, DatabaseTextA(), nullptr, observer);
+    return SaveDatabaseFile(path, DatabaseRecordsB(), nullptr, observer);
 }
 
 // Brings the file to the content after step 0, from which the cycle starts.
@@ -74,12 +76,13 @@ inline bool Prepare(Target target, const QString &path) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("JM\0\0", 4) != 4)
             return false;
     }
-    return target == Target::Stash ? StashStep(path, 0) : DatabaseStep(path, 0);
+    return target == Target::Stash ? StashStep(path, 0, nullptr) : DatabaseStep(path, 0, nullptr);
 }
 
-// Runs one step; afterwards the file holds the content numbered step.
-inline bool RunStep(Target target, const QString &path, int step) {
-    return target == Target::Stash ? StashStep(path, step) : DatabaseStep(path, step);
+// Runs one step; afterwards the file holds the content numbered step. The
+// observer, a version store, keeps the content each step replaces.
+inline bool RunStep(Target target, const QString &path, int step, ReplaceObserver *observer = nullptr) {
+    return target == Target::Stash ? StashStep(path, step, observer) : DatabaseStep(path, step, observer);
 }
 
 } // namespace varnok::crashcycle

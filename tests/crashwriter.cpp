@@ -1,7 +1,9 @@
 // The child process of test_crashconsistency: rewrites one file over and
-// over until it is killed.
-//   crashwriter stash|database PATH FIRST-STEP
+// over until it is killed, keeping each replaced content in a version store.
+//   crashwriter stash|database PATH FIRST-STEP VERSIONS-ROOT link|copy
 #include "tests/crashcycle.h"
+
+#include "core/versionstore.h"
 
 #include <QElapsedTimer>
 
@@ -12,18 +14,21 @@
 using varnok::crashcycle::Target;
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s stash|database PATH FIRST-STEP\n", argv[0]);
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: %s stash|database PATH FIRST-STEP VERSIONS-ROOT link|copy\n", argv[0]);
         return 2;
     }
     const Target target = std::strcmp(argv[1], "stash") == 0 ? Target::Stash : Target::Database;
     const QString path = QString::fromLocal8Bit(argv[2]);
     const int steps = varnok::crashcycle::StepCount(target);
+    varnok::VersionStore store(QString::fromLocal8Bit(argv[4]), std::strcmp(argv[5], "copy") == 0
+                                                                    ? varnok::KeepMethod::AlwaysCopy
+                                                                    : varnok::KeepMethod::LinkWherePossible);
     // Never outlive a test that died before killing us.
     QElapsedTimer alive;
     alive.start();
     for (int step = std::atoi(argv[3]) % steps; alive.elapsed() < 60000; step = (step + 1) % steps) {
-        if (!varnok::crashcycle::RunStep(target, path, step)) {
+        if (!varnok::crashcycle::RunStep(target, path, step, &store)) {
             std::fprintf(stderr, "step %d failed on %s\n", step, argv[2]);
             return 1;
         }

@@ -1,7 +1,10 @@
 // A writer killed with SIGKILL at any moment must leave the stash file or the
 // database file whole: the complete old content or the complete new one, and
-// nothing beside it that the open dialog would offer as a second stash.
+// nothing beside it that the open dialog would offer as a second stash. Every
+// version it kept of an earlier content is complete too.
 #include "tests/crashcycle.h"
+
+#include "core/versionstore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -81,12 +85,16 @@ private slots:
 
 void TestCrashConsistency::killedWriterLeavesWholeFile_data() {
     QTest::addColumn<QString>("target");
-    QTest::newRow("stash through ResetStash and AppendCopies") << QStringLiteral("stash");
-    QTest::newRow("database through WriteDatabaseFile and SaveDatabaseFile") << QStringLiteral("database");
+    QTest::addColumn<QString>("keep"); // how the versions are kept: hard links or copies
+    QTest::newRow("stash through ResetStash and AppendCopies, versions linked")
+        << QStringLiteral("stash") << QStringLiteral("link");
+    QTest::newRow("database through WriteDatabaseFile and SaveDatabaseFile, versions copied")
+        << QStringLiteral("database") << QStringLiteral("copy");
 }
 
 void TestCrashConsistency::killedWriterLeavesWholeFile() {
     QFETCH(QString, target);
+    QFETCH(QString, keep);
     const Target t = TargetNamed(target);
     constexpr int Kills = 200;
     constexpr qint64 BudgetMs = 25000; // keeps a slow (sanitizer) build well inside the test timeout
@@ -98,6 +106,10 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(FileName(t));
     QVERIFY(Prepare(t, path));
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const varnok::VersionStore store(data.filePath(QStringLiteral("versions")));
+    QSet<QString> wholeVersions; // a version never changes once present: each is hashed once
 
     const quint32 seed = QRandomGenerator::system()->generate();
     QRandomGenerator random(seed);
@@ -112,7 +124,8 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
     budget.start();
     for (; kills < Kills && budget.elapsed() < BudgetMs; ++kills) {
         QProcess child;
-        child.start(QStringLiteral(CRASHWRITER), {target, path, QString::number((state + 1) % StepCount(t))});
+        child.start(QStringLiteral(CRASHWRITER),
+                    {target, path, QString::number((state + 1) % StepCount(t)), store.Root(), keep});
         QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
         QThread::usleep(random.bounded(windowUs));
         insideWrite += WritingInto(child.processId(), dir.path(), path) ? 1 : 0;
@@ -127,6 +140,16 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
                                             .arg(seed)
                                             .arg(path)));
         ++seen[state];
+        for (const varnok::KeptVersion &version : store.Versions(path)) {
+            if (wholeVersions.contains(version.Path))
+                continue;
+            QVERIFY2(legal.contains(FileHash(version.Path)),
+                     qPrintable(QStringLiteral("kill %1 (seed %2) left the version %3 incomplete")
+                                    .arg(kills + 1)
+                                    .arg(seed)
+                                    .arg(version.Path)));
+            wholeVersions.insert(version.Path);
+        }
         for (const QString &stray : StrayEntries(dir.path(), FileName(t))) {
             // The open dialog lists "*.vlk" only: a leftover must never look like a stash.
             QVERIFY2(!stray.endsWith(QLatin1String(".vlk"), Qt::CaseInsensitive), qPrintable(stray));
@@ -137,13 +160,15 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
         }
     }
     qInfo("%s: %d kills (seed %u), %d inside a write; contents after them per step: %s; "
-          "leftover temporary files: %lld %s",
+          "%lld whole versions checked; leftover temporary files: %lld %s",
           qPrintable(target), kills, seed, insideWrite,
           qPrintable(QString::number(seen[0]) + u'/' + QString::number(seen[1]) +
                      (seen.size() > 2 ? u'/' + QString::number(seen[2]) : QString())),
-          qlonglong(strays.size()), qPrintable(strays.join(QStringLiteral(", "))));
+          qlonglong(wholeVersions.size()), qlonglong(strays.size()),
+          qPrintable(strays.join(QStringLiteral(", "))));
     // Without kills inside a write the test would prove nothing.
     QVERIFY(insideWrite > 0);
+    QVERIFY(!wholeVersions.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCrashConsistency)

@@ -7,7 +7,6 @@
 using namespace varnok;
 using namespace varnok::test;
 
-
 namespace {
 
 struct Expected {

@@ -102,9 +102,10 @@ inline ChildOutcome RunAsChild(const QStringList &args) {
 // reading; the destructor makes the folder writable again so that it can be removed.
 class ChildFolder {
 public:
-    ChildFolder(const QString &tmp, bool writable) : m_path(tmp + QStringLiteral("/child")) {
-        m_ok = ::chmod(QFile::encodeName(tmp).constData(), 0755) == 0 &&
-               QDir(tmp).mkdir(QStringLiteral("child")) && GiveToChild(m_path, writable ? 0755 : 0555);
+    ChildFolder(const QString &tmp, bool writable, const QString &name = QStringLiteral("child"))
+        : m_path(tmp + u'/' + name) {
+        m_ok = ::chmod(QFile::encodeName(tmp).constData(), 0755) == 0 && QDir(tmp).mkdir(name) &&
+               GiveToChild(m_path, writable ? 0755 : 0555);
     }
     ~ChildFolder() { ::chmod(QFile::encodeName(m_path).constData(), 0755); }
     ChildFolder(const ChildFolder &) = delete;

@@ -1,0 +1,305 @@
+#include "core/versionstore.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnok {
+
+namespace {
+
+const QString PathFileName = QStringLiteral("path.txt");
+const QString StampFileName = QStringLiteral("last-write.txt");
+const QString StampTempName = QStringLiteral(".last-write.tmp");
+// "yyyyMMdd-HHmmss-zzz-NN": the time the version was kept (UTC) and a number
+// telling apart versions kept in the same millisecond. Fixed width, so the
+// names sort in time order.
+constexpr qsizetype StampLength = 22;
+// A leftover of an interrupted copy is removed once it is this old: a younger
+// one may belong to a copy that another running Varnok is making.
+constexpr qint64 LeftoverAgeSeconds = 3600;
+
+bool Fail(QString *reason, const QString &text) {
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+QString SystemCause() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file the write really replaces: a symbolic link is followed to its
+// target, so a stash reached through a link and directly shares one history.
+QString CanonicalTarget(const QString &file) {
+    const QFileInfo info(file);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
+}
+
+// Creates the folder and its missing parents, readable by the user only.
+bool MakeFolder(const QString &path, QString *cause) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath() && !MakeFolder(parent, cause))
+        return false;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0 ||
+        (errno == EEXIST && QFileInfo(path).isDir()))
+        return true;
+    *cause = SystemCause();
+    return false;
+}
+
+bool WriteAll(QSaveFile &file, const QByteArray &bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// Writes a new file whole or not at all: under a temporary name first, then renamed.
+bool WriteNewFile(const QString &path, const QByteArray &bytes, QString *cause) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WriteAll(file, bytes) && file.commit())
+        return true;
+    *cause = file.errorString();
+    return false;
+}
+
+bool CopyFile(const QString &source, const QString &target, QString *cause) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *cause = in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        *cause = in.errorString();
+        return false;
+    }
+    return WriteNewFile(target, bytes, cause);
+}
+
+// Whoever browses the store can tell from this file which file a folder belongs to.
+bool RecordOwner(const QString &folder, const QString &target, QString *cause) {
+    const QString path = folder + u'/' + PathFileName;
+    return QFileInfo::exists(path) || WriteNewFile(path, target.toUtf8() + '\n', cause);
+}
+
+bool HasStamp(QStringView name) {
+    if (name.size() < StampLength || name[8] != u'-' || name[15] != u'-' || name[19] != u'-')
+        return false;
+    for (const qsizetype i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 16, 17, 18, 20, 21})
+        if (name[i] < u'0' || name[i] > u'9')
+            return false;
+    return true;
+}
+
+QDateTime StampTime(QStringView name) {
+    if (!HasStamp(name))
+        return QDateTime();
+    const QDate date(name.first(4).toInt(), name.sliced(4, 2).toInt(), name.sliced(6, 2).toInt());
+    const QTime time(name.sliced(9, 2).toInt(), name.sliced(11, 2).toInt(), name.sliced(13, 2).toInt(),
+                     name.sliced(16, 3).toInt());
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// A version's name is the stamp, optionally followed by the file's own
+// suffix; a copy's temporary file carries a further suffix and is no version.
+bool IsVersionName(const QString &name) {
+    if (!HasStamp(name))
+        return false;
+    const QStringView rest = QStringView(name).sliced(StampLength);
+    return rest.isEmpty() || (rest.startsWith(u'.') && rest.count(u'.') == 1);
+}
+
+// Every file name in the folder, in no particular order (sorting by the file
+// system's names would look up each file).
+QStringList FileNames(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+}
+
+// Newest first.
+void SortVersionNames(QStringList &names) {
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return QStringView(a).first(StampLength) > QStringView(b).first(StampLength);
+    });
+}
+
+QStringList VersionNames(const QString &folder) {
+    QStringList names = FileNames(folder);
+    names.removeIf([](const QString &name) { return !IsVersionName(name); });
+    SortVersionNames(names);
+    return names;
+}
+
+QString VersionName(const QDateTime &time, int number, const QString &suffix) {
+    QString name = time.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz-")) +
+                   QString::number(number).rightJustified(2, u'0');
+    return suffix.isEmpty() ? name : name + u'.' + suffix;
+}
+
+struct Stamp {
+    qint64 Size = -1;
+    qint64 ModifiedNs = -1;
+    friend bool operator==(const Stamp &, const Stamp &) = default;
+};
+
+Stamp StampOf(const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return Stamp();
+    return Stamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+QString VersionStore::UserRoot() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/versions");
+}
+
+VersionStore::VersionStore(const QString &root, KeepMethod method) : m_root(root), m_method(method) {}
+
+QString VersionStore::FolderOfTarget(const QString &target) const {
+    const QByteArray hash = QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return m_root + u'/' + QFileInfo(target).fileName() + u'-' + QString::fromLatin1(hash.left(12));
+}
+
+QString VersionStore::FolderFor(const QString &file) const {
+    return FolderOfTarget(CanonicalTarget(file));
+}
+
+QList<KeptVersion> VersionStore::Versions(const QString &file) const {
+    const QString folder = FolderFor(file);
+    QList<KeptVersion> versions;
+    for (const QString &name : VersionNames(folder)) {
+        const QString path = folder + u'/' + name;
+        versions.append(KeptVersion{path, StampTime(name), QFileInfo(path).size()});
+    }
+    return versions;
+}
+
+bool VersionStore::ChangedSinceLastWrite(const QString &file) const {
+    const QString target = CanonicalTarget(file);
+    QFile stampFile(FolderOfTarget(target) + u'/' + StampFileName);
+    if (!stampFile.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = stampFile.readAll().trimmed().split(' ');
+    bool sizeOk = false;
+    bool timeOk = false;
+    const Stamp written{fields.value(0).toLongLong(&sizeOk), fields.value(1).toLongLong(&timeOk)};
+    return sizeOk && timeOk && fields.size() == 2 && !(StampOf(target) == written);
+}
+
+bool VersionStore::Restore(const QString &file, const KeptVersion &version, QString *reason) {
+    QByteArray bytes;
+    return ReadWholeFile(version.Path, &bytes, reason) && ReplaceWholeFile(file, bytes, reason, this);
+}
+
+bool VersionStore::BeforeReplace(const QString &target, ReplaceKind kind, QString *reason) {
+    m_justKept.clear();
+    m_target = CanonicalTarget(target);
+    return KeepVersion(target, kind, reason);
+}
+
+void VersionStore::AfterReplace(const QString &, bool replaced) {
+    if (!replaced) {
+        if (!m_justKept.isEmpty())
+            QFile::remove(m_justKept);
+        m_justKept.clear();
+        return;
+    }
+    m_justKept.clear();
+    // Remembered so that an undo can tell whether another program wrote the
+    // file since; losing it only loses that warning, so failures are ignored.
+    // Fixed width and written over the old stamp without truncating it: one
+    // small write that needs no temporary file, and a torn one does not parse.
+    const QString folder = FolderOfTarget(m_target);
+    const Stamp stamp = StampOf(m_target);
+    QString cause;
+    if (stamp.Size < 0 || !MakeFolder(folder, &cause))
+        return;
+    const QByteArray line = QByteArray::number(stamp.Size).rightJustified(20, '0') + ' ' +
+                            QByteArray::number(stamp.ModifiedNs).rightJustified(20, '0') + '\n';
+    const int fd = ::open(QFile::encodeName(folder + u'/' + StampFileName).constData(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, line.constData(), size_t(line.size()), 0);
+    ::close(fd);
+}
+
+bool VersionStore::KeepVersion(const QString &file, ReplaceKind kind, QString *reason) {
+    const QString &target = m_target;
+    if (!QFileInfo(target).isFile())
+        return true; // a new file: nothing is replaced
+    const QString folder = FolderOfTarget(target);
+    const auto refuse = [&](const QString &cause) {
+        return Fail(reason, QStringLiteral("无法在历史版本文件夹%1中保留%2的旧版本：%3。文件没有改动。")
+                                .arg(QuotedPath(folder), QuotedPath(file), cause));
+    };
+    QString cause;
+    if (!MakeFolder(folder, &cause) || !RecordOwner(folder, target, &cause))
+        return refuse(cause);
+    // A link would share the inode that an in-place write is about to overwrite.
+    const bool link = kind == ReplaceKind::Rename && m_method == KeepMethod::LinkWherePossible;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString suffix = QFileInfo(target).suffix();
+    for (int number = 0; number < 100; ++number) {
+        const QString path = folder + u'/' + VersionName(now, number, suffix);
+        if (link && ::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0) {
+            m_justKept = path;
+            break;
+        }
+        if (link && errno == EEXIST)
+            continue;
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            continue;
+        // No link here (another file system, no hard links, not allowed): a copy.
+        if (!CopyFile(target, path, &cause))
+            return refuse(cause);
+        m_justKept = path;
+        break;
+    }
+    if (m_justKept.isEmpty())
+        return refuse(QStringLiteral("同一时刻的版本过多"));
+    Prune(folder);
+    return true;
+}
+
+// Keeps the newest MaxVersions versions; older ones go oldest first.
+void VersionStore::Prune(const QString &folder) const {
+    QStringList versions;
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-LeftoverAgeSeconds);
+    for (const QString &name : FileNames(folder)) {
+        if (IsVersionName(name))
+            versions.append(name);
+        else if (name != PathFileName && name != StampFileName &&
+                 QFileInfo(folder + u'/' + name).lastModified() < old)
+            QFile::remove(folder + u'/' + name);
+    }
+    SortVersionNames(versions);
+    for (qsizetype i = versions.size() - 1; i >= MaxVersions; --i)
+        QFile::remove(folder + u'/' + versions[i]);
+}
+
+} // namespace varnok

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/wholefile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace varnok {
+
+// One earlier content of a file, as the version store keeps it.
+struct KeptVersion {
+    QString Path;   // the version's own file inside the store
+    QDateTime Time; // when the content was kept, that is when a write replaced it (UTC)
+    qint64 Size = 0;
+};
+
+// How a version is kept when the old file is replaced by a rename.
+enum class KeepMethod {
+    LinkWherePossible, // a hard link to the old file, a copy where no link can be made
+    AlwaysCopy,        // always a copy
+};
+
+// Keeps the content a write is about to replace, so that the write can be
+// undone. Each file has a folder of its own below the root, named after the
+// file and a short hash of its full path, holding the newest MaxVersions
+// versions. A version is complete whenever it is present: it is a hard link
+// (made in one step) or a copy written under a temporary name and renamed.
+// If a version cannot be kept, the write it belongs to does not happen.
+class VersionStore : public ReplaceObserver {
+public:
+    static constexpr int MaxVersions = 50;
+
+    // The root in the user's data folder (QStandardPaths::AppLocalDataLocation).
+    static QString UserRoot();
+
+    explicit VersionStore(const QString &root = UserRoot(),
+                          KeepMethod method = KeepMethod::LinkWherePossible);
+
+    QString Root() const { return m_root; }
+
+    // The folder that holds the versions of the file; it may not exist yet.
+    QString FolderFor(const QString &file) const;
+
+    // The versions of the file, newest first.
+    QList<KeptVersion> Versions(const QString &file) const;
+
+    // True when the file's size or modification time differs from what
+    // Varnok's last write left there; false when they agree or nothing is known.
+    bool ChangedSinceLastWrite(const QString &file) const;
+
+    // Writes the version's content as the file's whole content. Like every
+    // write through the store, the content it replaces is kept first.
+    bool Restore(const QString &file, const KeptVersion &version, QString *reason = nullptr);
+
+    bool BeforeReplace(const QString &target, ReplaceKind kind, QString *reason) override;
+    void AfterReplace(const QString &target, bool replaced) override;
+
+private:
+    QString FolderOfTarget(const QString &target) const;
+    bool KeepVersion(const QString &file, ReplaceKind kind, QString *reason);
+    void Prune(const QString &folder) const;
+
+    QString m_root;
+    KeepMethod m_method;
+    QString m_target;   // the file the replace under way really replaces, links followed
+    QString m_justKept; // the version kept for the replace under way, dropped if it fails
+};
+
+} // namespace varnok

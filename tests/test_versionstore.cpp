@@ -1,0 +1,420 @@
+#include "core/versionstore.h"
+
+#include "core/itemdatabase.h"
+#include "core/recordremoval.h"
+#include "core/stashwriter.h"
+#include "tests/filesizelimit.h"
+#include "tests/stashfixtures.h"
+#include "tests/unprivilegedchild.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace varnok;
+using namespace varnok::test;
+
+Q_DECLARE_METATYPE(varnok::KeepMethod)
+
+namespace {
+
+const QByteArray Bom("\xEF\xBB\xBF");
+
+ino_t Inode(const QString &path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The contents of the file's versions, newest first.
+QList<QByteArray> KeptBytes(const VersionStore &store, const QString &file) {
+    QList<QByteArray> contents;
+    for (const KeptVersion &version : store.Versions(file))
+        contents.append(ReadBytes(version.Path));
+    return contents;
+}
+
+// One write through the store, as each caller in the program makes it.
+bool Write(const QString &op, const QString &path, VersionStore &store, QString *reason) {
+    if (op == u"reset")
+        return ResetStash(path, reason, &store) == WriteResult::Done;
+    if (op == u"append")
+        return AppendCopies(path, RuneText(), 1, 1, 1, 1, 0, reason, &store) == WriteResult::Done;
+    if (op == u"remove") // the second of two runes, at positions 15-24
+        return Report(RemoveRecordFromFile(path, ReadBytes(path), {15, 24}, &store), reason) ==
+               WriteResult::Done;
+    if (op == u"savedb")
+        return SaveDatabaseFile(path, {{QStringLiteral("盾"), QStringLiteral("2X2"), QString(), RuneText()}},
+                                reason, &store);
+    if (op == u"writedb")
+        return WriteDatabaseFile(path, QStringLiteral("x|1X1|y|00\r\n"), reason, &store);
+    QByteArray bytes = QByteArray("replace ") + op.toUtf8();
+    return ReplaceWholeFile(path, bytes, reason, &store);
+}
+
+} // namespace
+
+class TestVersionStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void writeKeepsReplacedBytes_data();
+    void writeKeepsReplacedBytes();
+    void inPlaceReplaceKeepsACopy();
+    void failedReplaceDropsItsVersion();
+    void refusedWriteKeepsNothing_data();
+    void refusedWriteKeepsNothing();
+    void restoreAndRestoreOfRestore();
+    void boundRemovesOldest();
+    void sameNameInTwoFoldersKeepsTwoHistories();
+    void symbolicLinkSharesTheTargetsHistory();
+    void changedSinceLastWrite_data();
+    void changedSinceLastWrite();
+    void asUnprivilegedUser_data();
+    void asUnprivilegedUser();
+    void fullDiskWhileCopyingRefusesWrite();
+
+private:
+    QTemporaryDir m_data; // the user's data folder for the whole run
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestVersionStore::initTestCase() {
+    QVERIFY(m_data.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    QCoreApplication::setApplicationName(QStringLiteral("Varnok"));
+    QCOMPARE(VersionStore::UserRoot(), m_data.path() + QStringLiteral("/Varnok/versions"));
+}
+
+void TestVersionStore::init() {
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    QDir(VersionStore::UserRoot()).removeRecursively();
+}
+
+void TestVersionStore::writeKeepsReplacedBytes_data() {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<KeepMethod>("method");
+
+    const QByteArray stash = Stash(1, Rune(0, 0));
+    const QByteArray db = Bom + "a|1X1|b|00\r\n";
+    const QString vlk = QStringLiteral("stash.vlk");
+    const QString txt = QStringLiteral("database.txt");
+    for (const KeepMethod method : {KeepMethod::LinkWherePossible, KeepMethod::AlwaysCopy}) {
+        const char *how = method == KeepMethod::AlwaysCopy ? "copy" : "link";
+        QTest::addRow("reset, %s", how) << "reset" << vlk << stash << Stash(0) << method;
+        QTest::addRow("append, %s", how)
+            << "append" << vlk << stash << Stash(2, Rune(0, 0) + Rune(1, 0)) << method;
+        QTest::addRow("record removal, %s", how)
+            << "remove" << vlk << Stash(2, Rune(0, 0) + Rune(1, 0)) << Stash(1, Rune(0, 0)) << method;
+        QTest::addRow("database save, %s", how)
+            << "savedb" << txt << db << Bom + QStringLiteral("盾|2X2||1000A0000500F87CEF03\r\n").toUtf8()
+            << method;
+        QTest::addRow("database write, %s", how) << "writedb" << txt << db << Bom + "x|1X1|y|00\r\n"
+                                                 << method;
+    }
+    QTest::newRow("empty file, link")
+        << "other" << vlk << QByteArray() << QByteArray("replace other") << KeepMethod::LinkWherePossible;
+}
+
+// The version holds exactly the bytes the write replaced: the old file itself
+// (same inode) where a link is possible, a copy (another inode) where asked.
+void TestVersionStore::writeKeepsReplacedBytes() {
+    QFETCH(QString, op);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(KeepMethod, method);
+    const QString path = m_dir->filePath(fileName);
+    QVERIFY(WriteBytes(path, before));
+    const ino_t oldInode = Inode(path);
+    VersionStore store(VersionStore::UserRoot(), method);
+
+    QString reason;
+    QVERIFY2(Write(op, path, store, &reason), qPrintable(reason));
+    QCOMPARE(ReadBytes(path), after);
+    const QList<KeptVersion> versions = store.Versions(path);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(ReadBytes(versions[0].Path), before);
+    QCOMPARE(versions[0].Size, before.size());
+    QCOMPARE(Inode(versions[0].Path) == oldInode, method == KeepMethod::LinkWherePossible);
+    QVERIFY(qAbs(versions[0].Time.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+    QCOMPARE(QFileInfo(versions[0].Path).path(), store.FolderFor(path));
+    QCOMPARE(ReadBytes(store.FolderFor(path) + QStringLiteral("/path.txt")), path.toUtf8() + '\n');
+    QCOMPARE(Entries(m_dir->path()), QStringList{fileName});
+}
+
+// A write in place overwrites the old inode, so a link would change with it.
+void TestVersionStore::inPlaceReplaceKeepsACopy() {
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, Stash(1, Rune(0, 0))));
+    VersionStore store;
+    QString reason;
+    QVERIFY2(store.BeforeReplace(path, ReplaceKind::InPlace, &reason), qPrintable(reason));
+    QVERIFY(WriteBytes(path, Stash(0)));
+    store.AfterReplace(path, true);
+    QCOMPARE(KeptBytes(store, path), QList<QByteArray>{Stash(1, Rune(0, 0))});
+}
+
+// A replace that fails after its version was kept must not leave a version
+// of a write that never happened.
+void TestVersionStore::failedReplaceDropsItsVersion() {
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, Stash(0)));
+    VersionStore store;
+    QString reason;
+    QVERIFY(store.BeforeReplace(path, ReplaceKind::Rename, &reason));
+    QCOMPARE(store.Versions(path).size(), 1);
+    store.AfterReplace(path, false);
+    QVERIFY(store.Versions(path).isEmpty());
+}
+
+void TestVersionStore::refusedWriteKeepsNothing_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("itemText");
+    QTest::addColumn<int>("room");
+
+    const QByteArray stash = Stash(1, Rune(0, 0));
+    QTest::newRow("odd item text") << stash << QStringLiteral("123") << -1;
+    QTest::newRow("not hexadecimal") << stash << QStringLiteral("1000A0000500F87CEFZZ") << -1;
+    QTest::newRow("not a stash file") << QByteArray("no stash") << RuneText() << -1;
+    QTest::newRow("count would overflow") << Stash(32767, Rune(0, 0)) << RuneText() << -1;
+    QTest::newRow("new content does not fit on the disk") << stash << RuneText() << 20;
+}
+
+// Versions are kept for writes that happen, not for refusals.
+void TestVersionStore::refusedWriteKeepsNothing() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, itemText);
+    QFETCH(int, room);
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, before));
+    VersionStore store;
+    WriteResult result = WriteResult::Done;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (room >= 0)
+            QVERIFY(limit.emplace(rlim_t(room)).active());
+        result = AppendCopies(path, itemText, 2, 1, 1, 0, 0, nullptr, &store);
+    }
+    QVERIFY(result != WriteResult::Done);
+    QCOMPARE(ReadBytes(path), before);
+    QVERIFY(store.Versions(path).isEmpty());
+}
+
+// A restore is a write like the others: what it replaces is kept, so the
+// restore itself can be taken back.
+void TestVersionStore::restoreAndRestoreOfRestore() {
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    const QByteArray original = Stash(2, Rune(0, 0) + Rune(5, 5));
+    QVERIFY(WriteBytes(path, original));
+    VersionStore store;
+    QString reason;
+    QCOMPARE(ResetStash(path, &reason, &store), WriteResult::Done);
+
+    QVERIFY2(store.Restore(path, store.Versions(path).first(), &reason), qPrintable(reason));
+    QCOMPARE(ReadBytes(path), original);
+    QCOMPARE(KeptBytes(store, path), (QList<QByteArray>{Stash(0), original}));
+
+    QVERIFY2(store.Restore(path, store.Versions(path).first(), &reason), qPrintable(reason));
+    QCOMPARE(ReadBytes(path), Stash(0));
+    QCOMPARE(KeptBytes(store, path), (QList<QByteArray>{original, Stash(0), original}));
+}
+
+// Many writes in one millisecond still keep each version apart and in order;
+// beyond the bound the oldest go first.
+void TestVersionStore::boundRemovesOldest() {
+    const QString path = m_dir->filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(path, "content 0"));
+    VersionStore store;
+    const int writes = VersionStore::MaxVersions + 7;
+    for (int i = 1; i <= writes; ++i) {
+        QString reason;
+        QVERIFY2(ReplaceWholeFile(path, "content " + QByteArray::number(i), &reason, &store),
+                 qPrintable(reason));
+    }
+    QList<QByteArray> expected;
+    for (int i = writes - 1; i >= writes - VersionStore::MaxVersions; --i)
+        expected.append("content " + QByteArray::number(i));
+    QCOMPARE(KeptBytes(store, path), expected);
+    QCOMPARE(Entries(store.FolderFor(path)).size(),
+             VersionStore::MaxVersions + 2); // path.txt, last-write.txt
+}
+
+void TestVersionStore::sameNameInTwoFoldersKeepsTwoHistories() {
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("a")) &&
+            QDir(m_dir->path()).mkpath(QStringLiteral("b")));
+    const QString a = m_dir->filePath(QStringLiteral("a/stash.vlk"));
+    const QString b = m_dir->filePath(QStringLiteral("b/stash.vlk"));
+    QVERIFY(WriteBytes(a, Stash(1, Rune(1, 1))));
+    QVERIFY(WriteBytes(b, Stash(1, Rune(2, 2))));
+    VersionStore store;
+    QCOMPARE(ResetStash(a, nullptr, &store), WriteResult::Done);
+    QCOMPARE(ResetStash(b, nullptr, &store), WriteResult::Done);
+
+    QVERIFY(store.FolderFor(a) != store.FolderFor(b));
+    for (const QString &folder : {store.FolderFor(a), store.FolderFor(b)})
+        QVERIFY2(QFileInfo(folder).fileName().startsWith(QStringLiteral("stash.vlk-")), qPrintable(folder));
+    QCOMPARE(KeptBytes(store, a), QList<QByteArray>{Stash(1, Rune(1, 1))});
+    QCOMPARE(KeptBytes(store, b), QList<QByteArray>{Stash(1, Rune(2, 2))});
+    QCOMPARE(ReadBytes(store.FolderFor(b) + QStringLiteral("/path.txt")), b.toUtf8() + '\n');
+}
+
+// A hard link to a symbolic link would keep the link, not the content.
+void TestVersionStore::symbolicLinkSharesTheTargetsHistory() {
+    const QString target = m_dir->filePath(QStringLiteral("real.vlk"));
+    const QString link = m_dir->filePath(QStringLiteral("link.vlk"));
+    QVERIFY(WriteBytes(target, Stash(1, Rune(3, 3))));
+    QVERIFY(QFile::link(target, link));
+    VersionStore store;
+    QCOMPARE(ResetStash(link, nullptr, &store), WriteResult::Done);
+    QCOMPARE(AppendCopies(target, RuneText(), 1, 1, 1, 0, 0, nullptr, &store), WriteResult::Done);
+
+    QCOMPARE(store.FolderFor(link), store.FolderFor(target));
+    QCOMPARE(KeptBytes(store, link), (QList<QByteArray>{Stash(0), Stash(1, Rune(3, 3))}));
+    for (const KeptVersion &version : store.Versions(link))
+        QVERIFY(!QFileInfo(version.Path).isSymLink());
+    QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestVersionStore::changedSinceLastWrite_data() {
+    QTest::addColumn<QByteArray>("otherContent"); // null: no other program wrote
+    QTest::addColumn<bool>("sameTime");           // the other program kept the modification time
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("untouched since") << QByteArray() << false << false;
+    QTest::newRow("other size") << Stash(1, Rune(4, 4)) << false << true;
+    QTest::newRow("same size, other time") << QByteArray("JM\1\0", 4) << false << true;
+    QTest::newRow("same size and time") << QByteArray("JM\1\0", 4) << true << false;
+}
+
+void TestVersionStore::changedSinceLastWrite() {
+    QFETCH(QByteArray, otherContent);
+    QFETCH(bool, sameTime);
+    QFETCH(bool, changed);
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, Stash(1, Rune(0, 0))));
+    VersionStore store;
+    QVERIFY(!store.ChangedSinceLastWrite(path)); // no write of Varnok's yet: nothing known
+    QCOMPARE(ResetStash(path, nullptr, &store), WriteResult::Done);
+    struct stat written {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &written), 0);
+    if (!otherContent.isNull()) {
+        QVERIFY(WriteBytes(path, otherContent));
+        timespec times[2] = {written.st_atim, written.st_mtim};
+        if (!sameTime)
+            times[1].tv_sec -= 5;
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    QCOMPARE(store.ChangedSinceLastWrite(path), changed);
+}
+
+void TestVersionStore::asUnprivilegedUser_data() {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<int>("filesMode");   // the folder of the file written
+    QTest::addColumn<int>("dataMode");    // the user's data folder
+    QTest::addColumn<int>("versionMode"); // the file's version folder; 0: not made beforehand
+    QTest::addColumn<bool>("written");
+
+    for (const char *op : {"reset", "writedb", "replace"}) {
+        QTest::addRow("%s: nothing stops it", op) << op << 0755 << 0755 << 0 << true;
+        QTest::addRow("%s: data folder not writable", op) << op << 0755 << 0555 << 0 << false;
+        QTest::addRow("%s: version folder not writable", op) << op << 0755 << 0755 << 0555 << false;
+    }
+    // No temporary file beside the file: it is overwritten in place, so a
+    // hard link would change with it and the version must be a copy.
+    QTest::newRow("replace in place: version copied") << "replace" << 0555 << 0755 << 0 << true;
+    QTest::newRow("replace in place: data folder not writable") << "replace" << 0555 << 0555 << 0 << false;
+}
+
+// As a user whom the file system stops, a version that cannot be kept stops
+// the write: the reason names the folder, and the file stays as it was.
+void TestVersionStore::asUnprivilegedUser() {
+    QFETCH(QString, op);
+    QFETCH(int, filesMode);
+    QFETCH(int, dataMode);
+    QFETCH(int, versionMode);
+    QFETCH(bool, written);
+    if (const QString why = ChildUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    ChildFolder files(m_dir->path(), true);
+    ChildFolder data(m_dir->path(), true, QStringLiteral("data"));
+    QVERIFY(files.ok() && data.ok());
+    const QString path =
+        files.file(op == u"writedb" ? QStringLiteral("database.txt") : QStringLiteral("stash.vlk"));
+    const QByteArray before = Stash(1, Rune(0, 0));
+    QVERIFY(WriteBytes(path, before));
+    QVERIFY(GiveToChild(path, 0644));
+    const VersionStore store(data.file(QStringLiteral("versions")));
+    if (versionMode != 0) {
+        QVERIFY(QDir().mkpath(store.FolderFor(path)));
+        QVERIFY(GiveToChild(store.Root(), 0755));
+        QVERIFY(GiveToChild(store.FolderFor(path), mode_t(versionMode)));
+    }
+    QVERIFY(GiveToChild(data.path(), mode_t(dataMode)));
+    QVERIFY(GiveToChild(files.path(), mode_t(filesMode)));
+
+    QStringList args{QStringLiteral("--versions"), store.Root(), op, path};
+    if (op == u"writedb")
+        args.append(QStringLiteral("a|b|c|d\r\n"));
+    if (op == u"replace")
+        args.append(QString::fromLatin1(Stash(0).toHex()));
+    const ChildOutcome outcome = RunAsChild(args);
+    QVERIFY(GiveToChild(data.path(), 0755));
+    QVERIFY(GiveToChild(files.path(), 0755));
+    if (versionMode != 0)
+        QVERIFY(GiveToChild(store.FolderFor(path), 0755));
+    QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
+    const bool done = op == u"reset" ? WriteResult(outcome.Result) == WriteResult::Done : outcome.Result == 1;
+    QCOMPARE(done, written);
+    QCOMPARE(Entries(files.path()), QStringList{QFileInfo(path).fileName()});
+    if (written) {
+        QVERIFY(ReadBytes(path) != before);
+        QCOMPARE(KeptBytes(store, path), QList<QByteArray>{before});
+        return;
+    }
+    QVERIFY2(outcome.Reason.contains(QDir::toNativeSeparators(store.FolderFor(path))),
+             qPrintable(outcome.Reason));
+    QVERIFY2(outcome.Reason.contains(QStringLiteral("Permission denied")), qPrintable(outcome.Reason));
+    QCOMPARE(ReadBytes(path), before);
+    QVERIFY(store.Versions(path).isEmpty());
+}
+
+// The copy of the old content does not fit on the disk though the new,
+// smaller content does: the write is refused and leaves no partial version.
+void TestVersionStore::fullDiskWhileCopyingRefusesWrite() {
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    const QByteArray before = Stash(100, Rune(0, 0).repeated(100));
+    QVERIFY(WriteBytes(path, before));
+    VersionStore store(VersionStore::UserRoot(), KeepMethod::AlwaysCopy);
+    QVERIFY(QDir().mkpath(store.FolderFor(path))); // the small files beside the versions fit anyway
+    WriteResult result = WriteResult::Done;
+    QString reason;
+    {
+        FileSizeLimit limit{rlim_t(before.size() / 2)};
+        QVERIFY(limit.active());
+        result = ResetStash(path, &reason, &store);
+    }
+    QCOMPARE(result, WriteResult::FileError);
+    QVERIFY2(reason.contains(store.FolderFor(path)), qPrintable(reason));
+    QCOMPARE(ReadBytes(path), before);
+    QVERIFY(store.Versions(path).isEmpty());
+    QStringList left = Entries(store.FolderFor(path));
+    left.removeOne(QStringLiteral("path.txt"));
+    QCOMPARE(left, QStringList());
+    QCOMPARE(Entries(m_dir->path()), QStringList{QStringLiteral("stash.vlk")});
+}
+
+QTEST_GUILESS_MAIN(TestVersionStore)
+#include "test_versionstore.moc"
