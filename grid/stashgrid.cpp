@@ -129,7 +129,9 @@ void StashGrid::MarkCell(int x, int y, QStringView label) {
     mark.Y = y;
     mark.LabelLength = quint8(qMin<qsizetype>(label.size(), KeptLabelLength));
     mark.LabelCut = label.size() > KeptLabelLength;
-    std::copy_n(label.utf16(), mark.LabelLength, mark.Label.begin());
+    // A null view has no characters to copy, and no pointer either.
+    if (mark.LabelLength > 0)
+        std::copy_n(label.utf16(), mark.LabelLength, mark.Label.begin());
     if (insideGrid(x, y))
         ++m_counts[y * kGridCells + x];
     else
