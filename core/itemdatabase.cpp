@@ -109,6 +109,12 @@ bool FieldFitsDatabase(const QString &field, QString *problem) {
     return true;
 }
 
+bool TypedFieldFitsDatabase(const QString &field, QString *problem) {
+    if (field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')))
+        return Fail(problem, QStringLiteral("不能含有换行"));
+    return FieldFitsDatabase(field, problem);
+}
+
 bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem) {
     // A CR ending one field and an LF starting the next cannot meet: a "|" stands
     // between them, and the line end comes after the last field only.

@@ -50,6 +50,13 @@ QString SerializeDatabase(const QList<DatabaseRecord> &records);
 bool FieldFitsDatabase(const QString &field, QString *problem = nullptr);
 bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem = nullptr);
 
+// False when a field typed in the details dialog may not be saved: besides the
+// file format's rule it holds no line break of any kind, not even a lone CR or
+// LF. A file without CR LF is read as split at LF, and an editor that touches
+// the file may turn a lone CR or LF into a line end, so a typed break would not
+// stay inside its field. *problem names the cause.
+bool TypedFieldFitsDatabase(const QString &field, QString *problem = nullptr);
+
 // Reads the file whole as UTF-8, one leading byte-order mark dropped.
 // Fails, with *reason naming the file and the cause, when the file cannot be
 // read or is not valid UTF-8: a damaged file is never taken as an empty one.

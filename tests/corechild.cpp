@@ -10,12 +10,14 @@
 //        varnok_core_child replace PATH HEXBYTES
 // With --versions, the writes keep the content they replace in a version store at ROOT.
 // Prints "<result>\t<reason>" on one line: the WriteResult as a number, or 1/0
-// for the database operations; exits with 2 on a usage error.
+// for the database operations; exits with 2 on a usage error, with 3 when it
+// was meant to run unprivileged and still runs as root.
 
 #include "core/itemdatabase.h"
 #include "core/stashwriter.h"
 #include "core/versionstore.h"
 #include "core/wholefile.h"
+#include "tests/support/unprivileged.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -69,5 +71,10 @@ int Run(QStringList args) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // As root every operation would pass, and the test would see a refusal missing.
+    if (varnok::test::StillRootAfterDrop()) {
+        std::fputs("varnok_core_child: meant to run unprivileged, still runs as root\n", stderr);
+        return 3;
+    }
     return Run(QCoreApplication::arguments());
 }

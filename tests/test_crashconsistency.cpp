@@ -96,8 +96,9 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
     QFETCH(QString, target);
     QFETCH(QString, keep);
     const Target t = TargetNamed(target);
+    // A fixed number of kills, so that every build checks the same amount and a
+    // slow (sanitizer) build takes longer instead of checking less.
     constexpr int Kills = 200;
-    constexpr qint64 BudgetMs = 25000; // keeps a slow (sanitizer) build well inside the test timeout
 
     qint64 cycleMs = 0;
     const QList<QByteArray> legal = LegalHashes(t, &cycleMs);
@@ -120,9 +121,7 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
     int insideWrite = 0;
     QList<int> seen(legal.size(), 0);
     QStringList strays;
-    QElapsedTimer budget;
-    budget.start();
-    for (; kills < Kills && budget.elapsed() < BudgetMs; ++kills) {
+    for (; kills < Kills; ++kills) {
         QProcess child;
         child.start(QStringLiteral(CRASHWRITER),
                     {target, path, QString::number((state + 1) % StepCount(t)), store.Root(), keep});

@@ -6,7 +6,7 @@
 #include "app/datafolder.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
-#include "tests/unprivilegedchild.h"
+#include "tests/support/unprivileged.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -20,12 +20,15 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace varnok;
 using namespace varnok::test;
@@ -297,9 +300,7 @@ private slots:
 
     void helpNamesTheDatabaseFolder() {
         QFETCH(bool, writable);
-        const QString unavailable = ChildUnavailable();
-        if (!unavailable.isEmpty())
-            QSKIP(qPrintable(unavailable));
+        VARNOK_SKIP_UNLESS_UNPRIVILEGED_CHILD();
         QTemporaryDir tmp;
         QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 0755) == 0);
         const QString programDir = tmp.filePath(QStringLiteral("program"));
@@ -307,22 +308,17 @@ private slots:
         QVERIFY(QDir().mkpath(programDir) && QDir().mkpath(home));
         const QString program = programDir + QStringLiteral("/varnok");
         QVERIFY(QFile::copy(QStringLiteral(VARNOK_PROGRAM), program));
-        QVERIFY(GiveToChild(program, 0755) && GiveToChild(home, 0755));
-        QVERIFY(GiveToChild(programDir, writable ? 0755 : 0555));
+        QVERIFY(GiveToUnprivileged(program, 0755) && GiveToUnprivileged(home, 0755));
+        QVERIFY(GiveToUnprivileged(programDir, writable ? 0755 : 0555));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = UnprivilegedEnvironment();
         env.insert(QStringLiteral("HOME"), home);
         env.remove(QStringLiteral("XDG_DATA_HOME"));
         env.remove(QStringLiteral("DISPLAY")); // the answer needs no display
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        QString runner = program;
-        QStringList arguments{QStringLiteral("--help")};
-        if (IsRoot()) {
-            runner = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-            arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                    QStringLiteral("--clear-groups"), program, QStringLiteral("--help")};
-        }
-        const Ran help = Run(runner, arguments, env);
+        const UnprivilegedRun run = RunUnprivileged(program, {QStringLiteral("--help")}, env);
+        QVERIFY2(run.Finished, qPrintable(run.Failure));
+        const Ran help{run.ExitCode, QString::fromUtf8(run.Out + run.Err)};
         QVERIFY2(help.ExitCode == 0, qPrintable(help.Output));
         const QString database = (writable ? programDir : home + QStringLiteral("/.local/share/Varnok")) +
                                  QStringLiteral("/database.txt");

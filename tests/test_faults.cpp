@@ -39,12 +39,6 @@ const QString SeedText = QStringLiteral("伊斯|1X1|6号符文|1000A0000500F87CE
 const QString OriginItem = QStringLiteral("1000A0000500F87CEF03");
 constexpr qint64 MiB = 1024 * 1024;
 
-// Every name in a folder, hidden ones included: a temporary file left behind shows here.
-QStringList Entries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 bool SetMode(const QString &path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
@@ -168,22 +162,6 @@ std::function<void(Form3 &)> OneCopyAt(int x, const QString &data = QString()) {
 class TestFaults : public QObject {
     Q_OBJECT
 
-private:
-    // Runs the current test row again as the user "nobody", for whom file
-    // permissions bite; skips when that cannot be done here.
-    static void RunUnprivileged(const char *testFunction) {
-        const QString tag = QString::fromUtf8(QTest::currentDataTag());
-        const QString function = QString::fromLatin1(testFunction);
-        int exitCode = -1;
-        QString output;
-        QString why;
-        if (!RunTestAsNobody(tag.isEmpty() ? function : function + u':' + tag, &exitCode, &output, &why))
-            QSKIP(qPrintable(why));
-        QVERIFY2(exitCode == 0 && output.contains(QStringLiteral(", 0 failed")), qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("PASS   : TestFaults::") + function), qPrintable(output));
-        QVERIFY2(!output.contains(QStringLiteral("SKIP")), qPrintable(output));
-    }
-
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Varnok")); }
 
@@ -208,8 +186,8 @@ private slots:
         QFETCH(QString, locked);
         QFETCH(QString, command);
         QFETCH(QString, reason);
-        if (IsRoot()) {
-            RunUnprivileged("stashWriteRefusedByPermissionsSaysWhy");
+        if (MustDropPrivileges()) {
+            RerunCurrentTestUnprivileged();
             return;
         }
         TempAppDir dir;
@@ -406,8 +384,8 @@ private slots:
     void databaseUnreadableAtStartAsNobody() {
         QFETCH(QString, locked);
         QFETCH(QString, reason);
-        if (IsRoot()) {
-            RunUnprivileged("databaseUnreadableAtStartAsNobody");
+        if (MustDropPrivileges()) {
+            RerunCurrentTestUnprivileged();
             return;
         }
         TempAppDir dir;
@@ -444,8 +422,8 @@ private slots:
     void databaseUnwritableAtExitAsNobody() {
         QFETCH(QString, locked);
         QFETCH(QString, reason);
-        if (IsRoot()) {
-            RunUnprivileged("databaseUnwritableAtExitAsNobody");
+        if (MustDropPrivileges()) {
+            RerunCurrentTestUnprivileged();
             return;
         }
         TempAppDir dir;

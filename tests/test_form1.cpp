@@ -493,8 +493,8 @@ private slots:
 
     // Root reads every file, so the child that opens an unreadable one runs as "nobody".
     void openOfAnUnreadableFileSaysWhy() {
-        if (IsRoot()) {
-            RunUnprivileged("openOfAnUnreadableFileSaysWhy");
+        if (MustDropPrivileges()) {
+            RerunCurrentTestUnprivileged();
             return;
         }
         const QString good = OpenStash(OneRuneStash(), "good.vlk");
@@ -549,8 +549,8 @@ private slots:
 
     // A file that "nobody" may not write keeps the writer from replacing it.
     void clearThatCannotWriteSaysWhy() {
-        if (IsRoot()) {
-            RunUnprivileged("clearThatCannotWriteSaysWhy");
+        if (MustDropPrivileges()) {
+            RerunCurrentTestUnprivileged();
             return;
         }
         QVERIFY(QDir(Dir->Path()).mkdir("stash"));
@@ -1032,20 +1032,6 @@ private slots:
         QVERIFY(!Form->isVisible());
         QCOMPARE(Dialogs->Questions.size(), 1);
         QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText + "\r\n"));
-    }
-
-private:
-    // Runs testFunction in a child as "nobody"; skips when that cannot be done here.
-    void RunUnprivileged(const char *testFunction) {
-        int exitCode = -1;
-        QString output;
-        QString why;
-        if (!RunTestAsNobody(QString::fromLatin1(testFunction), &exitCode, &output, &why))
-            QSKIP(qPrintable(why));
-        QVERIFY2(exitCode == 0 && output.contains(QStringLiteral(", 0 failed")), qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("PASS   : TestForm1::") + QLatin1String(testFunction)),
-                 qPrintable(output));
-        QVERIFY2(!output.contains(QStringLiteral("SKIP")), qPrintable(output));
     }
 };
 

@@ -10,17 +10,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace varnok;
 using namespace varnok::test;
@@ -69,6 +65,10 @@ QList<Cell> Cells(const ScanResult &scan) {
 // The unprivileged half of TestForm3::writeFailureIsShown: commits one copy into
 // the stash file at path, which this user may not replace, and prints what it saw.
 int CommitAsChild(const QString &path) {
+    if (StillRootAfterDrop()) {
+        std::fputs("the child meant to run unprivileged still runs as root\n", stderr);
+        return 1;
+    }
     RecordingUserDialogs messages;
     Form3 dialog(path, OriginItem, "1X1");
     dialog.show();
@@ -463,39 +463,21 @@ void TestForm3::refusalKeepsFileAndInputs() {
 // A file that the user may not replace: the dialog runs as an unprivileged user
 // in a child process, since root may write anywhere.
 void TestForm3::writeFailureIsShown() {
-    const bool asRoot = geteuid() == 0;
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (asRoot && setpriv.isEmpty())
-        QSKIP("setpriv is not available to drop root privileges");
+    VARNOK_SKIP_UNLESS_UNPRIVILEGED_CHILD();
     QTemporaryDir tmp;
-    const QString folder = tmp.filePath("locked");
-    const QString path = folder + QStringLiteral("/stash.vlk");
-    QVERIFY(QDir(tmp.path()).mkdir("locked"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(OneRuneStash());
-    }
-    const auto lock = [&](mode_t folderMode) {
-        const uid_t uid = asRoot ? 65534 : geteuid();
-        const gid_t gid = asRoot ? 65534 : getegid();
-        for (const QString &p : {folder, path})
-            QVERIFY(::chown(QFile::encodeName(p).constData(), uid, gid) == 0);
-        QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 0755) == 0);
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderMode) == 0);
-    };
-    lock(0555);
+    UnprivilegedFolder folder(tmp.path(), true);
+    QVERIFY(folder.ok());
+    const QString path = folder.file(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, OneRuneStash()));
+    QVERIFY(GiveToUnprivileged(path, 0444));
+    QVERIFY(GiveToUnprivileged(folder.path(), 0555));
 
-    QProcess child;
-    QStringList args{QCoreApplication::applicationFilePath(), QStringLiteral("--commit-as-child"), path};
-    if (asRoot)
-        args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + args;
-    child.start(asRoot ? setpriv : args.takeFirst(), args);
-    QVERIFY(child.waitForFinished(60000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    lock(0755);
-    QVERIFY2(child.exitCode() == 0, qPrintable(QString::fromUtf8(child.readAllStandardError())));
+    const QString program = ReachableCopy(QCoreApplication::applicationFilePath());
+    QVERIFY(!program.isEmpty());
+    const UnprivilegedRun child = RunUnprivileged(program, {QStringLiteral("--commit-as-child"), path});
+    QVERIFY(GiveToUnprivileged(folder.path(), 0755));
+    QVERIFY2(child.Finished && child.ExitCode == 0, qPrintable(child.Failure + QString::fromUtf8(child.Err)));
+    const QString out = QString::fromUtf8(child.Out);
 
     const QStringList parts = out.chopped(out.endsWith(u'\n') ? 1 : 0).split(u'\t');
     QCOMPARE(parts.size(), 3);

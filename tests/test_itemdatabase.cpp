@@ -1,8 +1,8 @@
 #include "core/itemdatabase.h"
 
 #include "tests/filesizelimit.h"
-#include "tests/stashfixtures.h"
-#include "tests/unprivilegedchild.h"
+#include "tests/support/stashfixtures.h"
+#include "tests/support/unprivileged.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -253,32 +253,45 @@ void TestItemDatabase::serializeThenParse() {
     QCOMPARE(ParseDatabase(SerializeDatabase(records)), records);
 }
 
+// Each field against the file's rule and against the stricter rule for a field
+// typed in the details dialog; typedProblem is empty where a typed field fits.
 void TestItemDatabase::fieldFits_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("fits");
+    QTest::addColumn<QString>("typedProblem");
 
-    QTest::newRow("empty") << QString() << true;
-    QTest::newRow("seed name") << QStringLiteral("伊斯") << true;
-    QTest::newRow("bare LF") << QStringLiteral("a\nb") << true;
-    QTest::newRow("bare CR") << QStringLiteral("a\rb") << true;
-    QTest::newRow("LF CR") << QStringLiteral("a\n\rb") << true;
-    QTest::newRow("CR at the end") << QStringLiteral("a\r") << true;
-    QTest::newRow("LF at the start") << QStringLiteral("\na") << true;
-    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600") << true;
-    QTest::newRow("bar") << QStringLiteral("a|b") << false;
-    QTest::newRow("only a bar") << QStringLiteral("|") << false;
-    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << false;
-    QTest::newRow("only CR LF") << QStringLiteral("\r\n") << false;
-    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) << false;
-    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDE00) << false;
+    const QString lineBreak = QStringLiteral("不能含有换行");
+    const QString bar = QStringLiteral("不能含有“|”");
+    const QString invalid = QStringLiteral("含有无效的字符");
+    QTest::newRow("empty") << QString() << true << QString();
+    QTest::newRow("seed name") << QStringLiteral("伊斯") << true << QString();
+    QTest::newRow("spaces and a tab") << QStringLiteral(" a\tb ") << true << QString();
+    QTest::newRow("bare LF") << QStringLiteral("a\nb") << true << lineBreak;
+    QTest::newRow("bare CR") << QStringLiteral("a\rb") << true << lineBreak;
+    QTest::newRow("LF CR") << QStringLiteral("a\n\rb") << true << lineBreak;
+    QTest::newRow("CR at the end") << QStringLiteral("a\r") << true << lineBreak;
+    QTest::newRow("LF at the start") << QStringLiteral("\na") << true << lineBreak;
+    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600") << true << QString();
+    QTest::newRow("bar") << QStringLiteral("a|b") << false << bar;
+    QTest::newRow("only a bar") << QStringLiteral("|") << false << bar;
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << false << lineBreak;
+    QTest::newRow("only CR LF") << QStringLiteral("\r\n") << false << lineBreak;
+    QTest::newRow("bar and LF: the line break is named") << QStringLiteral("a|\nb") << false << lineBreak;
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) << false << invalid;
+    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDE00) << false << invalid;
+    QTest::newRow("lone surrogate after a CR") << QStringLiteral("\r") + QChar(0xDE00) << false << lineBreak;
 }
 
 void TestItemDatabase::fieldFits() {
     QFETCH(QString, field);
     QFETCH(bool, fits);
+    QFETCH(QString, typedProblem);
     QString problem;
     QCOMPARE(FieldFitsDatabase(field, &problem), fits);
     QCOMPARE(problem.isEmpty(), fits);
+    QString typed;
+    QCOMPARE(TypedFieldFitsDatabase(field, &typed), typedProblem.isEmpty());
+    QCOMPARE(typed, typedProblem);
 }
 
 void TestItemDatabase::recordFits_data() {
@@ -388,22 +401,21 @@ void TestItemDatabase::read_nothingToRead() {
 }
 
 void TestItemDatabase::read_unreadableFile() {
-    if (const QString why = ChildUnavailable(); !why.isEmpty())
-        QSKIP(qPrintable(why));
+    VARNOK_SKIP_UNLESS_UNPRIVILEGED_CHILD();
     QTemporaryDir dir;
-    ChildFolder folder(dir.path(), true);
+    UnprivilegedFolder folder(dir.path(), true);
     QVERIFY(folder.ok());
     const QString readable = folder.file(QStringLiteral("readable.txt"));
     const QString unreadable = folder.file(QStringLiteral("database.txt"));
     QVERIFY(WriteBytes(readable, Bom + SeedRecordText().toUtf8()));
     QVERIFY(WriteBytes(unreadable, Bom + SeedRecordText().toUtf8()));
-    QVERIFY(GiveToChild(readable, 0644));
-    QVERIFY(GiveToChild(unreadable, 0200));
+    QVERIFY(GiveToUnprivileged(readable, 0644));
+    QVERIFY(GiveToUnprivileged(unreadable, 0200));
 
-    const ChildOutcome control = RunAsChild({QStringLiteral("readdb"), readable});
+    const ChildOutcome control = RunCoreChild({QStringLiteral("readdb"), readable});
     QVERIFY2(control.Ran, qPrintable(control.Failure));
     QCOMPARE(control.Result, 1);
-    const ChildOutcome outcome = RunAsChild({QStringLiteral("readdb"), unreadable});
+    const ChildOutcome outcome = RunCoreChild({QStringLiteral("readdb"), unreadable});
     QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
     QCOMPARE(outcome.Result, 0);
     QVERIFY2(outcome.Reason.contains(unreadable), qPrintable(outcome.Reason));
@@ -415,7 +427,7 @@ void TestItemDatabase::seed_createsSeedFile() {
 
     QString reason;
     QVERIFY2(SeedDatabaseFile(path, &reason), qPrintable(reason));
-    const QByteArray bytes = ReadBytes(path);
+    const QByteArray bytes = ReadAll(path);
     QCOMPARE(bytes.size(), 45);
     QCOMPARE(bytes, Bom + QByteArray("\xE4\xBC\x8A\xE6\x96\xAF|1X1|6\xE5\x8F\xB7\xE7\xAC\xA6\xE6\x96\x87|"
                                      "1000A0000500F87CEF03"));
@@ -441,7 +453,7 @@ void TestItemDatabase::seed_neverTouchesExisting() {
     QVERIFY(WriteBytes(path, bytes));
 
     QVERIFY(SeedDatabaseFile(path));
-    QCOMPARE(ReadBytes(path), bytes);
+    QCOMPARE(ReadAll(path), bytes);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("database.txt")});
 }
 
@@ -493,18 +505,17 @@ void TestItemDatabase::seed_asUnprivilegedUser_data() {
 
 void TestItemDatabase::seed_asUnprivilegedUser() {
     QFETCH(bool, folderWritable);
-    if (const QString why = ChildUnavailable(); !why.isEmpty())
-        QSKIP(qPrintable(why));
+    VARNOK_SKIP_UNLESS_UNPRIVILEGED_CHILD();
     QTemporaryDir dir;
-    ChildFolder folder(dir.path(), folderWritable);
+    UnprivilegedFolder folder(dir.path(), folderWritable);
     QVERIFY(folder.ok());
     const QString path = folder.file(QStringLiteral("database.txt"));
 
-    const ChildOutcome outcome = RunAsChild({QStringLiteral("seeddb"), path});
+    const ChildOutcome outcome = RunCoreChild({QStringLiteral("seeddb"), path});
     QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
     if (folderWritable) {
         QCOMPARE(outcome.Result, 1);
-        QCOMPARE(ReadBytes(path), Bom + SeedRecordText().toUtf8());
+        QCOMPARE(ReadAll(path), Bom + SeedRecordText().toUtf8());
         return;
     }
     QCOMPARE(outcome.Result, 0);
@@ -533,7 +544,7 @@ void TestItemDatabase::write_beginsWithOneMark() {
 
     QString reason;
     QVERIFY2(WriteDatabaseFile(path, text, &reason), qPrintable(reason));
-    QCOMPARE(ReadBytes(path), bytes);
+    QCOMPARE(ReadAll(path), bytes);
     QString read;
     QVERIFY(ReadDatabaseFile(path, &read));
     QCOMPARE(read, text);
@@ -562,7 +573,7 @@ void TestItemDatabase::save_readsBackTheSame() {
     const QString path = dir.filePath(QStringLiteral("database.txt"));
     QString reason;
     QVERIFY2(SaveDatabaseFile(path, records, &reason), qPrintable(reason));
-    const QByteArray first = ReadBytes(path);
+    const QByteArray first = ReadAll(path);
     QCOMPARE(first, Bom + SerializeDatabase(records).toUtf8());
     QVERIFY(first.endsWith("\r\n"));
     QCOMPARE(first.count("\r\n"), records.size());
@@ -573,7 +584,7 @@ void TestItemDatabase::save_readsBackTheSame() {
         QVERIFY2(ok, qPrintable(reason));
         QCOMPARE(loaded, records);
         QVERIFY2(SaveDatabaseFile(path, loaded, &reason), qPrintable(reason));
-        QCOMPARE(ReadBytes(path), first);
+        QCOMPARE(ReadAll(path), first);
     }
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("database.txt")});
 }
@@ -590,9 +601,9 @@ void TestItemDatabase::save_emptyListIsNotSeededAgain() {
     QVERIFY(ok);
 
     QVERIFY(SaveDatabaseFile(path, {}));
-    QCOMPARE(ReadBytes(path), Bom);
+    QCOMPARE(ReadAll(path), Bom);
     QVERIFY(SeedDatabaseFile(path));
-    QCOMPARE(ReadBytes(path), Bom);
+    QCOMPARE(ReadAll(path), Bom);
     QCOMPARE(Load(path, &ok), Records{});
     QVERIFY(ok);
 }
@@ -627,7 +638,7 @@ void TestItemDatabase::save_refusesWhatWouldNotReadBack() {
     QVERIFY(!SaveDatabaseFile(path, records, &reason));
     QVERIFY2(reason.contains(path), qPrintable(reason));
     if (fileExists)
-        QCOMPARE(ReadBytes(path), before);
+        QCOMPARE(ReadAll(path), before);
     else
         QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(Entries(dir.path()).size(), fileExists ? 1 : 0);
@@ -647,22 +658,22 @@ void TestItemDatabase::write_failsAsUnprivilegedUser() {
     QFETCH(bool, folderWritable);
     QFETCH(int, mode);
     QFETCH(bool, written);
-    if (const QString why = ChildUnavailable(); !why.isEmpty())
-        QSKIP(qPrintable(why));
+    VARNOK_SKIP_UNLESS_UNPRIVILEGED_CHILD();
     QTemporaryDir dir;
-    ChildFolder folder(dir.path(), true);
+    UnprivilegedFolder folder(dir.path(), true);
     QVERIFY(folder.ok());
     const QString path = folder.file(QStringLiteral("database.txt"));
     const QByteArray before = Bom + SeedRecordText().toUtf8();
     QVERIFY(WriteBytes(path, before));
-    QVERIFY(GiveToChild(path, mode_t(mode)));
-    QVERIFY(GiveToChild(folder.path(), folderWritable ? 0755 : 0555));
+    QVERIFY(GiveToUnprivileged(path, mode_t(mode)));
+    QVERIFY(GiveToUnprivileged(folder.path(), folderWritable ? 0755 : 0555));
 
-    const ChildOutcome outcome = RunAsChild({QStringLiteral("writedb"), path, QStringLiteral("a|b|c|d\r\n")});
+    const ChildOutcome outcome =
+        RunCoreChild({QStringLiteral("writedb"), path, QStringLiteral("a|b|c|d\r\n")});
     QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
     QCOMPARE(outcome.Result, written ? 1 : 0);
     QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("database.txt")});
-    QCOMPARE(ReadBytes(path), written ? Bom + "a|b|c|d\r\n" : before);
+    QCOMPARE(ReadAll(path), written ? Bom + "a|b|c|d\r\n" : before);
     if (!written)
         QVERIFY2(outcome.Reason.contains(path), qPrintable(outcome.Reason));
 }
@@ -685,7 +696,7 @@ void TestItemDatabase::write_failsOnFullDisk() {
     }
     QVERIFY(!saved);
     QVERIFY2(reason.contains(path), qPrintable(reason));
-    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(ReadAll(path), before);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("database.txt")});
 }
 

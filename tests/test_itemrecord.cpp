@@ -1,16 +1,13 @@
 #include "core/itemrecord.h"
 
+#include "tests/support/stashfixtures.h"
+
 #include <QTest>
 
 using namespace varnok;
+using varnok::test::RuneRecord;
 
 namespace {
-
-// The bytes of the rune record used throughout: 10 00 A0 00 05 00 F8 7C EF 03,
-// a record at cell (0, 0).
-QByteArray RuneBytes() {
-    return QByteArray::fromHex("1000A0000500F87CEF03");
-}
 
 // Seven bytes whose start test holds, with the given byte at the given offset.
 QByteArray StartWith(int offset, quint8 value) {
@@ -53,7 +50,7 @@ void TestItemRecord::isRecordStart_fieldTests_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("start");
 
-    QTest::newRow("rune record") << RuneBytes() << true;
+    QTest::newRow("rune record") << RuneRecord(0, 0) << true;
     QTest::newRow("+0 is 0x00") << StartWith(0, 0x00) << true;
     QTest::newRow("+0 is 0x10") << StartWith(0, 0x10) << true;
     QTest::newRow("+0 is 0x01") << StartWith(0, 0x01) << false;
@@ -88,7 +85,7 @@ void TestItemRecord::isRecordStart_fieldTests() {
 
 // The test is made at position p, not at the start of the bytes.
 void TestItemRecord::isRecordStart_atLaterPosition() {
-    const QByteArray bytes = QByteArray::fromHex("FFFFFF") + RuneBytes();
+    const QByteArray bytes = QByteArray::fromHex("FFFFFF") + RuneRecord(0, 0);
     QVERIFY(!IsRecordStart(bytes, 1));
     QVERIFY(!IsRecordStart(bytes, 3));
     QVERIFY(IsRecordStart(bytes, 4));
@@ -193,18 +190,18 @@ void TestItemRecord::toItemText_data() {
     QTest::addColumn<qsizetype>("last");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("whole record") << RuneBytes() << qsizetype(1) << qsizetype(10)
+    QTest::newRow("whole record") << RuneRecord(0, 0) << qsizetype(1) << qsizetype(10)
                                   << QStringLiteral("1000A0000500F87CEF03");
-    QTest::newRow("inner range") << RuneBytes() << qsizetype(3) << qsizetype(7)
+    QTest::newRow("inner range") << RuneRecord(0, 0) << qsizetype(3) << qsizetype(7)
                                  << QStringLiteral("A0000500F8");
-    QTest::newRow("one byte") << RuneBytes() << qsizetype(9) << qsizetype(9) << QStringLiteral("EF");
+    QTest::newRow("one byte") << RuneRecord(0, 0) << qsizetype(9) << qsizetype(9) << QStringLiteral("EF");
     QTest::newRow("upper case") << QByteArray::fromHex("abcdef") << qsizetype(1) << qsizetype(3)
                                 << QStringLiteral("ABCDEF");
     QTest::newRow("leading zeros") << QByteArray::fromHex("000a0f") << qsizetype(1) << qsizetype(3)
                                    << QStringLiteral("000A0F");
-    QTest::newRow("empty range") << RuneBytes() << qsizetype(5) << qsizetype(4) << QString();
-    QTest::newRow("last past the end") << RuneBytes() << qsizetype(5) << qsizetype(11) << QString();
-    QTest::newRow("first before the start") << RuneBytes() << qsizetype(0) << qsizetype(3) << QString();
+    QTest::newRow("empty range") << RuneRecord(0, 0) << qsizetype(5) << qsizetype(4) << QString();
+    QTest::newRow("last past the end") << RuneRecord(0, 0) << qsizetype(5) << qsizetype(11) << QString();
+    QTest::newRow("first before the start") << RuneRecord(0, 0) << qsizetype(0) << qsizetype(3) << QString();
 }
 
 void TestItemRecord::toItemText() {

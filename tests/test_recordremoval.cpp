@@ -2,7 +2,7 @@
 
 #include "core/stashreader.h"
 #include "tests/filesizelimit.h"
-#include "tests/stashfixtures.h"
+#include "tests/support/stashfixtures.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,20 +15,20 @@ namespace {
 
 // Three runes of 10 bytes each: at positions 5-14, 15-24 and 25-34.
 QByteArray Three() {
-    return Rune(0, 0) + Rune(1, 2) + Rune(9, 9);
+    return RuneRecord(0, 0) + RuneRecord(1, 2) + RuneRecord(9, 9);
 }
 
 // Removing the middle record of these puts the first record's last byte (00)
 // before the third record's bytes 10 00 A0 00 04 08: together they pass the
 // start test, which the middle record's 05 at +5 had prevented.
 QByteArray JoiningNeighbours() {
-    return Rune(0, 0) + Hex("00") + Rune(1, 0) + Hex("1000A0000408F87CEF03");
+    return RuneRecord(0, 0) + Hex("00") + RuneRecord(1, 0) + Hex("1000A0000408F87CEF03");
 }
 
 QByteArray ManyRunes(int n) {
     QByteArray records;
     for (int i = 0; i < n; ++i)
-        records += Rune(i % 10, (i / 10) % 10);
+        records += RuneRecord(i % 10, (i / 10) % 10);
     return records;
 }
 
@@ -47,9 +47,9 @@ private slots:
 
 // The fixtures are what the rows say they are: well-formed stashes.
 void TestRecordRemoval::fixturesReadAsStashes() {
-    QCOMPARE(ScanStash(Stash(3, Three())).Outcome, ScanOutcome::Ok);
-    QCOMPARE(ScanStash(Stash(3, JoiningNeighbours())).Outcome, ScanOutcome::Ok);
-    QCOMPARE(ScanStash(Stash(256, ManyRunes(256))).Outcome, ScanOutcome::Ok);
+    QCOMPARE(ScanStash(StashFile(3, Three())).Outcome, ScanOutcome::Ok);
+    QCOMPARE(ScanStash(StashFile(3, JoiningNeighbours())).Outcome, ScanOutcome::Ok);
+    QCOMPARE(ScanStash(StashFile(256, ManyRunes(256))).Outcome, ScanOutcome::Ok);
 }
 
 void TestRecordRemoval::removeBytes_data() {
@@ -60,35 +60,38 @@ void TestRecordRemoval::removeBytes_data() {
     QTest::addColumn<WriteResult>("result");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray three = Stash(3, Three());
+    const QByteArray three = StashFile(3, Three());
     const auto row = [](const char *name) {
         return &QTest::newRow(name);
     };
-    *row("the only record") << Stash(1, Rune(4, 4)) << Stash(1, Rune(4, 4)) << qsizetype(5) << qsizetype(14)
-                            << WriteResult::Done << Stash(0);
+    *row("the only record") << StashFile(1, RuneRecord(4, 4)) << StashFile(1, RuneRecord(4, 4))
+                            << qsizetype(5) << qsizetype(14) << WriteResult::Done << StashFile(0);
     *row("first of three") << three << three << qsizetype(5) << qsizetype(14) << WriteResult::Done
-                           << Stash(2, Rune(1, 2) + Rune(9, 9));
+                           << StashFile(2, RuneRecord(1, 2) + RuneRecord(9, 9));
     *row("middle of three") << three << three << qsizetype(15) << qsizetype(24) << WriteResult::Done
-                            << Stash(2, Rune(0, 0) + Rune(9, 9));
+                            << StashFile(2, RuneRecord(0, 0) + RuneRecord(9, 9));
     *row("last of three") << three << three << qsizetype(25) << qsizetype(34) << WriteResult::Done
-                          << Stash(2, Rune(0, 0) + Rune(1, 2));
-    const QByteArray long2 = Stash(2, Rune(1, 1) + Filler(50) + Rune(2, 2) + Filler(30));
-    *row("a long record, to the next start") << long2 << long2 << qsizetype(5) << qsizetype(64)
-                                             << WriteResult::Done << Stash(1, Rune(2, 2) + Filler(30));
-    *row("a long record, to the end of the file") << long2 << long2 << qsizetype(65) << qsizetype(104)
-                                                  << WriteResult::Done << Stash(1, Rune(1, 1) + Filler(50));
-    const QByteArray many = Stash(256, ManyRunes(256));
+                          << StashFile(2, RuneRecord(0, 0) + RuneRecord(1, 2));
+    const QByteArray long2 = StashFile(2, RuneRecord(1, 1) + Filler(50) + RuneRecord(2, 2) + Filler(30));
+    *row("a long record, to the next start")
+        << long2 << long2 << qsizetype(5) << qsizetype(64) << WriteResult::Done
+        << StashFile(1, RuneRecord(2, 2) + Filler(30));
+    *row("a long record, to the end of the file")
+        << long2 << long2 << qsizetype(65) << qsizetype(104) << WriteResult::Done
+        << StashFile(1, RuneRecord(1, 1) + Filler(50));
+    const QByteArray many = StashFile(256, ManyRunes(256));
     *row("count 256 becomes 255: both header bytes")
         << many << many << qsizetype(5) << qsizetype(14) << WriteResult::Done
-        << Stash(255, ManyRunes(256).mid(10));
+        << StashFile(255, ManyRunes(256).mid(10));
 
     QByteArray edited = three;
     edited[20] = char(0x7D);
     *row("a byte changed since it was read")
         << edited << three << qsizetype(15) << qsizetype(24) << WriteResult::ChangedOnDisk << QByteArray();
-    *row("a record added since it was read") << Stash(4, Three() + Rune(5, 5)) << three << qsizetype(15)
-                                             << qsizetype(24) << WriteResult::ChangedOnDisk << QByteArray();
-    const QByteArray mismatch = Stash(4, Three());
+    *row("a record added since it was read")
+        << StashFile(4, Three() + RuneRecord(5, 5)) << three << qsizetype(15) << qsizetype(24)
+        << WriteResult::ChangedOnDisk << QByteArray();
+    const QByteArray mismatch = StashFile(4, Three());
     *row("count and records disagree")
         << mismatch << mismatch << qsizetype(15) << qsizetype(24) << WriteResult::NotReadable << QByteArray();
     const QByteArray foreign = "XY" + three.mid(2);
@@ -102,11 +105,12 @@ void TestRecordRemoval::removeBytes_data() {
                                  << WriteResult::NoSuchRecord << QByteArray();
     *row("the header") << three << three << qsizetype(1) << qsizetype(4) << WriteResult::NoSuchRecord
                        << QByteArray();
-    const QByteArray joining = Stash(3, JoiningNeighbours());
+    const QByteArray joining = StashFile(3, JoiningNeighbours());
     *row("neighbours would join into a new start") << joining << joining << qsizetype(16) << qsizetype(25)
                                                    << WriteResult::RemovalBreaksFile << QByteArray();
-    *row("the same file without that hazard") << joining << joining << qsizetype(26) << qsizetype(35)
-                                              << WriteResult::Done << Stash(2, JoiningNeighbours().left(21));
+    *row("the same file without that hazard")
+        << joining << joining << qsizetype(26) << qsizetype(35) << WriteResult::Done
+        << StashFile(2, JoiningNeighbours().left(21));
 }
 
 void TestRecordRemoval::removeBytes() {
@@ -149,10 +153,10 @@ void TestRecordRemoval::removeFromFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
-    const QByteArray asRead = Stash(3, Three());
+    const QByteArray asRead = StashFile(3, Three());
     QByteArray onDisk = asRead;
     if (fault == u"changed")
-        onDisk = Stash(4, Three() + Rune(5, 5));
+        onDisk = StashFile(4, Three() + RuneRecord(5, 5));
     if (fault == u"folder")
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("stash.vlk")));
     else if (fault != u"missing")
@@ -173,12 +177,12 @@ void TestRecordRemoval::removeFromFile() {
         fault == u"missing" ? QStringList() : QStringList{QStringLiteral("stash.vlk")};
     QCOMPARE(Entries(dir.path()), entries);
     if (result == WriteResult::Done) {
-        QCOMPARE(ReadBytes(path), Stash(2, Rune(0, 0) + Rune(9, 9)));
+        QCOMPARE(ReadAll(path), StashFile(2, RuneRecord(0, 0) + RuneRecord(9, 9)));
         return;
     }
     QVERIFY2(got.Reason.contains(QStringLiteral("stash.vlk")), qPrintable(got.Reason));
     if (fault != u"missing" && fault != u"folder")
-        QCOMPARE(ReadBytes(path), onDisk);
+        QCOMPARE(ReadAll(path), onDisk);
 }
 
 QTEST_MAIN(TestRecordRemoval)

@@ -1,6 +1,6 @@
 #include "core/stashreader.h"
 
-#include "tests/stashfixtures.h"
+#include "tests/support/stashfixtures.h"
 
 #include <QTest>
 
@@ -66,16 +66,17 @@ void TestStashReader::outcome_data() {
     QTest::addColumn<int>("declared");
     QTest::addColumn<int>("records");
 
-    QTest::newRow("empty item list") << Stash(0) << ScanOutcome::Ok << 0 << 0;
-    QTest::newRow("one record") << Stash(1, Rune(0, 0)) << ScanOutcome::Ok << 1 << 1;
-    QTest::newRow("count too high") << Stash(2, Rune(0, 0)) << ScanOutcome::CountMismatch << 2 << 1;
-    QTest::newRow("count too low") << Stash(1, Rune(0, 0) + Rune(1, 0)) << ScanOutcome::CountMismatch << 1
-                                   << 2;
-    QTest::newRow("count 0 with a record") << Stash(0, Rune(0, 0)) << ScanOutcome::CountMismatch << 0 << 1;
+    QTest::newRow("empty item list") << StashFile(0) << ScanOutcome::Ok << 0 << 0;
+    QTest::newRow("one record") << StashFile(1, RuneRecord(0, 0)) << ScanOutcome::Ok << 1 << 1;
+    QTest::newRow("count too high") << StashFile(2, RuneRecord(0, 0)) << ScanOutcome::CountMismatch << 2 << 1;
+    QTest::newRow("count too low") << StashFile(1, RuneRecord(0, 0) + RuneRecord(1, 0))
+                                   << ScanOutcome::CountMismatch << 1 << 2;
+    QTest::newRow("count 0 with a record")
+        << StashFile(0, RuneRecord(0, 0)) << ScanOutcome::CountMismatch << 0 << 1;
     QTest::newRow("first start at 6")
-        << Stash(1, Hex("FF") + Rune(0, 0)) << ScanOutcome::FirstRecordMisplaced << 1 << 0;
-    QTest::newRow("no start but bytes") << Stash(0, Filler(20)) << ScanOutcome::Ok << 0 << 0;
-    QTest::newRow("count 256, little-endian") << Stash(256) << ScanOutcome::CountMismatch << 256 << 0;
+        << StashFile(1, Hex("FF") + RuneRecord(0, 0)) << ScanOutcome::FirstRecordMisplaced << 1 << 0;
+    QTest::newRow("no start but bytes") << StashFile(0, Filler(20)) << ScanOutcome::Ok << 0 << 0;
+    QTest::newRow("count 256, little-endian") << StashFile(256) << ScanOutcome::CountMismatch << 256 << 0;
     QTest::newRow("no bytes") << QByteArray() << ScanOutcome::BadMagic << 0 << 0;
     QTest::newRow("1 byte J") << QByteArray("J") << ScanOutcome::BadMagic << 0 << 0;
     QTest::newRow("2 bytes JM") << QByteArray("JM") << ScanOutcome::BadMagic << 0 << 0;
@@ -83,21 +84,21 @@ void TestStashReader::outcome_data() {
     QTest::newRow("wrong first byte") << QByteArray("KM\0\0", 4) << ScanOutcome::BadMagic << 0 << 0;
     QTest::newRow("wrong second byte") << QByteArray("JN\0\0", 4) << ScanOutcome::BadMagic << 0 << 0;
     QTest::newRow("lower case magic")
-        << QByteArray("jm\0\0", 4) + Rune(0, 0) << ScanOutcome::BadMagic << 0 << 0;
+        << QByteArray("jm\0\0", 4) + RuneRecord(0, 0) << ScanOutcome::BadMagic << 0 << 0;
     QTest::newRow("magic reversed") << QByteArray("MJ\0\0", 4) << ScanOutcome::BadMagic << 0 << 0;
-    QTest::newRow("count high byte 0x80") << Stash(0x8000) << ScanOutcome::CountMismatch << 0x8000 << 0;
+    QTest::newRow("count high byte 0x80") << StashFile(0x8000) << ScanOutcome::CountMismatch << 0x8000 << 0;
     QTest::newRow("count FF FF with a record")
-        << Stash(0xFFFF, Rune(0, 0)) << ScanOutcome::CountMismatch << 0xFFFF << 1;
-    QTest::newRow("count 32767") << Stash(0x7FFF) << ScanOutcome::CountMismatch << 32767 << 0;
+        << StashFile(0xFFFF, RuneRecord(0, 0)) << ScanOutcome::CountMismatch << 0xFFFF << 1;
+    QTest::newRow("count 32767") << StashFile(0x7FFF) << ScanOutcome::CountMismatch << 32767 << 0;
 
     // From 5 to 10 bytes no position is tested, whatever the bytes after the header.
     for (int extra = 1; extra <= 6; ++extra) {
-        const QByteArray tail = Rune(0, 0).left(extra);
-        QTest::addRow("%d bytes, count 0", 4 + extra) << Stash(0, tail) << ScanOutcome::Ok << 0 << 0;
+        const QByteArray tail = RuneRecord(0, 0).left(extra);
+        QTest::addRow("%d bytes, count 0", 4 + extra) << StashFile(0, tail) << ScanOutcome::Ok << 0 << 0;
         QTest::addRow("%d bytes, count 1", 4 + extra)
-            << Stash(1, tail) << ScanOutcome::CountMismatch << 1 << 0;
+            << StashFile(1, tail) << ScanOutcome::CountMismatch << 1 << 0;
     }
-    QTest::newRow("11 bytes, count 1") << Stash(1, Rune(0, 0).left(7)) << ScanOutcome::Ok << 1 << 1;
+    QTest::newRow("11 bytes, count 1") << StashFile(1, RuneRecord(0, 0).left(7)) << ScanOutcome::Ok << 1 << 1;
 }
 
 void TestStashReader::outcome() {
@@ -122,7 +123,7 @@ void TestStashReader::workedExample() {
 }
 
 void TestStashReader::recordsAreCompleteOnCountMismatch() {
-    const QByteArray bytes = Stash(5, Rune(3, 6) + Rune(9, 9));
+    const QByteArray bytes = StashFile(5, RuneRecord(3, 6) + RuneRecord(9, 9));
     const ScanResult result = ScanStash(bytes);
     QCOMPARE(result.Outcome, ScanOutcome::CountMismatch);
     QCOMPARE(result.DeclaredCount, 5);
@@ -142,7 +143,7 @@ void TestStashReader::recordsAreEmptyWhenFirstRecordMisplaced() {
 // second (a multiple of 4), position 12 is +6 of the second.
 void TestStashReader::neighbouringStartsGiveOneByteRecord() {
     const QByteArray records = Hex("00000000FF000808") + Filler(8);
-    const QByteArray bytes = Stash(2, records);
+    const QByteArray bytes = StashFile(2, records);
     const ScanResult result = ScanStash(bytes);
     QCOMPARE(result.Outcome, ScanOutcome::Ok);
     VerifyRecords(result,
@@ -151,7 +152,7 @@ void TestStashReader::neighbouringStartsGiveOneByteRecord() {
 }
 
 void TestStashReader::lastRecordRunsToTheEnd() {
-    const QByteArray bytes = Stash(1, Rune(4, 2) + Filler(5000));
+    const QByteArray bytes = StashFile(1, RuneRecord(4, 2) + Filler(5000));
     const ScanResult result = ScanStash(bytes);
     QCOMPARE(result.Outcome, ScanOutcome::Ok);
     QCOMPARE(result.Records.size(), 1);
@@ -166,8 +167,8 @@ void TestStashReader::lastRecordRunsToTheEnd() {
 // One item whose data happens to hold a start pattern at its byte +10 is read
 // as two records, and the header's count of 1 no longer matches.
 void TestStashReader::startInsideItemDataSplitsIt() {
-    const QByteArray item = Rune(0, 0) + Hex("1000A0000500F9") + Filler(3);
-    const ScanResult result = ScanStash(Stash(1, item));
+    const QByteArray item = RuneRecord(0, 0) + Hex("1000A0000500F9") + Filler(3);
+    const ScanResult result = ScanStash(StashFile(1, item));
     QCOMPARE(result.Outcome, ScanOutcome::CountMismatch);
     QCOMPARE(result.DeclaredCount, 1);
     VerifyRecords(result, {{5, 14, 0, 0, QStringLiteral("1000A0000500F87CEF03")},
@@ -177,7 +178,7 @@ void TestStashReader::startInsideItemDataSplitsIt() {
 // A start pattern beginning 5 bytes before the end lacks its byte +6 inside the
 // file, so those bytes stay in the record before.
 void TestStashReader::noStartInTheLastSixBytes() {
-    const QByteArray bytes = Stash(1, Rune(1, 1) + Hex("1000A0000500"));
+    const QByteArray bytes = StashFile(1, RuneRecord(1, 1) + Hex("1000A0000500"));
     const ScanResult result = ScanStash(bytes);
     QCOMPARE(result.Outcome, ScanOutcome::Ok);
     VerifyRecords(result, {{5, 20, 1, 1, QStringLiteral("1000A0000544F87CEF031000A0000500")}});
@@ -186,7 +187,7 @@ void TestStashReader::noStartInTheLastSixBytes() {
 // The bytes handed over are a prefix of a larger buffer whose next byte would
 // complete a start; the reader must act on the prefix alone.
 void TestStashReader::neverReadsPastTheBytes() {
-    const QByteArray buffer = Stash(1, Rune(2, 2) + Hex("1000A0000500F8"));
+    const QByteArray buffer = StashFile(1, RuneRecord(2, 2) + Hex("1000A0000500F8"));
     const QByteArrayView prefix(buffer.constData(), buffer.size() - 1);
     const ScanResult result = ScanStash(prefix);
     QCOMPARE(result.Outcome, ScanOutcome::Ok);
@@ -198,10 +199,10 @@ void TestStashReader::neverReadsPastTheBytes() {
 }
 
 void TestStashReader::cellsBeyondTheGridAreReturnedAsTheyAre() {
-    QByteArray far = Rune(0, 0);
+    QByteArray far = RuneRecord(0, 0);
     far[5] = char(0xFC);
     far[6] = char(0x0A);
-    const ScanResult result = ScanStash(Stash(2, Rune(9, 9) + far));
+    const ScanResult result = ScanStash(StashFile(2, RuneRecord(9, 9) + far));
     QCOMPARE(result.Outcome, ScanOutcome::Ok);
     QCOMPARE(result.Records.size(), 2);
     QCOMPARE(result.Records[1].X, 15);
@@ -211,8 +212,8 @@ void TestStashReader::cellsBeyondTheGridAreReturnedAsTheyAre() {
 void TestStashReader::manyRecordsKeepFileOrder() {
     QByteArray records;
     for (int i = 0; i < 100; ++i)
-        records += Rune(i % 10, i / 10);
-    const QByteArray bytes = Stash(100, records);
+        records += RuneRecord(i % 10, i / 10);
+    const QByteArray bytes = StashFile(100, records);
     const ScanResult result = ScanStash(bytes);
     QCOMPARE(result.Outcome, ScanOutcome::Ok);
     QCOMPARE(result.Records.size(), 100);
@@ -227,7 +228,7 @@ void TestStashReader::manyRecordsKeepFileOrder() {
 // refused even when it really holds that many records.
 void TestStashReader::countAboveLimitIsMismatchEvenWhenRecordsMatch() {
     const QByteArray record = Hex("1000A0000500F8");
-    QByteArray bytes = Stash(0x8000);
+    QByteArray bytes = StashFile(0x8000);
     bytes.reserve(4 + 0x8000 * record.size());
     for (int i = 0; i < 0x8000; ++i)
         bytes += record;

@@ -2,8 +2,8 @@
 
 #include "core/stashreader.h"
 #include "tests/filesizelimit.h"
-#include "tests/stashfixtures.h"
-#include "tests/unprivilegedchild.h"
+#include "tests/support/stashfixtures.h"
+#include "tests/support/unprivileged.h"
 
 #include <QFileInfo>
 #include <QPoint>
@@ -24,7 +24,7 @@ using Cells = QList<QPoint>;
 // Appends copies of the rune's origin form with reason text collected.
 WriteResult AppendRunes(const QString &path, int n, int w, int h, int x, int y) {
     QString reason;
-    return AppendCopies(path, RuneText(), n, w, h, x, y, &reason);
+    return AppendCopies(path, RuneItemText(0, 0), n, w, h, x, y, &reason);
 }
 
 int HeaderCount(const QByteArray &bytes) {
@@ -78,13 +78,13 @@ private slots:
 void TestStashWriter::reset_leavesEmptyItemList_data() {
     QTest::addColumn<QByteArray>("before");
 
-    QTest::newRow("empty item list") << Stash(0);
-    QTest::newRow("one item") << Stash(1, Rune(0, 0));
-    QTest::newRow("many items") << Stash(100, Rune(0, 0).repeated(100));
+    QTest::newRow("empty item list") << StashFile(0);
+    QTest::newRow("one item") << StashFile(1, RuneRecord(0, 0));
+    QTest::newRow("many items") << StashFile(100, RuneRecord(0, 0).repeated(100));
     QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("count does not match the records") << Stash(5, Rune(0, 0));
+    QTest::newRow("count does not match the records") << StashFile(5, RuneRecord(0, 0));
     QTest::newRow("magic only") << QByteArray("JM");
-    QTest::newRow("large file") << Stash(3, Filler(200000));
+    QTest::newRow("large file") << StashFile(3, Filler(200000));
 }
 
 void TestStashWriter::reset_leavesEmptyItemList() {
@@ -95,7 +95,7 @@ void TestStashWriter::reset_leavesEmptyItemList() {
 
     QString reason;
     QCOMPARE(ResetStash(path, &reason), WriteResult::Done);
-    const QByteArray after = ReadBytes(path);
+    const QByteArray after = ReadAll(path);
     QCOMPARE(after, Hex("4A4D0000"));
     const ScanResult scan = ScanStash(after);
     QCOMPARE(scan.Outcome, ScanOutcome::Ok);
@@ -125,7 +125,7 @@ void TestStashWriter::reset_refusesWhatIsNoStash() {
     QString reason;
     QCOMPARE(ResetStash(path, &reason), WriteResult::NotStashToClear);
     QVERIFY2(reason.contains(path), qPrintable(reason));
-    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(ReadAll(path), before);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
 }
 
@@ -166,7 +166,7 @@ void TestStashWriter::nothingAtPath() {
 
     QString reason;
     const WriteResult result =
-        reset ? ResetStash(path, &reason) : AppendCopies(path, RuneText(), 1, 1, 1, 0, 0, &reason);
+        reset ? ResetStash(path, &reason) : AppendCopies(path, RuneItemText(0, 0), 1, 1, 1, 0, 0, &reason);
     QCOMPARE(result, WriteResult::Missing);
     QVERIFY2(reason.contains(path), qPrintable(reason));
     QCOMPARE(Entries(dir.path()), before);
@@ -189,9 +189,9 @@ void TestStashWriter::append_placementRoundTrip_data() {
     QTest::addColumn<QPoint>("start");
     QTest::addColumn<Cells>("cells");
 
-    const QByteArray accepted = Stash(2, Rune(0, 0) + Rune(1, 0));
+    const QByteArray accepted = StashFile(2, RuneRecord(0, 0) + RuneRecord(1, 0));
     for (const bool empty : {true, false}) {
-        const QByteArray before = empty ? Stash(0) : accepted;
+        const QByteArray before = empty ? StashFile(0) : accepted;
         const char *into = empty ? "empty" : "accepted";
         QTest::addRow("%s: 2X2 from (5,0) x6", into)
             << before << 2 << 2 << QPoint(5, 0) << Cells{{5, 0}, {7, 0}, {5, 2}, {7, 2}, {5, 4}, {7, 4}};
@@ -200,21 +200,21 @@ void TestStashWriter::append_placementRoundTrip_data() {
         QTest::addRow("%s: 1X1 fills the grid", into) << before << 1 << 1 << QPoint(0, 0) << WholeGrid();
     }
     QTest::newRow("1X3 at column 9 moves down by 3")
-        << Stash(0) << 1 << 3 << QPoint(9, 2) << Cells{{9, 2}, {9, 5}, {9, 8}};
+        << StashFile(0) << 1 << 3 << QPoint(9, 2) << Cells{{9, 2}, {9, 5}, {9, 8}};
     QTest::newRow("2X1 at column 7 moves down")
-        << Stash(0) << 2 << 1 << QPoint(7, 0) << Cells{{7, 0}, {7, 1}};
+        << StashFile(0) << 2 << 1 << QPoint(7, 0) << Cells{{7, 0}, {7, 1}};
     QTest::newRow("2X4 at column 8 moves down")
-        << Stash(0) << 2 << 4 << QPoint(8, 1) << Cells{{8, 1}, {8, 5}};
+        << StashFile(0) << 2 << 4 << QPoint(8, 1) << Cells{{8, 1}, {8, 5}};
     QTest::newRow("2X3 from (1,1) x8")
-        << Stash(0) << 2 << 3 << QPoint(1, 1)
+        << StashFile(0) << 2 << 3 << QPoint(1, 1)
         << Cells{{1, 1}, {3, 1}, {5, 1}, {7, 1}, {1, 4}, {3, 4}, {5, 4}, {7, 4}};
-    QTest::newRow("1X4 rows 0 and 4") << Stash(0) << 1 << 4 << QPoint(6, 0)
+    QTest::newRow("1X4 rows 0 and 4") << StashFile(0) << 1 << 4 << QPoint(6, 0)
                                       << Cells{{6, 0}, {7, 0}, {8, 0}, {9, 0}, {6, 4}, {7, 4}, {8, 4}};
     QTest::newRow("width beyond the grid")
-        << Stash(0) << INT_MAX << 1 << QPoint(3, 0) << Cells{{3, 0}, {3, 1}};
+        << StashFile(0) << INT_MAX << 1 << QPoint(3, 0) << Cells{{3, 0}, {3, 1}};
     QTest::newRow("no stop at row 9")
-        << Stash(0) << 1 << 1 << QPoint(9, 9) << Cells{{9, 9}, {9, 10}, {9, 11}};
-    QTest::newRow("one copy at (3,6)") << Stash(0) << 2 << 2 << QPoint(3, 6) << Cells{{3, 6}};
+        << StashFile(0) << 1 << 1 << QPoint(9, 9) << Cells{{9, 9}, {9, 10}, {9, 11}};
+    QTest::newRow("one copy at (3,6)") << StashFile(0) << 2 << 2 << QPoint(3, 6) << Cells{{3, 6}};
 }
 
 // The new file reads back through the reader with the old records first and
@@ -231,7 +231,7 @@ void TestStashWriter::append_placementRoundTrip() {
     const int n = int(cells.size());
 
     QCOMPARE(AppendRunes(path, n, w, h, start.x(), start.y()), WriteResult::Done);
-    const QByteArray after = ReadBytes(path);
+    const QByteArray after = ReadAll(path);
     QCOMPARE(after.size(), before.size() + 10 * n);
     QCOMPARE(HeaderCount(after), HeaderCount(before) + n);
     QCOMPARE(after.mid(4, before.size() - 4), before.mid(4));
@@ -243,7 +243,7 @@ void TestStashWriter::append_placementRoundTrip() {
     for (qsizetype i = 0; i < n; ++i) {
         const StashRecord &r = scan.Records[old + i];
         QCOMPARE(QPoint(r.X, r.Y), cells[i]);
-        QCOMPARE(r.ItemText, QString::fromLatin1(Rune(cells[i].x(), cells[i].y()).toHex().toUpper()));
+        QCOMPARE(r.ItemText, QString::fromLatin1(RuneRecord(cells[i].x(), cells[i].y()).toHex().toUpper()));
     }
 }
 
@@ -252,10 +252,11 @@ void TestStashWriter::append_cellEncoding_data() {
     QTest::addColumn<QPoint>("cell");
     QTest::addColumn<QByteArray>("copy");
 
-    QTest::newRow("origin at (0,0)") << RuneText() << QPoint(0, 0) << Hex("1000A0000500F87CEF03");
-    QTest::newRow("origin at (3,6)") << RuneText() << QPoint(3, 6) << Hex("1000A000058CF97CEF03");
-    QTest::newRow("origin at (9,9)") << RuneText() << QPoint(9, 9) << Hex("1000A0000564FA7CEF03");
-    QTest::newRow("origin at (9,7): largest +5") << RuneText() << QPoint(9, 7) << Hex("1000A00005E4F97CEF03");
+    QTest::newRow("origin at (0,0)") << RuneItemText(0, 0) << QPoint(0, 0) << Hex("1000A0000500F87CEF03");
+    QTest::newRow("origin at (3,6)") << RuneItemText(0, 0) << QPoint(3, 6) << Hex("1000A000058CF97CEF03");
+    QTest::newRow("origin at (9,9)") << RuneItemText(0, 0) << QPoint(9, 9) << Hex("1000A0000564FA7CEF03");
+    QTest::newRow("origin at (9,7): largest +5")
+        << RuneItemText(0, 0) << QPoint(9, 7) << Hex("1000A00005E4F97CEF03");
     QTest::newRow("+5 replaced, +6 added to")
         << QStringLiteral("1000A00005FFF97CEF03") << QPoint(0, 4) << Hex("1000A0000500FA7CEF03");
     QTest::newRow("lower case") << QStringLiteral("1000a0000500f87cef03") << QPoint(3, 6)
@@ -272,10 +273,10 @@ void TestStashWriter::append_cellEncoding() {
     QFETCH(QByteArray, copy);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
-    QVERIFY(WriteBytes(path, Stash(0)));
+    QVERIFY(WriteBytes(path, StashFile(0)));
 
     QCOMPARE(AppendCopies(path, text, 1, 1, 1, cell.x(), cell.y()), WriteResult::Done);
-    QCOMPARE(ReadBytes(path), Stash(1, copy));
+    QCOMPARE(ReadAll(path), StashFile(1, copy));
 }
 
 // The writer trusts the records already in the file: only the header changes
@@ -300,17 +301,17 @@ void TestStashWriter::append_countArithmetic() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
     // A header that counts no items is followed by nothing, or the append is refused.
-    const QByteArray before = stored == 0 ? Stash(0) : Stash(stored, Rune(0, 0) + Filler(33));
+    const QByteArray before = stored == 0 ? StashFile(0) : StashFile(stored, RuneRecord(0, 0) + Filler(33));
     QVERIFY(WriteBytes(path, before));
 
     QCOMPARE(AppendRunes(path, n, 1, 1, 0, 0), WriteResult::Done);
-    const QByteArray after = ReadBytes(path);
+    const QByteArray after = ReadAll(path);
     QCOMPARE(after.size(), before.size() + 10 * n);
     QCOMPARE(after.left(4), header);
     QCOMPARE(after.mid(4, before.size() - 4), before.mid(4));
     QByteArray copies;
     for (const QPoint cell : WholeGrid().first(n))
-        copies += Rune(cell.x(), cell.y());
+        copies += RuneRecord(cell.x(), cell.y());
     QCOMPARE(after.mid(before.size()), copies);
 }
 
@@ -318,20 +319,20 @@ void TestStashWriter::append_zeroCopiesKeepsFile_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("before");
 
-    QTest::newRow("rune") << RuneText() << Stash(2, Rune(0, 0) + Rune(1, 0));
-    QTest::newRow("empty text") << QString() << Stash(2, Rune(0, 0) + Rune(1, 0));
-    QTest::newRow("header only") << RuneText() << Stash(0);
-    QTest::newRow("stored count at the limit") << RuneText() << Stash(32767, Filler(12));
-    QTest::newRow("+6 at FF") << QStringLiteral("1000A0000500FF") << Stash(1, Rune(0, 0));
-    QTest::newRow("count 0 with stray bytes") << RuneText() << Stash(0, Filler(6));
+    QTest::newRow("rune") << RuneItemText(0, 0) << StashFile(2, RuneRecord(0, 0) + RuneRecord(1, 0));
+    QTest::newRow("empty text") << QString() << StashFile(2, RuneRecord(0, 0) + RuneRecord(1, 0));
+    QTest::newRow("header only") << RuneItemText(0, 0) << StashFile(0);
+    QTest::newRow("stored count at the limit") << RuneItemText(0, 0) << StashFile(32767, Filler(12));
+    QTest::newRow("+6 at FF") << QStringLiteral("1000A0000500FF") << StashFile(1, RuneRecord(0, 0));
+    QTest::newRow("count 0 with stray bytes") << RuneItemText(0, 0) << StashFile(0, Filler(6));
     // No copies write nothing, so no other refusal applies and nothing is rewritten.
-    QTest::newRow("stored count 32768") << RuneText() << Stash(0x8000);
-    QTest::newRow("magic MJ") << RuneText() << QByteArray("MJ\0\0", 4);
-    QTest::newRow("a text file") << RuneText() << QByteArray("no stash at all\n");
-    QTest::newRow("empty file") << RuneText() << QByteArray();
-    QTest::newRow("not hex") << QStringLiteral("ZZ") << Stash(1, Rune(0, 0));
-    QTest::newRow("text of 32768 characters") << QStringLiteral("00").repeated(16384) << Stash(0);
-    QTest::newRow("text that is no record") << QStringLiteral("0011") << Stash(1, Rune(0, 0));
+    QTest::newRow("stored count 32768") << RuneItemText(0, 0) << StashFile(0x8000);
+    QTest::newRow("magic MJ") << RuneItemText(0, 0) << QByteArray("MJ\0\0", 4);
+    QTest::newRow("a text file") << RuneItemText(0, 0) << QByteArray("no stash at all\n");
+    QTest::newRow("empty file") << RuneItemText(0, 0) << QByteArray();
+    QTest::newRow("not hex") << QStringLiteral("ZZ") << StashFile(1, RuneRecord(0, 0));
+    QTest::newRow("text of 32768 characters") << QStringLiteral("00").repeated(16384) << StashFile(0);
+    QTest::newRow("text that is no record") << QStringLiteral("0011") << StashFile(1, RuneRecord(0, 0));
 }
 
 void TestStashWriter::append_zeroCopiesKeepsFile() {
@@ -342,7 +343,7 @@ void TestStashWriter::append_zeroCopiesKeepsFile() {
     QVERIFY(WriteBytes(path, before));
 
     QCOMPARE(AppendCopies(path, text, 0, 1, 1, 9, 9), WriteResult::Done);
-    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(ReadAll(path), before);
 }
 
 // Every limit is found before anything is written: the file stays byte for
@@ -357,8 +358,8 @@ void TestStashWriter::append_refused_data() {
     QTest::addColumn<WriteResult>("result");
     QTest::addColumn<bool>("namesFile");
 
-    const QByteArray stash = Stash(1, Rune(0, 0));
-    const QString rune = RuneText();
+    const QByteArray stash = StashFile(1, RuneRecord(0, 0));
+    const QString rune = RuneItemText(0, 0);
     const QPoint origin(0, 0);
     const QString row6FF = QStringLiteral("1000A0000500FF7CEF03");
 
@@ -366,15 +367,15 @@ void TestStashWriter::append_refused_data() {
                                 << WriteResult::OddLength << false;
     QTest::newRow("odd length, no copies")
         << stash << QStringLiteral("1") << 0 << 1 << 1 << origin << WriteResult::OddLength << false;
-    QTest::newRow("stored count 32768") << Stash(0x8000, Rune(0, 0)) << rune << 1 << 1 << 1 << origin
-                                        << WriteResult::StoredCountTooLarge << true;
+    QTest::newRow("stored count 32768") << StashFile(0x8000, RuneRecord(0, 0)) << rune << 1 << 1 << 1
+                                        << origin << WriteResult::StoredCountTooLarge << true;
     QTest::newRow("stored count FFFF")
-        << Stash(0xFFFF) << rune << 1 << 1 << 1 << origin << WriteResult::StoredCountTooLarge << true;
-    QTest::newRow("32767 + 1") << Stash(32767) << rune << 1 << 1 << 1 << origin << WriteResult::CountOverflow
-                               << true;
-    QTest::newRow("32000 + 768") << Stash(32000) << rune << 768 << 1 << 1 << origin
+        << StashFile(0xFFFF) << rune << 1 << 1 << 1 << origin << WriteResult::StoredCountTooLarge << true;
+    QTest::newRow("32767 + 1") << StashFile(32767) << rune << 1 << 1 << 1 << origin
+                               << WriteResult::CountOverflow << true;
+    QTest::newRow("32000 + 768") << StashFile(32000) << rune << 768 << 1 << 1 << origin
                                  << WriteResult::CountOverflow << true;
-    QTest::newRow("0 + INT_MAX") << Stash(0) << rune << INT_MAX << 1 << 1 << origin
+    QTest::newRow("0 + INT_MAX") << StashFile(0) << rune << INT_MAX << 1 << 1 << origin
                                  << WriteResult::CountOverflow << true;
     QTest::newRow("+6 FF at row 4") << stash << row6FF << 1 << 1 << 1 << QPoint(0, 4)
                                     << WriteResult::RowByteOverflow << false;
@@ -429,12 +430,12 @@ void TestStashWriter::append_refused_data() {
     QTest::newRow("magic MJ") << QByteArray("MJ\0\0", 4) << rune << 1 << 1 << 1 << origin
                               << WriteResult::NotStashFile << true;
     // Such files read as empty, but copies behind the stray bytes would not start at position 5.
-    QTest::newRow("count 0, one stray byte") << Stash(0, QByteArray(1, char(0xFF))) << rune << 1 << 1 << 1
+    QTest::newRow("count 0, one stray byte") << StashFile(0, QByteArray(1, char(0xFF))) << rune << 1 << 1 << 1
                                              << origin << WriteResult::StrayBytes << true;
     QTest::newRow("count 0, six stray bytes")
-        << Stash(0, Filler(6)) << rune << 3 << 1 << 1 << origin << WriteResult::StrayBytes << true;
+        << StashFile(0, Filler(6)) << rune << 3 << 1 << 1 << origin << WriteResult::StrayBytes << true;
     QTest::newRow("count 0, bytes without a record start")
-        << Stash(0, Filler(40)) << rune << 1 << 2 << 2 << origin << WriteResult::StrayBytes << true;
+        << StashFile(0, Filler(40)) << rune << 1 << 2 << 2 << origin << WriteResult::StrayBytes << true;
     // The reader would not find the copies as n new records after the old ones:
     // the count would no longer match them.
     const auto notRecords = [&](const char *name, const QByteArray &file, const QString &text, int n,
@@ -442,7 +443,7 @@ void TestStashWriter::append_refused_data() {
         QTest::newRow(name) << file << text << n << 1 << 1 << at << WriteResult::CopiesNotRecords << true;
     };
     notRecords("two bytes", stash, QStringLiteral("0011"), 1, origin);
-    notRecords("five bytes, into an empty list", Stash(0), QStringLiteral("1000A00005"), 3, origin);
+    notRecords("five bytes, into an empty list", StashFile(0), QStringLiteral("1000A00005"), 3, origin);
     notRecords("six bytes", stash, QStringLiteral("1000A0000500"), 1, origin);
     notRecords("+0 fails the start test", stash, QStringLiteral("2000A0000500F87CEF03"), 1, origin);
     notRecords("+6 low nibble 7", stash, QStringLiteral("1000A0000500F77CEF03"), 1, origin);
@@ -452,7 +453,7 @@ void TestStashWriter::append_refused_data() {
                QPoint(9, 3));
     notRecords("a copy at row 12", stash, rune, 13, QPoint(9, 0));
     notRecords("+6 FE at row 7 gives FF", stash, QStringLiteral("1000A0000500FE"), 1, QPoint(9, 7));
-    notRecords("a start across the old end", Stash(1, Rune(0, 0) + Hex("1000A00000")),
+    notRecords("a start across the old end", StashFile(1, RuneRecord(0, 0) + Hex("1000A00000")),
                QStringLiteral("1008A0000500F87CEF03"), 1, origin);
 }
 
@@ -471,7 +472,7 @@ void TestStashWriter::append_refused() {
 
     QString reason;
     QCOMPARE(AppendCopies(path, text, n, w, h, start.x(), start.y(), &reason), result);
-    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(ReadAll(path), before);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
     if (result != WriteResult::OddLength)
         QVERIFY(!reason.isEmpty());
@@ -500,10 +501,10 @@ void TestStashWriter::append_limitsJustInside() {
     QFETCH(QByteArray, copies);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
-    QVERIFY(WriteBytes(path, Stash(0)));
+    QVERIFY(WriteBytes(path, StashFile(0)));
 
     QCOMPARE(AppendCopies(path, text, n, 1, 1, start.x(), start.y()), WriteResult::Done);
-    QCOMPARE(ReadBytes(path), Stash(n, copies));
+    QCOMPARE(ReadAll(path), StashFile(n, copies));
 }
 
 void TestStashWriter::replace_throughSymlink_data() {
@@ -522,7 +523,7 @@ void TestStashWriter::replace_throughSymlink() {
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
     const QString target = dir.filePath(QStringLiteral("real/stash.vlk"));
     const QString link = dir.filePath(QStringLiteral("link.vlk"));
-    QVERIFY(WriteBytes(target, Stash(1, Rune(0, 0))));
+    QVERIFY(WriteBytes(target, StashFile(1, RuneRecord(0, 0))));
     const QByteArray linkTo = relative ? QByteArray("real/stash.vlk") : QFile::encodeName(target);
     QCOMPARE(::symlink(linkTo.constData(), QFile::encodeName(link).constData()), 0);
 
@@ -530,7 +531,7 @@ void TestStashWriter::replace_throughSymlink() {
     QCOMPARE(result, WriteResult::Done);
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFile::symLinkTarget(link), target);
-    QCOMPARE(ReadBytes(target), reset ? Stash(0) : Stash(2, Rune(0, 0) + Rune(4, 4)));
+    QCOMPARE(ReadAll(target), reset ? StashFile(0) : StashFile(2, RuneRecord(0, 0) + RuneRecord(4, 4)));
     QCOMPARE(Entries(dir.path()), (QStringList{QStringLiteral("link.vlk"), QStringLiteral("real")}));
     QCOMPARE(Entries(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("stash.vlk")});
 }
@@ -558,37 +559,32 @@ void TestStashWriter::replace_failsAsUnprivilegedUser() {
     QFETCH(bool, folderWritable);
     QFETCH(int, mode);
     QFETCH(WriteResult, result);
-    if (const QString why = ChildUnavailable(); !why.isEmpty())
-        QSKIP(qPrintable(why));
+    VARNOK_SKIP_UNLESS_UNPRIVILEGED_CHILD();
     QTemporaryDir dir;
-    ChildFolder folder(dir.path(), true);
+    UnprivilegedFolder folder(dir.path(), true);
     QVERIFY(folder.ok());
     const QString path = folder.file(QStringLiteral("stash.vlk"));
-    const QByteArray before = Stash(1, Rune(0, 0));
+    const QByteArray before = StashFile(1, RuneRecord(0, 0));
     QVERIFY(WriteBytes(path, before));
-    QVERIFY(GiveToChild(path, mode_t(mode)));
-    QVERIFY(GiveToChild(folder.path(), folderWritable ? 0755 : 0555));
+    QVERIFY(GiveToUnprivileged(path, mode_t(mode)));
+    QVERIFY(GiveToUnprivileged(folder.path(), folderWritable ? 0755 : 0555));
 
     const QStringList args = reset ? QStringList{QStringLiteral("reset"), path}
-                                   : QStringList{QStringLiteral("append"),
-                                                 path,
-                                                 RuneText(),
-                                                 QStringLiteral("1"),
-                                                 QStringLiteral("1"),
-                                                 QStringLiteral("1"),
-                                                 QStringLiteral("2"),
-                                                 QStringLiteral("0")};
-    const ChildOutcome outcome = RunAsChild(args);
+                                   : QStringList{QStringLiteral("append"), path,
+                                                 RuneItemText(0, 0),       QStringLiteral("1"),
+                                                 QStringLiteral("1"),      QStringLiteral("1"),
+                                                 QStringLiteral("2"),      QStringLiteral("0")};
+    const ChildOutcome outcome = RunCoreChild(args);
     QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
     QCOMPARE(WriteResult(outcome.Result), result);
-    QVERIFY(GiveToChild(path, 0644));
+    QVERIFY(GiveToUnprivileged(path, 0644));
     QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("stash.vlk")});
     if (result == WriteResult::Done) {
-        QCOMPARE(ReadBytes(path), reset ? Stash(0) : Stash(2, Rune(0, 0) + Rune(2, 0)));
+        QCOMPARE(ReadAll(path), reset ? StashFile(0) : StashFile(2, RuneRecord(0, 0) + RuneRecord(2, 0)));
         return;
     }
     QVERIFY2(outcome.Reason.contains(path), qPrintable(outcome.Reason));
-    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(ReadAll(path), before);
 }
 
 void TestStashWriter::replace_failsOnFullDisk_data() {
@@ -607,7 +603,7 @@ void TestStashWriter::replace_failsOnFullDisk() {
     QFETCH(int, room);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
-    const QByteArray before = Stash(100, Rune(0, 0).repeated(100));
+    const QByteArray before = StashFile(100, RuneRecord(0, 0).repeated(100));
     QVERIFY(WriteBytes(path, before));
 
     WriteResult result = WriteResult::Done;
@@ -615,11 +611,12 @@ void TestStashWriter::replace_failsOnFullDisk() {
     {
         FileSizeLimit limit{rlim_t(room)};
         QVERIFY(limit.active());
-        result = reset ? ResetStash(path, &reason) : AppendCopies(path, RuneText(), 100, 1, 1, 0, 0, &reason);
+        result = reset ? ResetStash(path, &reason)
+                       : AppendCopies(path, RuneItemText(0, 0), 100, 1, 1, 0, 0, &reason);
     }
     QCOMPARE(result, WriteResult::FileError);
     QVERIFY2(reason.contains(path), qPrintable(reason));
-    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(ReadAll(path), before);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
 }
 

@@ -4,8 +4,8 @@
 #include "core/recordremoval.h"
 #include "core/stashwriter.h"
 #include "tests/filesizelimit.h"
-#include "tests/stashfixtures.h"
-#include "tests/unprivilegedchild.h"
+#include "tests/support/stashfixtures.h"
+#include "tests/support/unprivileged.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -35,7 +35,7 @@ ino_t Inode(const QString &path) {
 QList<QByteArray> KeptBytes(const VersionStore &store, const QString &file) {
     QList<QByteArray> contents;
     for (const KeptVersion &version : store.Versions(file))
-        contents.append(ReadBytes(version.Path));
+        contents.append(ReadAll(version.Path));
     return contents;
 }
 
@@ -44,13 +44,14 @@ bool Write(const QString &op, const QString &path, VersionStore &store, QString 
     if (op == u"reset")
         return ResetStash(path, reason, &store) == WriteResult::Done;
     if (op == u"append")
-        return AppendCopies(path, RuneText(), 1, 1, 1, 1, 0, reason, &store) == WriteResult::Done;
+        return AppendCopies(path, RuneItemText(0, 0), 1, 1, 1, 1, 0, reason, &store) == WriteResult::Done;
     if (op == u"remove") // the second of two runes, at positions 15-24
-        return Report(RemoveRecordFromFile(path, ReadBytes(path), {15, 24}, &store), reason) ==
+        return Report(RemoveRecordFromFile(path, ReadAll(path), {15, 24}, &store), reason) ==
                WriteResult::Done;
     if (op == u"savedb")
-        return SaveDatabaseFile(path, {{QStringLiteral("盾"), QStringLiteral("2X2"), QString(), RuneText()}},
-                                reason, &store);
+        return SaveDatabaseFile(
+            path, {{QStringLiteral("盾"), QStringLiteral("2X2"), QString(), RuneItemText(0, 0)}}, reason,
+            &store);
     if (op == u"writedb")
         return WriteDatabaseFile(path, QStringLiteral("x|1X1|y|00\r\n"), reason, &store);
     QByteArray bytes = QByteArray("replace ") + op.toUtf8();
@@ -107,17 +108,18 @@ void TestVersionStore::writeKeepsReplacedBytes_data() {
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<KeepMethod>("method");
 
-    const QByteArray stash = Stash(1, Rune(0, 0));
+    const QByteArray stash = StashFile(1, RuneRecord(0, 0));
     const QByteArray db = Bom + "a|1X1|b|00\r\n";
     const QString vlk = QStringLiteral("stash.vlk");
     const QString txt = QStringLiteral("database.txt");
     for (const KeepMethod method : {KeepMethod::LinkWherePossible, KeepMethod::AlwaysCopy}) {
         const char *how = method == KeepMethod::AlwaysCopy ? "copy" : "link";
-        QTest::addRow("reset, %s", how) << "reset" << vlk << stash << Stash(0) << method;
+        QTest::addRow("reset, %s", how) << "reset" << vlk << stash << StashFile(0) << method;
         QTest::addRow("append, %s", how)
-            << "append" << vlk << stash << Stash(2, Rune(0, 0) + Rune(1, 0)) << method;
+            << "append" << vlk << stash << StashFile(2, RuneRecord(0, 0) + RuneRecord(1, 0)) << method;
         QTest::addRow("record removal, %s", how)
-            << "remove" << vlk << Stash(2, Rune(0, 0) + Rune(1, 0)) << Stash(1, Rune(0, 0)) << method;
+            << "remove" << vlk << StashFile(2, RuneRecord(0, 0) + RuneRecord(1, 0))
+            << StashFile(1, RuneRecord(0, 0)) << method;
         QTest::addRow("database save, %s", how)
             << "savedb" << txt << db << Bom + QStringLiteral("盾|2X2||1000A0000500F87CEF03\r\n").toUtf8()
             << method;
@@ -143,35 +145,35 @@ void TestVersionStore::writeKeepsReplacedBytes() {
 
     QString reason;
     QVERIFY2(Write(op, path, store, &reason), qPrintable(reason));
-    QCOMPARE(ReadBytes(path), after);
+    QCOMPARE(ReadAll(path), after);
     const QList<KeptVersion> versions = store.Versions(path);
     QCOMPARE(versions.size(), 1);
-    QCOMPARE(ReadBytes(versions[0].Path), before);
+    QCOMPARE(ReadAll(versions[0].Path), before);
     QCOMPARE(versions[0].Size, before.size());
     QCOMPARE(Inode(versions[0].Path) == oldInode, method == KeepMethod::LinkWherePossible);
     QVERIFY(qAbs(versions[0].Time.secsTo(QDateTime::currentDateTimeUtc())) < 60);
     QCOMPARE(QFileInfo(versions[0].Path).path(), store.FolderFor(path));
-    QCOMPARE(ReadBytes(store.FolderFor(path) + QStringLiteral("/path.txt")), path.toUtf8() + '\n');
+    QCOMPARE(ReadAll(store.FolderFor(path) + QStringLiteral("/path.txt")), path.toUtf8() + '\n');
     QCOMPARE(Entries(m_dir->path()), QStringList{fileName});
 }
 
 // A write in place overwrites the old inode, so a link would change with it.
 void TestVersionStore::inPlaceReplaceKeepsACopy() {
     const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
-    QVERIFY(WriteBytes(path, Stash(1, Rune(0, 0))));
+    QVERIFY(WriteBytes(path, StashFile(1, RuneRecord(0, 0))));
     VersionStore store;
     QString reason;
     QVERIFY2(store.BeforeReplace(path, ReplaceKind::InPlace, &reason), qPrintable(reason));
-    QVERIFY(WriteBytes(path, Stash(0)));
+    QVERIFY(WriteBytes(path, StashFile(0)));
     store.AfterReplace(path, true);
-    QCOMPARE(KeptBytes(store, path), QList<QByteArray>{Stash(1, Rune(0, 0))});
+    QCOMPARE(KeptBytes(store, path), QList<QByteArray>{StashFile(1, RuneRecord(0, 0))});
 }
 
 // A replace that fails after its version was kept must not leave a version
 // of a write that never happened.
 void TestVersionStore::failedReplaceDropsItsVersion() {
     const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
-    QVERIFY(WriteBytes(path, Stash(0)));
+    QVERIFY(WriteBytes(path, StashFile(0)));
     VersionStore store;
     QString reason;
     QVERIFY(store.BeforeReplace(path, ReplaceKind::Rename, &reason));
@@ -185,12 +187,12 @@ void TestVersionStore::refusedWriteKeepsNothing_data() {
     QTest::addColumn<QString>("itemText");
     QTest::addColumn<int>("room");
 
-    const QByteArray stash = Stash(1, Rune(0, 0));
+    const QByteArray stash = StashFile(1, RuneRecord(0, 0));
     QTest::newRow("odd item text") << stash << QStringLiteral("123") << -1;
     QTest::newRow("not hexadecimal") << stash << QStringLiteral("1000A0000500F87CEFZZ") << -1;
-    QTest::newRow("not a stash file") << QByteArray("no stash") << RuneText() << -1;
-    QTest::newRow("count would overflow") << Stash(32767, Rune(0, 0)) << RuneText() << -1;
-    QTest::newRow("new content does not fit on the disk") << stash << RuneText() << 20;
+    QTest::newRow("not a stash file") << QByteArray("no stash") << RuneItemText(0, 0) << -1;
+    QTest::newRow("count would overflow") << StashFile(32767, RuneRecord(0, 0)) << RuneItemText(0, 0) << -1;
+    QTest::newRow("new content does not fit on the disk") << stash << RuneItemText(0, 0) << 20;
 }
 
 // Versions are kept for writes that happen, not for refusals.
@@ -209,7 +211,7 @@ void TestVersionStore::refusedWriteKeepsNothing() {
         result = AppendCopies(path, itemText, 2, 1, 1, 0, 0, nullptr, &store);
     }
     QVERIFY(result != WriteResult::Done);
-    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(ReadAll(path), before);
     QVERIFY(store.Versions(path).isEmpty());
 }
 
@@ -217,19 +219,19 @@ void TestVersionStore::refusedWriteKeepsNothing() {
 // restore itself can be taken back.
 void TestVersionStore::restoreAndRestoreOfRestore() {
     const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
-    const QByteArray original = Stash(2, Rune(0, 0) + Rune(5, 5));
+    const QByteArray original = StashFile(2, RuneRecord(0, 0) + RuneRecord(5, 5));
     QVERIFY(WriteBytes(path, original));
     VersionStore store;
     QString reason;
     QCOMPARE(ResetStash(path, &reason, &store), WriteResult::Done);
 
     QVERIFY2(store.Restore(path, store.Versions(path).first(), &reason), qPrintable(reason));
-    QCOMPARE(ReadBytes(path), original);
-    QCOMPARE(KeptBytes(store, path), (QList<QByteArray>{Stash(0), original}));
+    QCOMPARE(ReadAll(path), original);
+    QCOMPARE(KeptBytes(store, path), (QList<QByteArray>{StashFile(0), original}));
 
     QVERIFY2(store.Restore(path, store.Versions(path).first(), &reason), qPrintable(reason));
-    QCOMPARE(ReadBytes(path), Stash(0));
-    QCOMPARE(KeptBytes(store, path), (QList<QByteArray>{original, Stash(0), original}));
+    QCOMPARE(ReadAll(path), StashFile(0));
+    QCOMPARE(KeptBytes(store, path), (QList<QByteArray>{original, StashFile(0), original}));
 }
 
 // Many writes in one millisecond still keep each version apart and in order;
@@ -257,8 +259,8 @@ void TestVersionStore::sameNameInTwoFoldersKeepsTwoHistories() {
             QDir(m_dir->path()).mkpath(QStringLiteral("b")));
     const QString a = m_dir->filePath(QStringLiteral("a/stash.vlk"));
     const QString b = m_dir->filePath(QStringLiteral("b/stash.vlk"));
-    QVERIFY(WriteBytes(a, Stash(1, Rune(1, 1))));
-    QVERIFY(WriteBytes(b, Stash(1, Rune(2, 2))));
+    QVERIFY(WriteBytes(a, StashFile(1, RuneRecord(1, 1))));
+    QVERIFY(WriteBytes(b, StashFile(1, RuneRecord(2, 2))));
     VersionStore store;
     QCOMPARE(ResetStash(a, nullptr, &store), WriteResult::Done);
     QCOMPARE(ResetStash(b, nullptr, &store), WriteResult::Done);
@@ -266,23 +268,23 @@ void TestVersionStore::sameNameInTwoFoldersKeepsTwoHistories() {
     QVERIFY(store.FolderFor(a) != store.FolderFor(b));
     for (const QString &folder : {store.FolderFor(a), store.FolderFor(b)})
         QVERIFY2(QFileInfo(folder).fileName().startsWith(QStringLiteral("stash.vlk-")), qPrintable(folder));
-    QCOMPARE(KeptBytes(store, a), QList<QByteArray>{Stash(1, Rune(1, 1))});
-    QCOMPARE(KeptBytes(store, b), QList<QByteArray>{Stash(1, Rune(2, 2))});
-    QCOMPARE(ReadBytes(store.FolderFor(b) + QStringLiteral("/path.txt")), b.toUtf8() + '\n');
+    QCOMPARE(KeptBytes(store, a), QList<QByteArray>{StashFile(1, RuneRecord(1, 1))});
+    QCOMPARE(KeptBytes(store, b), QList<QByteArray>{StashFile(1, RuneRecord(2, 2))});
+    QCOMPARE(ReadAll(store.FolderFor(b) + QStringLiteral("/path.txt")), b.toUtf8() + '\n');
 }
 
 // A hard link to a symbolic link would keep the link, not the content.
 void TestVersionStore::symbolicLinkSharesTheTargetsHistory() {
     const QString target = m_dir->filePath(QStringLiteral("real.vlk"));
     const QString link = m_dir->filePath(QStringLiteral("link.vlk"));
-    QVERIFY(WriteBytes(target, Stash(1, Rune(3, 3))));
+    QVERIFY(WriteBytes(target, StashFile(1, RuneRecord(3, 3))));
     QVERIFY(QFile::link(target, link));
     VersionStore store;
     QCOMPARE(ResetStash(link, nullptr, &store), WriteResult::Done);
-    QCOMPARE(AppendCopies(target, RuneText(), 1, 1, 1, 0, 0, nullptr, &store), WriteResult::Done);
+    QCOMPARE(AppendCopies(target, RuneItemText(0, 0), 1, 1, 1, 0, 0, nullptr, &store), WriteResult::Done);
 
     QCOMPARE(store.FolderFor(link), store.FolderFor(target));
-    QCOMPARE(KeptBytes(store, link), (QList<QByteArray>{Stash(0), Stash(1, Rune(3, 3))}));
+    QCOMPARE(KeptBytes(store, link), (QList<QByteArray>{StashFile(0), StashFile(1, RuneRecord(3, 3))}));
     for (const KeptVersion &version : store.Versions(link))
         QVERIFY(!QFileInfo(version.Path).isSymLink());
     QVERIFY(QFileInfo(link).isSymLink());
@@ -294,7 +296,7 @@ void TestVersionStore::changedSinceLastWrite_data() {
     QTest::addColumn<bool>("changed");
 
     QTest::newRow("untouched since") << QByteArray() << false << false;
-    QTest::newRow("other size") << Stash(1, Rune(4, 4)) << false << true;
+    QTest::newRow("other size") << StashFile(1, RuneRecord(4, 4)) << false << true;
     QTest::newRow("same size, other time") << QByteArray("JM\1\0", 4) << false << true;
     QTest::newRow("same size and time") << QByteArray("JM\1\0", 4) << true << false;
 }
@@ -304,7 +306,7 @@ void TestVersionStore::changedSinceLastWrite() {
     QFETCH(bool, sameTime);
     QFETCH(bool, changed);
     const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
-    QVERIFY(WriteBytes(path, Stash(1, Rune(0, 0))));
+    QVERIFY(WriteBytes(path, StashFile(1, RuneRecord(0, 0))));
     VersionStore store;
     QVERIFY(!store.ChangedSinceLastWrite(path)); // no write of Varnok's yet: nothing known
     QCOMPARE(ResetStash(path, nullptr, &store), WriteResult::Done);
@@ -346,48 +348,47 @@ void TestVersionStore::asUnprivilegedUser() {
     QFETCH(int, dataMode);
     QFETCH(int, versionMode);
     QFETCH(bool, written);
-    if (const QString why = ChildUnavailable(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-    ChildFolder files(m_dir->path(), true);
-    ChildFolder data(m_dir->path(), true, QStringLiteral("data"));
+    VARNOK_SKIP_UNLESS_UNPRIVILEGED_CHILD();
+    UnprivilegedFolder files(m_dir->path(), true);
+    UnprivilegedFolder data(m_dir->path(), true, QStringLiteral("data"));
     QVERIFY(files.ok() && data.ok());
     const QString path =
         files.file(op == u"writedb" ? QStringLiteral("database.txt") : QStringLiteral("stash.vlk"));
-    const QByteArray before = Stash(1, Rune(0, 0));
+    const QByteArray before = StashFile(1, RuneRecord(0, 0));
     QVERIFY(WriteBytes(path, before));
-    QVERIFY(GiveToChild(path, 0644));
+    QVERIFY(GiveToUnprivileged(path, 0644));
     const VersionStore store(data.file(QStringLiteral("versions")));
     if (versionMode != 0) {
         QVERIFY(QDir().mkpath(store.FolderFor(path)));
-        QVERIFY(GiveToChild(store.Root(), 0755));
-        QVERIFY(GiveToChild(store.FolderFor(path), mode_t(versionMode)));
+        QVERIFY(GiveToUnprivileged(store.Root(), 0755));
+        QVERIFY(GiveToUnprivileged(store.FolderFor(path), mode_t(versionMode)));
     }
-    QVERIFY(GiveToChild(data.path(), mode_t(dataMode)));
-    QVERIFY(GiveToChild(files.path(), mode_t(filesMode)));
+    QVERIFY(GiveToUnprivileged(data.path(), mode_t(dataMode)));
+    QVERIFY(GiveToUnprivileged(files.path(), mode_t(filesMode)));
 
     QStringList args{QStringLiteral("--versions"), store.Root(), op, path};
     if (op == u"writedb")
         args.append(QStringLiteral("a|b|c|d\r\n"));
     if (op == u"replace")
-        args.append(QString::fromLatin1(Stash(0).toHex()));
-    const ChildOutcome outcome = RunAsChild(args);
-    QVERIFY(GiveToChild(data.path(), 0755));
-    QVERIFY(GiveToChild(files.path(), 0755));
+        args.append(QString::fromLatin1(StashFile(0).toHex()));
+    const ChildOutcome outcome = RunCoreChild(args);
+    QVERIFY(GiveToUnprivileged(data.path(), 0755));
+    QVERIFY(GiveToUnprivileged(files.path(), 0755));
     if (versionMode != 0)
-        QVERIFY(GiveToChild(store.FolderFor(path), 0755));
+        QVERIFY(GiveToUnprivileged(store.FolderFor(path), 0755));
     QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
     const bool done = op == u"reset" ? WriteResult(outcome.Result) == WriteResult::Done : outcome.Result == 1;
     QCOMPARE(done, written);
     QCOMPARE(Entries(files.path()), QStringList{QFileInfo(path).fileName()});
     if (written) {
-        QVERIFY(ReadBytes(path) != before);
+        QVERIFY(ReadAll(path) != before);
         QCOMPARE(KeptBytes(store, path), QList<QByteArray>{before});
         return;
     }
     QVERIFY2(outcome.Reason.contains(QDir::toNativeSeparators(store.FolderFor(path))),
              qPrintable(outcome.Reason));
     QVERIFY2(outcome.Reason.contains(QStringLiteral("Permission denied")), qPrintable(outcome.Reason));
-    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(ReadAll(path), before);
     QVERIFY(store.Versions(path).isEmpty());
 }
 
@@ -395,7 +396,7 @@ void TestVersionStore::asUnprivilegedUser() {
 // smaller content does: the write is refused and leaves no partial version.
 void TestVersionStore::fullDiskWhileCopyingRefusesWrite() {
     const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
-    const QByteArray before = Stash(100, Rune(0, 0).repeated(100));
+    const QByteArray before = StashFile(100, RuneRecord(0, 0).repeated(100));
     QVERIFY(WriteBytes(path, before));
     VersionStore store(VersionStore::UserRoot(), KeepMethod::AlwaysCopy);
     QVERIFY(QDir().mkpath(store.FolderFor(path))); // the small files beside the versions fit anyway
@@ -408,7 +409,7 @@ void TestVersionStore::fullDiskWhileCopyingRefusesWrite() {
     }
     QCOMPARE(result, WriteResult::FileError);
     QVERIFY2(reason.contains(store.FolderFor(path)), qPrintable(reason));
-    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(ReadAll(path), before);
     QVERIFY(store.Versions(path).isEmpty());
     QStringList left = Entries(store.FolderFor(path));
     left.removeOne(QStringLiteral("path.txt"));

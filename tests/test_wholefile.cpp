@@ -1,8 +1,8 @@
 #include "core/wholefile.h"
 
 #include "tests/filesizelimit.h"
-#include "tests/stashfixtures.h"
-#include "tests/unprivilegedchild.h"
+#include "tests/support/stashfixtures.h"
+#include "tests/support/unprivileged.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,8 +22,8 @@ struct stat StatOf(const QString &path) {
     return info;
 }
 
-const QByteArray Before = Stash(1, Rune(0, 0));
-const QByteArray After = Stash(2, Rune(0, 0) + Rune(3, 6));
+const QByteArray Before = StashFile(1, RuneRecord(0, 0));
+const QByteArray After = StashFile(2, RuneRecord(0, 0) + RuneRecord(3, 6));
 
 } // namespace
 
@@ -61,31 +61,31 @@ void TestWholeFile::replace_keepsMode() {
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
     QVERIFY(WriteBytes(path, Before));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
-    if (::geteuid() != 0 && (mode & 0200) == 0)
+    if (!MustDropPrivileges() && (mode & 0200) == 0)
         QSKIP("only root may replace a file without write permission");
 
     QString reason;
     QVERIFY2(ReplaceWholeFile(path, After, &reason), qPrintable(reason));
     QCOMPARE(StatOf(path).st_mode & 07777, mode_t(mode));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-    QCOMPARE(ReadBytes(path), After);
+    QCOMPARE(ReadAll(path), After);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
 }
 
 // As root, a file that belongs to a player stays the player's.
 void TestWholeFile::replace_keepsOwnerAndGroup() {
-    if (::geteuid() != 0)
+    if (!MustDropPrivileges())
         QSKIP("only root may give a file to another user");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
     QVERIFY(WriteBytes(path, Before));
-    QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    QVERIFY(GiveToUnprivileged(path, 0644));
 
     QString reason;
     QVERIFY2(ReplaceWholeFile(path, After, &reason), qPrintable(reason));
-    QCOMPARE(StatOf(path).st_uid, uid_t(65534));
-    QCOMPARE(StatOf(path).st_gid, gid_t(65534));
-    QCOMPARE(ReadBytes(path), After);
+    QCOMPARE(StatOf(path).st_uid, UnprivilegedUid());
+    QCOMPARE(StatOf(path).st_gid, UnprivilegedGid());
+    QCOMPARE(ReadAll(path), After);
 }
 
 void TestWholeFile::replace_throughSymlink_data() {
@@ -110,7 +110,7 @@ void TestWholeFile::replace_throughSymlink() {
     QVERIFY2(ReplaceWholeFile(link, After, &reason), qPrintable(reason));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFile::symLinkTarget(link), target);
-    QCOMPARE(ReadBytes(target), After);
+    QCOMPARE(ReadAll(target), After);
     QCOMPARE(Entries(dir.path()), (QStringList{QStringLiteral("link.vlk"), QStringLiteral("real")}));
     QCOMPARE(Entries(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("stash.vlk")});
 }
@@ -138,29 +138,28 @@ void TestWholeFile::replace_asUnprivilegedUser() {
     QFETCH(bool, folderWritable);
     QFETCH(int, mode);
     QFETCH(bool, written);
-    if (const QString why = ChildUnavailable(); !why.isEmpty())
-        QSKIP(qPrintable(why));
+    VARNOK_SKIP_UNLESS_UNPRIVILEGED_CHILD();
     QTemporaryDir dir;
-    ChildFolder folder(dir.path(), true);
+    UnprivilegedFolder folder(dir.path(), true);
     QVERIFY(folder.ok());
     const QString path = folder.file(QStringLiteral("stash.vlk"));
     if (exists) {
         QVERIFY(WriteBytes(path, Before));
-        QVERIFY(GiveToChild(path, mode_t(mode)));
+        QVERIFY(GiveToUnprivileged(path, mode_t(mode)));
     }
-    QVERIFY(GiveToChild(folder.path(), folderWritable ? 0755 : 0555));
+    QVERIFY(GiveToUnprivileged(folder.path(), folderWritable ? 0755 : 0555));
 
     const ChildOutcome outcome =
-        RunAsChild({QStringLiteral("replace"), path, QString::fromLatin1(After.toHex())});
+        RunCoreChild({QStringLiteral("replace"), path, QString::fromLatin1(After.toHex())});
     QVERIFY2(outcome.Ran, qPrintable(outcome.Failure));
     QCOMPARE(outcome.Result, written ? 1 : 0);
-    QVERIFY(GiveToChild(folder.path(), 0755));
+    QVERIFY(GiveToUnprivileged(folder.path(), 0755));
     QCOMPARE(Entries(folder.path()), exists ? QStringList{QStringLiteral("stash.vlk")} : QStringList());
     if (!exists)
         return;
     QCOMPARE(StatOf(path).st_mode & 07777, mode_t(mode));
-    QVERIFY(GiveToChild(path, 0644));
-    QCOMPARE(ReadBytes(path), written ? After : Before);
+    QVERIFY(GiveToUnprivileged(path, 0644));
+    QCOMPARE(ReadAll(path), written ? After : Before);
     if (!written)
         QVERIFY2(outcome.Reason.contains(path), qPrintable(outcome.Reason));
 }
@@ -190,7 +189,7 @@ void TestWholeFile::replace_failsOnFullDisk() {
     }
     QVERIFY(!replaced);
     QVERIFY2(reason.contains(path), qPrintable(reason));
-    QCOMPARE(ReadBytes(path), Before);
+    QCOMPARE(ReadAll(path), Before);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
 }
 

@@ -15,20 +15,6 @@
 
 namespace varnok {
 
-namespace {
-
-// database.txt ends every line in CR LF and has no way to quote one, so no line
-// break of any kind may enter a field.
-bool FieldFits(const QString &field, QString *problem) {
-    if (field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {
-        *problem = QStringLiteral("不能含有换行");
-        return false;
-    }
-    return FieldFitsDatabase(field, problem);
-}
-
-} // namespace
-
 Form2::Form2(const DatabaseRecord &shown, ItemSource source, QWidget *parent)
     : QDialog(parent), Shown(shown), Source(source) {
     MakeFixedDialog(this, QStringLiteral("详细信息"), 3810, 6060);
@@ -119,7 +105,7 @@ bool Form2::FieldsFitDatabase(const DatabaseRecord &record) {
                                                     {QStringLiteral("数据"), record.ItemText}};
     for (const auto &[caption, field] : fields) {
         QString problem;
-        if (!FieldFits(field, &problem)) {
+        if (!TypedFieldFitsDatabase(field, &problem)) {
             UserDialogs::Current().Message(
                 this, QStringLiteral("%1%2，物品数据库无法保存。请修改后再保存。").arg(caption, problem),
                 StashTitle);

@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -17,8 +15,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-
-#include <unistd.h>
 
 namespace varnok::test {
 
@@ -65,16 +61,11 @@ TempAppDir::TempAppDir() {
 }
 
 bool TempAppDir::Write(const QString &name, const QByteArray &bytes) const {
-    QFile file(File(name));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return WriteBytes(File(name), bytes);
 }
 
 QByteArray TempAppDir::Read(const QString &name) const {
-    QFile file(File(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray bytes = file.readAll();
-    return bytes.isNull() ? QByteArray("") : bytes;
+    return ReadAll(File(name));
 }
 
 std::unique_ptr<Form1> StartMainWindow(const TempAppDir &dir) {
@@ -109,47 +100,6 @@ QList<QStringList> StashRows(const QList<QPoint> &cells) {
     for (const QPoint &c : cells)
         rows << QStringList{QString::number(c.x()), QString::number(c.y()), RuneItemText(c.x(), c.y())};
     return rows;
-}
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray RuneRecord(int x, int y) {
-    QByteArray record = QByteArray::fromHex("1000A0000500F87CEF03");
-    record[5] = char(4 * x + (y % 4) * 64);
-    record[6] = char(0xF8 + y / 4);
-    return record;
-}
-
-QString RuneItemText(int x, int y) {
-    return QString::fromLatin1(RuneRecord(x, y).toHex().toUpper());
-}
-
-QByteArray StashFile(int count, const QList<QByteArray> &records) {
-    QByteArray bytes("JM");
-    bytes += char(count % 256);
-    bytes += char(count / 256);
-    for (const QByteArray &record : records)
-        bytes += record;
-    return bytes;
-}
-
-QByteArray OneRuneStash() {
-    return QByteArray::fromHex("4A4D01001000A0000500F87CEF03");
-}
-
-QByteArray EmptyStash() {
-    return QByteArray::fromHex("4A4D0000");
-}
-
-QByteArray TwoRuneStash() {
-    return StashFile(2, {RuneRecord(2, 1), RuneRecord(10, 11)});
-}
-
-QByteArray DatabaseBytes(const QString &text) {
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 QStringList TabOrder(QWidget *dialog, const QStringList &names) {
@@ -219,42 +169,6 @@ bool CellHasInk(const QImage &picture, const QPoint &drawingOrigin, int x, int y
                 return true;
         }
     return false;
-}
-
-bool IsRoot() {
-    return geteuid() == 0;
-}
-
-bool RunTestAsNobody(const QString &testFunction, int *exitCode, QString *output, QString *why) {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty()) {
-        *why = QStringLiteral("setpriv is not available to drop root privileges");
-        return false;
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(QStringLiteral("/tmp"));
-    child.start(setpriv,
-                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                 QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), testFunction});
-    if (!child.waitForFinished(120000)) {
-        *why = QStringLiteral("the unprivileged child did not finish: ") + child.errorString();
-        return false;
-    }
-    *output = QString::fromUtf8(child.readAll());
-    *exitCode = child.exitCode();
-    // setpriv's own codes for a program it could not start (126, 127): the
-    // test executable is not reachable for "nobody" in this checkout.
-    if (*exitCode == 126 || *exitCode == 127) {
-        *why = QStringLiteral("the test executable cannot be run as nobody here: ") + *output;
-        return false;
-    }
-    return true;
 }
 
 } // namespace varnok::test

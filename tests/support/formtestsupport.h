@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/stashfixtures.h"
+#include "tests/support/unprivileged.h"
 #include "ui/form1.h"
 #include "ui/userdialogs.h"
 
@@ -98,24 +100,6 @@ QList<QStringList> Rows(const QTreeWidget *list);
 // The rows the stash list shows for runes at the given cells, in that order.
 QList<QStringList> StashRows(const QList<QPoint> &cells);
 
-// The file's bytes; an empty array when it cannot be read.
-QByteArray ReadAll(const QString &path);
-
-// Stash file fixtures. The item is the rune record 10 00 A0 00 05 xx yy 7C EF 03
-// with its cell encoded in bytes +5 and +6.
-QByteArray RuneRecord(int x, int y);
-QString RuneItemText(int x, int y);
-// "JM", the count little-endian, then the records back to back.
-QByteArray StashFile(int count, const QList<QByteArray> &records);
-// The 14-byte file with one rune at (0, 0).
-QByteArray OneRuneStash();
-QByteArray EmptyStash();
-// Two runes, at (2, 1) and (10, 11): the second lies beyond the drawn grid.
-QByteArray TwoRuneStash();
-
-// The UTF-8 byte-order mark and the text in UTF-8, as the database file holds it.
-QByteArray DatabaseBytes(const QString &text);
-
 // The named controls of a dialog that take the focus by Tab, in the order Tab visits them.
 QStringList TabOrder(QWidget *dialog, const QStringList &names);
 
@@ -145,12 +129,5 @@ private:
 // True when the grid picture shows ink near the centre of cell (x, y); the
 // drawing area starts inside the picture's border.
 bool CellHasInk(const QImage &picture, const QPoint &drawingOrigin, int x, int y);
-
-// Runs this test executable's test function as the unprivileged user "nobody",
-// so that file permissions bite although the tests run as root. Returns false
-// and sets *why when the child cannot be started here; otherwise sets *output
-// and *exitCode.
-bool RunTestAsNobody(const QString &testFunction, int *exitCode, QString *output, QString *why);
-bool IsRoot();
 
 } // namespace varnok::test
