@@ -370,81 +370,65 @@ private slots:
 
     // ---- database.txt: unreadable at start, unwritable at exit -------------
 
-    void databaseUnreadableAtStartAsNobody_data() {
+    void databaseLockedAsNobody_data() {
+        QTest::addColumn<QString>("when");
         QTest::addColumn<QString>("locked");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("file not readable") << "file"
-                                           << "Permission denied";
-        QTest::newRow("folder not searchable") << "folder"
-                                               << "Permission denied";
+        QTest::newRow("start: file not readable") << "start"
+                                                  << "file"
+                                                  << "Permission denied";
+        QTest::newRow("start: folder not searchable") << "start"
+                                                      << "folder"
+                                                      << "Permission denied";
+        QTest::newRow("exit: read-only file") << "exit"
+                                              << "file"
+                                              << "is not writable";
     }
 
-    // The start says why and stops; the user's file is neither replaced by the
-    // seed nor by an empty list at the end.
-    void databaseUnreadableAtStartAsNobody() {
+    // The start says why in a message and stops; the user's file is neither
+    // replaced by the seed nor by an empty list at the end. The exit asks
+    // whether to try again, naming the file and the cause; giving up leaves
+    // the file as it was.
+    void databaseLockedAsNobody() {
+        QFETCH(QString, when);
         QFETCH(QString, locked);
         QFETCH(QString, reason);
         if (MustDropPrivileges()) {
             RerunCurrentTestUnprivileged();
             return;
         }
+        const bool atStart = when == u"start";
         TempAppDir dir;
-        const QByteArray db = DatabaseBytes(SeedText + "\r\n甲|2X2|说明|0011\r\n");
+        const QByteArray db = DatabaseBytes(SeedText + (atStart ? "\r\n甲|2X2|说明|0011\r\n" : "\r\n"));
         QVERIFY(dir.Write("database.txt", db));
         const QString lockedPath = locked == u"file" ? dir.File("database.txt") : dir.Path();
-        QVERIFY(SetMode(lockedPath, locked == u"file" ? 0000 : 0600));
+        const mode_t lockedMode = locked == u"file" ? (atStart ? 0000 : 0444) : (atStart ? 0600 : 0500);
         RecordingUserDialogs dialogs;
-        {
-            Form1 form(dir.Path());
-            QVERIFY(!form.Form_Load());
-            form.close();
+        std::unique_ptr<Form1> form;
+        if (atStart) {
+            QVERIFY(SetMode(lockedPath, lockedMode));
+            form = std::make_unique<Form1>(dir.Path());
+            QVERIFY(!form->Form_Load());
+            form->close();
+        } else {
+            form = StartMainWindow(dir);
+            QVERIFY(form);
+            new QTreeWidgetItem(form->LV_database, {"甲", "2X2", "说明", "0011"});
+            QVERIFY(SetMode(lockedPath, lockedMode));
+            form->Cmd_exit->click();
         }
+        const bool stillShown = form->isVisible();
+        form.reset();
         QVERIFY(SetMode(lockedPath, locked == u"file" ? 0644 : 0700));
 
-        QCOMPARE(dialogs.Messages.size(), 1);
-        QCOMPARE(dialogs.Messages[0].Title, QString());
-        const QString &text = dialogs.Messages[0].Text;
-        QVERIFY2(text.contains(dir.File("database.txt")) && text.contains(reason), qPrintable(text));
-        QCOMPARE(dialogs.Questions.size(), 0);
-        QCOMPARE(dir.Read("database.txt"), db);
-        QCOMPARE(Entries(dir.Path()), QStringList{"database.txt"});
-    }
-
-    void databaseUnwritableAtExitAsNobody_data() {
-        QTest::addColumn<QString>("locked");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("read-only file") << "file"
-                                        << "is not writable";
-    }
-
-    // The exit asks whether to try again, naming the file and the cause; giving
-    // up leaves the file as it was.
-    void databaseUnwritableAtExitAsNobody() {
-        QFETCH(QString, locked);
-        QFETCH(QString, reason);
-        if (MustDropPrivileges()) {
-            RerunCurrentTestUnprivileged();
-            return;
-        }
-        TempAppDir dir;
-        const QByteArray db = DatabaseBytes(SeedText + "\r\n");
-        QVERIFY(dir.Write("database.txt", db));
-        RecordingUserDialogs dialogs;
-        auto form = StartMainWindow(dir);
-        QVERIFY(form);
-        new QTreeWidgetItem(form->LV_database, {"甲", "2X2", "说明", "0011"});
-        const QString lockedPath = locked == u"file" ? dir.File("database.txt") : dir.Path();
-        QVERIFY(SetMode(lockedPath, locked == u"file" ? 0444 : 0500));
-
-        form->Cmd_exit->click();
-        QVERIFY(SetMode(lockedPath, locked == u"file" ? 0644 : 0700));
-
-        QVERIFY(!form->isVisible());
-        QCOMPARE(dialogs.Questions.size(), 1);
-        QCOMPARE(dialogs.Questions[0].Title, QString());
-        const QString &text = dialogs.Questions[0].Text;
-        QVERIFY2(text.contains(dir.File("database.txt")) && text.contains(reason), qPrintable(text));
-        QCOMPARE(dialogs.Messages.size(), 0);
+        QVERIFY(!stillShown);
+        const QList<RecordingUserDialogs::Shown> &told = atStart ? dialogs.Messages : dialogs.Questions;
+        const QList<RecordingUserDialogs::Shown> &notAsked = atStart ? dialogs.Questions : dialogs.Messages;
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].Title, QString());
+        QVERIFY2(told[0].Text.contains(dir.File("database.txt")) && told[0].Text.contains(reason),
+                 qPrintable(told[0].Text));
+        QCOMPARE(notAsked.size(), 0);
         QCOMPARE(dir.Read("database.txt"), db);
         QCOMPARE(Entries(dir.Path()), QStringList{"database.txt"});
     }

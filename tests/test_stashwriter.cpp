@@ -45,10 +45,8 @@ class TestStashWriter : public QObject {
     Q_OBJECT
 
 private slots:
-    void reset_leavesEmptyItemList_data();
-    void reset_leavesEmptyItemList();
-    void reset_refusesWhatIsNoStash_data();
-    void reset_refusesWhatIsNoStash();
+    void reset_data();
+    void reset();
     void reset_emptyPath();
     void nothingAtPath_data();
     void nothingAtPath();
@@ -75,58 +73,48 @@ private slots:
     void replace_failsOnFullDisk();
 };
 
-void TestStashWriter::reset_leavesEmptyItemList_data() {
+// A stash, whatever it holds, becomes an empty item list. Clearing a file that
+// has content and is no stash would wipe it: refused before anything is
+// written, with the file named.
+void TestStashWriter::reset_data() {
     QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<WriteResult>("result");
 
-    QTest::newRow("empty item list") << StashFile(0);
-    QTest::newRow("one item") << StashFile(1, RuneRecord(0, 0));
-    QTest::newRow("many items") << StashFile(100, RuneRecord(0, 0).repeated(100));
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("count does not match the records") << StashFile(5, RuneRecord(0, 0));
-    QTest::newRow("magic only") << QByteArray("JM");
-    QTest::newRow("large file") << StashFile(3, Filler(200000));
+    QTest::newRow("empty item list") << StashFile(0) << WriteResult::Done;
+    QTest::newRow("one item") << StashFile(1, RuneRecord(0, 0)) << WriteResult::Done;
+    QTest::newRow("many items") << StashFile(100, RuneRecord(0, 0).repeated(100)) << WriteResult::Done;
+    QTest::newRow("empty file") << QByteArray() << WriteResult::Done;
+    QTest::newRow("count does not match the records") << StashFile(5, RuneRecord(0, 0)) << WriteResult::Done;
+    QTest::newRow("magic only") << QByteArray("JM") << WriteResult::Done;
+    QTest::newRow("large file") << StashFile(3, Filler(200000)) << WriteResult::Done;
+    QTest::newRow("text") << QByteArray("some text that is no stash\n") << WriteResult::NotStashToClear;
+    QTest::newRow("one byte J") << QByteArray("J") << WriteResult::NotStashToClear;
+    QTest::newRow("magic MJ") << QByteArray("MJ\0\0", 4) << WriteResult::NotStashToClear;
+    QTest::newRow("magic jm") << QByteArray("jm\0\0", 4) << WriteResult::NotStashToClear;
+    QTest::newRow("binary") << Filler(64) << WriteResult::NotStashToClear;
 }
 
-void TestStashWriter::reset_leavesEmptyItemList() {
+void TestStashWriter::reset() {
     QFETCH(QByteArray, before);
+    QFETCH(WriteResult, result);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
     QVERIFY(WriteBytes(path, before));
 
     QString reason;
-    QCOMPARE(ResetStash(path, &reason), WriteResult::Done);
+    QCOMPARE(ResetStash(path, &reason), result);
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
     const QByteArray after = ReadAll(path);
+    if (result != WriteResult::Done) {
+        QVERIFY2(reason.contains(path), qPrintable(reason));
+        QCOMPARE(after, before);
+        return;
+    }
     QCOMPARE(after, Hex("4A4D0000"));
     const ScanResult scan = ScanStash(after);
     QCOMPARE(scan.Outcome, ScanOutcome::Ok);
     QCOMPARE(scan.DeclaredCount, 0);
     QVERIFY(scan.Records.isEmpty());
-    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
-}
-
-// Clearing a file that has content and is no stash would wipe it: refused
-// before anything is written, with the file named.
-void TestStashWriter::reset_refusesWhatIsNoStash_data() {
-    QTest::addColumn<QByteArray>("before");
-
-    QTest::newRow("text") << QByteArray("some text that is no stash\n");
-    QTest::newRow("one byte J") << QByteArray("J");
-    QTest::newRow("magic MJ") << QByteArray("MJ\0\0", 4);
-    QTest::newRow("magic jm") << QByteArray("jm\0\0", 4);
-    QTest::newRow("binary") << Filler(64);
-}
-
-void TestStashWriter::reset_refusesWhatIsNoStash() {
-    QFETCH(QByteArray, before);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
-    QVERIFY(WriteBytes(path, before));
-
-    QString reason;
-    QCOMPARE(ResetStash(path, &reason), WriteResult::NotStashToClear);
-    QVERIFY2(reason.contains(path), qPrintable(reason));
-    QCOMPARE(ReadAll(path), before);
-    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
 }
 
 void TestStashWriter::reset_emptyPath() {
