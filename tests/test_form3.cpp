@@ -109,7 +109,6 @@ private slots:
     void hostileCountNeverLowersTheFileCount_data();
     void hostileCountNeverLowersTheFileCount();
     void missingFileKeepsDialogOpen();
-    void oddLengthIsSilent();
     void refusalKeepsFileAndInputs_data();
     void refusalKeepsFileAndInputs();
     void writeFailureIsShown();
@@ -381,54 +380,40 @@ void TestForm3::missingFileKeepsDialogOpen() {
     QVERIFY(!QFile::exists(path));
 }
 
-void TestForm3::oddLengthIsSilent() {
-    RecordingUserDialogs messages;
-    TempAppDir dir;
-    const QString path = PutStash(dir, OneRuneStash());
-    Form3 dialog(path, OriginItem, "1X1");
-    dialog.show();
-    dialog.TXT_data->setPlainText("1000A0000500F87CEF0");
-    TypeCount(dialog.TXT_num, "4");
-    QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
-
-    QVERIFY(messages.Messages.isEmpty());
-    QVERIFY(dialog.isVisible());
-    QVERIFY(!dialog.Imported());
-    QCOMPARE(ReadAll(path), OneRuneStash());
-    QCOMPARE(dialog.TXT_data->toPlainText(), QStringLiteral("1000A0000500F87CEF0"));
-    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("4"));
-}
-
 void TestForm3::refusalKeepsFileAndInputs_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("y");
     QTest::addColumn<QString>("cause");
     QTest::addColumn<bool>("namesFile");
+    QTest::addColumn<QString>("typedCount"); // null: the count the dialog proposes
+    // An odd number of digits is refused without a word; the dialog stays open.
+    QTest::newRow("odd length: no message") << OneRuneStash() << "1000A0000500F87CEF0"
+                                            << "0" << QString() << false << "4";
     QTest::newRow("not hex") << EmptyStash() << "1000A0000500F87CEFZZ"
                              << "0"
-                             << "十六进制" << false;
+                             << "十六进制" << false << QString();
     QTest::newRow("line break in data") << EmptyStash() << "1000A0000500F87CEF\n3"
                                         << "0"
-                                        << "十六进制" << false;
+                                        << "十六进制" << false << QString();
     QTest::newRow("empty data") << EmptyStash() << ""
                                 << "0"
-                                << "为空" << false;
+                                << "为空" << false << QString();
     QTest::newRow("too long") << EmptyStash() << QString(32768, QLatin1Char('0')) << "0"
-                              << "32767" << false;
+                              << "32767" << false << QString();
     QTest::newRow("byte +6 passes 255") << EmptyStash() << "1000A0000500FF7CEF03"
                                         << "4"
-                                        << "255" << false;
+                                        << "255" << false << QString();
     QTest::newRow("not a stash file") << QByteArray("XY\0\0", 4) << OriginItem << "0"
-                                      << "JM" << true;
+                                      << "JM" << true << QString();
     QTest::newRow("too short") << QByteArray("JM") << OriginItem << "0"
-                               << "JM" << true;
+                               << "JM" << true << QString();
     QTest::newRow("stored count too large") << QByteArray("JM\x00\x80", 4) << OriginItem << "0"
-                                            << "32768" << true;
+                                            << "32768" << true << QString();
     QTest::newRow("count would pass 32767") << QByteArray("JM\xF0\x7F", 4) << OriginItem << "0"
-                                            << "32752" << true;
+                                            << "32752" << true << QString();
     QTest::newRow("stray bytes after an empty header") << QByteArray("JM\0\0\xFF\xFF", 6) << OriginItem << "0"
-                                                       << "清空" << true;
+                                                       << "清空" << true << QString();
 }
 
 void TestForm3::refusalKeepsFileAndInputs() {
@@ -437,6 +422,7 @@ void TestForm3::refusalKeepsFileAndInputs() {
     QFETCH(QString, y);
     QFETCH(QString, cause);
     QFETCH(bool, namesFile);
+    QFETCH(QString, typedCount);
     RecordingUserDialogs messages;
     TempAppDir dir;
     const QString path = PutStash(dir, file);
@@ -444,15 +430,21 @@ void TestForm3::refusalKeepsFileAndInputs() {
     dialog.show();
     Pick(dialog.Combo_Y, y);
     dialog.TXT_data->setPlainText(data);
+    if (!typedCount.isNull())
+        TypeCount(dialog.TXT_num, typedCount);
     const QString count = dialog.TXT_num->text();
     QTest::mouseClick(dialog.Cmd_insert, Qt::LeftButton);
 
-    QCOMPARE(messages.Messages.size(), 1);
-    QCOMPARE(messages.Messages[0].Title, QStringLiteral("Zelk"));
-    const QString &text = messages.Messages[0].Text;
-    QVERIFY2(text.contains(cause), qPrintable(text));
-    if (namesFile)
-        QVERIFY2(text.contains(path), qPrintable(text));
+    if (cause.isEmpty()) {
+        QCOMPARE(Said(messages.Messages), QStringList());
+    } else {
+        QCOMPARE(messages.Messages.size(), 1);
+        QCOMPARE(messages.Messages[0].Title, QStringLiteral("Zelk"));
+        const QString &text = messages.Messages[0].Text;
+        QVERIFY2(text.contains(cause), qPrintable(text));
+        if (namesFile)
+            QVERIFY2(text.contains(path), qPrintable(text));
+    }
     QCOMPARE(ReadAll(path), file);
     QVERIFY(dialog.isVisible());
     QVERIFY(!dialog.Imported());
