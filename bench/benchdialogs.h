@@ -19,6 +19,7 @@ public:
     QString OpenFileName(QWidget *, const QString &, const QString &) override { return FileName; }
     bool AskRetry(QWidget *, const QString &, const QString &) override { return false; }
     bool AskYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    bool AskYesNoDefaultYes(QWidget *, const QString &, const QString &) override { return false; }
 
     QString FileName;
     QString LastMessage;

@@ -14,6 +14,7 @@
 #include "ui/fonts.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/historywindow.h"
 #include "ui/itemlists.h"
 #include "ui/rememberedfolder.h"
 #include "ui/stashwatcher.h"
@@ -293,7 +294,7 @@ bool Form1::SaveDatabase(QString *reason, int *refusedRow) {
         !ReplaceWholeFile(DatabaseBackupPath(DatabasePath()), DbDroppedLinesBackup, reason))
         return false;
     DbDroppedLinesBackup = QByteArray();
-    return WriteDatabaseFile(DatabasePath(), DbText, reason);
+    return WriteDatabaseFile(DatabasePath(), DbText, reason, &Versions);
 }
 
 // Saves the item database; false when the window must stay open. A failed
@@ -446,7 +447,7 @@ void Form1::ReloadStash() {
 
 void Form1::Cmd_clear_Click() {
     QString reason;
-    switch (ResetStash(TXT_fn->text(), &reason)) {
+    switch (ResetStash(TXT_fn->text(), &reason, &Versions)) {
     case WriteResult::Done:
         ReloadStash();
         return;
@@ -475,6 +476,7 @@ void Form1::Cmd_insert_Click() {
                  fromStash ? ToOriginForm(row->text(StashColumn::ItemText))
                            : row->text(DatabaseColumn::ItemText),
                  fromStash ? SizeCodes().first() : row->text(DatabaseColumn::SizeCode));
+    dialog.KeepVersionsWith(&Versions);
     CentreOver(&dialog, *this);
     dialog.exec();
     Inserted = dialog.Imported();
@@ -632,7 +634,7 @@ void Form1::RemoveFromStash() {
                                       row->text(StashColumn::ItemText).left(StashGrid::KeptLabelLength));
     if (!UserDialogs::Current().AskYesNo(this, question, StashTitle))
         return;
-    const Outcome removed = RemoveRecordFromFile(TXT_fn->text(), StashBytes, StashSpans[record]);
+    const Outcome removed = RemoveRecordFromFile(TXT_fn->text(), StashBytes, StashSpans[record], &Versions);
     if (!removed.ok()) {
         Tell(this, removed.Reason, StashTitle);
         return;
@@ -669,6 +671,26 @@ void Form1::CreateListActions() {
     }
     RemoveAction = AddListAction(LV_stash, QStringLiteral("从共享仓库删除"),
                                  {QKeySequence(Qt::SHIFT | Qt::Key_Delete)}, &Form1::RemoveFromStash);
+    CreateVersionActions();
+}
+
+// Undo and the history work anywhere in the window; the list menus offer
+// them too (the same actions, so a key and its menu entry cannot differ).
+void Form1::CreateVersionActions() {
+    auto *undo = new QAction(QStringLiteral("撤销上次写入"), this);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, &Form1::UndoLastWrite);
+    auto *history = new QAction(QStringLiteral("历史版本"), this);
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(history, &QAction::triggered, this, &Form1::ShowHistory);
+    for (QAction *action : {undo, history}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        FileActions.append(action);
+    }
+    LV_stash->addAction(undo);
+    LV_stash->addAction(history);
+    LV_database->addAction(history);
 }
 
 // The keys work while the list has the keyboard focus; the handler is the
@@ -689,6 +711,8 @@ void Form1::ImportIfAvailable() {
 }
 
 bool Form1::CanAct(QAction *action, QTreeWidget *list) const {
+    if (FileActions.contains(action))
+        return true;
     const QTreeWidgetItem *row = SelectedRow(list);
     if (action == RemoveAction)
         return RowNumber(row) >= 0;
@@ -712,6 +736,133 @@ void Form1::ShowListMenu(QTreeWidget *list, const QPoint &pos) {
     QMenu menu(this);
     FillListMenu(menu, list);
     menu.exec(list->viewport()->mapToGlobal(pos));
+}
+
+// ---- Versions: undo and history -------------------------------------------
+
+namespace {
+
+QString VersionTimeText(const KeptVersion &version) {
+    return version.Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QByteArray VersionBytes(const KeptVersion &version) {
+    QByteArray bytes;
+    return ReadWholeFile(version.Path, &bytes, nullptr) ? bytes : QByteArray();
+}
+
+// The item count of a stash version, or the format error.
+QString StashItemsText(const KeptVersion &version) {
+    const ScanResult scan = ScanStash(VersionBytes(version));
+    return scan.Outcome == ScanOutcome::Ok ? QStringLiteral("%1 件物品").arg(scan.DeclaredCount)
+                                           : QStringLiteral("格式错误");
+}
+
+// The records of a database version; nullopt when it is no UTF-8 text.
+std::optional<QList<DatabaseRecord>> DatabaseVersionRecords(const KeptVersion &version) {
+    const DatabaseFile file = ReadDatabase(version.Path);
+    if (!file.Result.ok())
+        return std::nullopt;
+    return ParseDatabaseText(file.Text).Records;
+}
+
+QString DatabaseItemsText(const KeptVersion &version) {
+    const auto records = DatabaseVersionRecords(version);
+    return records ? QStringLiteral("%1 条记录").arg(records->size()) : QStringLiteral("格式错误");
+}
+
+QList<VersionRow> HistoryRows(const QList<KeptVersion> &versions, QString (*items)(const KeptVersion &)) {
+    QList<VersionRow> rows;
+    for (const KeptVersion &version : versions)
+        rows.append(VersionRow{VersionTimeText(version), QStringLiteral("%1 字节").arg(version.Size),
+                               items(version)});
+    return rows;
+}
+
+} // namespace
+
+// The versions of the open stash; empty, after saying why, when there is
+// no stash open or nothing was kept of it.
+QList<KeptVersion> Form1::StashVersionsOrTell() {
+    const QString path = TXT_fn->text();
+    if (path.isEmpty()) {
+        Tell(this, QStringLiteral("没有打开的共享仓库，无法撤销或查看历史版本。"), StashTitle);
+        return {};
+    }
+    const QList<KeptVersion> versions = Versions.Versions(path);
+    if (versions.isEmpty())
+        Tell(this, QStringLiteral("共享仓库文件%1还没有保存的历史版本。").arg(QuotedPath(path)), StashTitle);
+    return versions;
+}
+
+void Form1::UndoLastWrite() {
+    const QList<KeptVersion> versions = StashVersionsOrTell();
+    if (!versions.isEmpty())
+        RestoreStashVersion(versions.first());
+}
+
+// A restore is a write like the others: the content it replaces is kept, so
+// it can be taken back the same way.
+void Form1::RestoreStashVersion(const KeptVersion &version) {
+    const QString path = TXT_fn->text();
+    QString question = QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
+                           .arg(QuotedPath(path), VersionTimeText(version), StashItemsText(version));
+    if (Versions.ChangedSinceLastWrite(path))
+        question +=
+            QStringLiteral("\n\n注意：Varnok 上次写入之后，这个文件已被其他程序改动；恢复会替换这些改动"
+                           "（改动后的内容也会保存为一个版本）。");
+    if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
+        return;
+    QString reason;
+    if (!Versions.Restore(path, version, &reason)) {
+        Tell(this, reason, StashTitle);
+        return;
+    }
+    ReloadStash();
+}
+
+void Form1::ShowHistory() {
+    const bool database = SSTab1->currentIndex() != 0;
+    const QString path = database ? DatabasePath() : TXT_fn->text();
+    const QList<KeptVersion> versions = database ? Versions.Versions(path) : StashVersionsOrTell();
+    if (versions.isEmpty()) {
+        if (database)
+            Tell(this, QStringLiteral("%1还没有保存的历史版本。").arg(QuotedPath(path)), StashTitle);
+        return;
+    }
+    HistoryWindow window(path, Versions.FolderFor(path),
+                         HistoryRows(versions, database ? DatabaseItemsText : StashItemsText), this);
+    if (window.exec() != QDialog::Accepted || window.ChosenRow() < 0)
+        return;
+    const KeptVersion &chosen = versions[window.ChosenRow()];
+    if (database)
+        RestoreDatabaseVersion(chosen);
+    else
+        RestoreStashVersion(chosen);
+}
+
+// The list takes the version's records; the file itself is written at exit,
+// as always, and keeps its current content as a version then.
+void Form1::RestoreDatabaseVersion(const KeptVersion &version) {
+    const auto records = DatabaseVersionRecords(version);
+    if (!records) {
+        Tell(this, QStringLiteral("这个版本不是有效的 UTF-8 文本，无法恢复。"), StashTitle);
+        return;
+    }
+    const QString question =
+        QStringLiteral("用 %1 保存的版本（%2 条记录）替换物品数据库列表中的 %3 条记录？退出时写入%4。")
+            .arg(VersionTimeText(version))
+            .arg(records->size())
+            .arg(LV_database->topLevelItemCount())
+            .arg(QuotedPath(DatabasePath()));
+    if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
+        return;
+    LV_database->clear();
+    QList<QStringList> rows;
+    for (const DatabaseRecord &record : *records)
+        rows.append(DatabaseRowTexts(record));
+    AddRows(LV_database, std::move(rows));
+    SelectFirstRow(LV_database);
 }
 
 } // namespace varnok

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/recordremoval.h"
+#include "core/versionstore.h"
 
 #include <QByteArray>
 #include <QKeySequence>
@@ -47,6 +48,10 @@ public:
     // has answered: a file given on the command line or dropped on the window.
     void OpenStashFile(const QString &path);
 
+    // Where the versions of the files this window writes are kept: the user's
+    // data folder unless given another root.
+    void SetVersionRoot(const QString &root) { Versions = VersionStore(root); }
+
     // The list of the current page: LV_stash on page 0, LV_database otherwise.
     QTreeWidget *CurrentList() const;
     // The selected row of a list; nullptr when none is selected.
@@ -84,6 +89,10 @@ public slots:
     void Pic_stash_CellClick(int x, int y);
     // Takes the selected stash row's record out of the stash file, after a question.
     void RemoveFromStash();
+    // Puts the open stash back to the newest version kept, after a question.
+    void UndoLastWrite();
+    // The versions of the current page's file; the chosen one is restored.
+    void ShowHistory();
 
 public:
     // The context menu of a list: the list's commands, each enabled when it can act.
@@ -133,10 +142,14 @@ private:
     void HighlightSelectedCell();
 
     void CreateListActions();
+    void CreateVersionActions();
     QAction *AddListAction(QTreeWidget *list, const QString &text, const QList<QKeySequence> &keys,
                            void (Form1::*handler)());
     void ShowListMenu(QTreeWidget *list, const QPoint &pos);
     void ImportIfAvailable();
+    QList<KeptVersion> StashVersionsOrTell();
+    void RestoreStashVersion(const KeptVersion &version);
+    void RestoreDatabaseVersion(const KeptVersion &version);
     bool CanAct(QAction *action, QTreeWidget *list) const;
 
     bool Reopening = false;
@@ -155,6 +168,8 @@ private:
     bool ChangeFailureTold = false;
     QAction *RemoveAction = nullptr;
     QList<QAction *> ImportActions;
+    QList<QAction *> FileActions; // act on the file, not on a row: enabled without a selection
+    VersionStore Versions;
 };
 
 } // namespace varnok

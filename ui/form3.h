@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/wholefile.h"
 #include "ui/exacttextbox.h"
 
 #include <QDialog>
@@ -25,6 +26,9 @@ public:
     // as the dialog first shows it. Builds the controls and fills them (Form_Load).
     Form3(const QString &stashPath, const QString &itemText, const QString &sizeCode,
           QWidget *parent = nullptr);
+
+    // The import keeps the content it replaces through the observer (a version store).
+    void KeepVersionsWith(ReplaceObserver *observer) { Versions = observer; }
 
     // True once an import was completed; the dialog has then closed.
     bool Imported() const { return Done; }
@@ -81,6 +85,7 @@ private:
     QString ItemText;
     QString SizeCode;
     bool Done = false;
+    ReplaceObserver *Versions = nullptr;
 };
 
 } // namespace varnok

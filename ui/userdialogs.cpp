@@ -36,6 +36,11 @@ public:
         return QMessageBox::question(parent, TitleOrAppName(title), text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     }
+
+    bool AskYesNoDefaultYes(QWidget *parent, const QString &text, const QString &title) override {
+        return QMessageBox::question(parent, TitleOrAppName(title), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::Yes) == QMessageBox::Yes;
+    }
 };
 
 UserDialogs *installed = nullptr;

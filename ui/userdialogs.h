@@ -26,6 +26,9 @@ public:
     // A modal question answered Yes or No; true for Yes. No is the default answer.
     virtual bool AskYesNo(QWidget *parent, const QString &text, const QString &title) = 0;
 
+    // The same question with Yes as the default answer, so that Enter gives it.
+    virtual bool AskYesNoDefaultYes(QWidget *parent, const QString &text, const QString &title) = 0;
+
     static UserDialogs &Current();
     // Installs dialogs that answer instead of the user; nullptr brings back the real ones.
     static void Install(UserDialogs *dialogs);

@@ -47,6 +47,11 @@ bool RecordingUserDialogs::AskYesNo(QWidget *, const QString &text, const QStrin
     return AnswerYes;
 }
 
+bool RecordingUserDialogs::AskYesNoDefaultYes(QWidget *, const QString &text, const QString &title) {
+    YesDefaultQuestions.append({text, title});
+    return AnswerYesDefault;
+}
+
 QStringList Said(const QList<RecordingUserDialogs::Shown> &shown) {
     QStringList said;
     for (const auto &s : shown)
@@ -70,6 +75,7 @@ QByteArray TempAppDir::Read(const QString &name) const {
 
 std::unique_ptr<Form1> StartMainWindow(const TempAppDir &dir) {
     auto form = std::make_unique<Form1>(dir.Path());
+    form->SetVersionRoot(dir.VersionRoot());
     if (!form->Form_Load())
         return nullptr;
     form->show();

@@ -47,6 +47,7 @@ public:
     QString OpenFileName(QWidget *parent, const QString &directory, const QString &filter) override;
     bool AskRetry(QWidget *parent, const QString &text, const QString &title) override;
     bool AskYesNo(QWidget *parent, const QString &text, const QString &title) override;
+    bool AskYesNoDefaultYes(QWidget *parent, const QString &text, const QString &title) override;
 
     // Messages shown so far (Message only), oldest first.
     QList<Shown> Messages;
@@ -64,6 +65,10 @@ public:
     // (No unless the test says Yes).
     QList<Shown> YesNoQuestions;
     bool AnswerYes = false;
+    // Questions asked through AskYesNoDefaultYes, and the answer to each (Yes
+    // unless the test says No, as Enter would answer).
+    QList<Shown> YesDefaultQuestions;
+    bool AnswerYesDefault = true;
 };
 
 // "title|text" for each message or question, so that a failure prints what the user saw.
@@ -73,16 +78,19 @@ QStringList Said(const QList<RecordingUserDialogs::Shown> &shown);
 class TempAppDir {
 public:
     TempAppDir();
-    bool IsValid() const { return m_dir.isValid(); }
+    bool IsValid() const { return m_dir.isValid() && m_data.isValid(); }
     // Without a trailing separator, as QCoreApplication::applicationDirPath gives it.
     QString Path() const { return m_dir.path(); }
     QString File(const QString &name) const { return m_dir.filePath(name); }
     bool Write(const QString &name, const QByteArray &bytes) const;
     // The file's bytes; a null array when it cannot be read.
     QByteArray Read(const QString &name) const;
+    // The root of the versions kept by a window started here, outside Path().
+    QString VersionRoot() const { return m_data.filePath(QStringLiteral("versions")); }
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_data;
 };
 
 // A main window started in dir as the program starts it, and shown; null when

@@ -1,0 +1,293 @@
+// Versions kept of the files the window writes: undo with Ctrl+Z, the history
+// window on Ctrl+H, and the database list restored from a version.
+#include "core/versionstore.h"
+#include "core/wholefile.h"
+#include "tests/support/formtestsupport.h"
+#include "ui/form1.h"
+#include "ui/form3.h"
+#include "ui/historywindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace varnok;
+using namespace varnok::test;
+
+namespace {
+
+const QString StashName = QStringLiteral("stash.vlk");
+
+void PressUndo(Form1 &form) {
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+}
+
+// Answers the history window when it shows: checks nothing itself, hands its
+// rows and folder text to the test, and restores row (or closes it when -1).
+struct HistoryAnswer {
+    bool Shown = false;
+    QList<QStringList> Rows;
+    QString Folder;
+};
+
+void AnswerHistory(Form1 &form, HistoryAnswer &answer, int row) {
+    QTimer::singleShot(0, &form, [&answer, row] {
+        auto *window = qobject_cast<HistoryWindow *>(QApplication::activeModalWidget());
+        if (!window) {
+            if (QWidget *other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        answer.Shown = true;
+        answer.Rows = Rows(window->LV_versions);
+        answer.Folder = window->Label_folder->text();
+        if (row < 0) {
+            QTest::mouseClick(window->Cmd_close, Qt::LeftButton);
+            return;
+        }
+        window->LV_versions->setCurrentItem(window->LV_versions->topLevelItem(row));
+        QTest::mouseClick(window->Cmd_restore, Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void undoAndUndoOfUndo();
+    void undoAnsweredNo();
+    void undoTellsOfChangeElsewhere();
+    void undoWithoutVersion_data();
+    void undoWithoutVersion();
+    void importAndRemovalKeepVersions();
+    void historyWindowRestoresChosenVersion();
+    void databaseVersionRestoresList();
+    void stashMenuOffersUndoAndHistory();
+
+private:
+    std::unique_ptr<TempAppDir> Dir;
+    std::unique_ptr<RecordingUserDialogs> Dialogs;
+    std::unique_ptr<Form1> Form;
+    QString Path;
+
+    // The window's store, looked at from outside.
+    VersionStore Store() const { return VersionStore(Dir->VersionRoot()); }
+    void Open(const QByteArray &bytes);
+};
+
+void TestHistory::init() {
+    Dir = std::make_unique<TempAppDir>();
+    QVERIFY(Dir->IsValid());
+    Dialogs = std::make_unique<RecordingUserDialogs>();
+    Form = StartMainWindow(*Dir);
+    QVERIFY(Form);
+    Path = Dir->File(StashName);
+}
+
+void TestHistory::cleanup() {
+    Form.reset();
+    Dialogs.reset();
+    Dir.reset();
+}
+
+void TestHistory::Open(const QByteArray &bytes) {
+    QVERIFY(Dir->Write(StashName, bytes));
+    OpenThroughFileDialog(*Form, *Dialogs, Path);
+    QCOMPARE(Form->TXT_fn->text(), Path);
+    Dialogs->Messages.clear();
+}
+
+// Clear, undo, undo again: each undo asks first, gives back the exact bytes
+// and reloads as an open does.
+void TestHistory::undoAndUndoOfUndo() {
+    Open(TwoRuneStash());
+    Form->Cmd_clear->click();
+    QCOMPARE(Dir->Read(StashName), EmptyStash());
+    Dialogs->Messages.clear();
+
+    PressUndo(*Form);
+    QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
+    const RecordingUserDialogs::Shown asked = Dialogs->YesDefaultQuestions[0];
+    QCOMPARE(asked.Title, QStringLiteral("Zelk"));
+    QVERIFY2(asked.Text.contains(Path) && asked.Text.contains(QStringLiteral("2 件物品")) &&
+                 !asked.Text.contains(QStringLiteral("其他程序")),
+             qPrintable(asked.Text));
+    const QString time =
+        Store().Versions(Path).value(1).Time.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    QVERIFY2(asked.Text.contains(time), qPrintable(asked.Text));
+    QCOMPARE(Dir->Read(StashName), TwoRuneStash());
+    QCOMPARE(Said(Dialogs->Messages), QStringList{QStringLiteral("Zelk|共有2件物品")});
+    QCOMPARE(Rows(Form->LV_stash), StashRows({{2, 1}, {10, 11}}));
+
+    Dialogs->Messages.clear();
+    PressUndo(*Form);
+    QCOMPARE(Dialogs->YesDefaultQuestions.size(), 2);
+    QVERIFY2(Dialogs->YesDefaultQuestions[1].Text.contains(QStringLiteral("0 件物品")),
+             qPrintable(Dialogs->YesDefaultQuestions[1].Text));
+    QCOMPARE(Dir->Read(StashName), EmptyStash());
+    QCOMPARE(Said(Dialogs->Messages), QStringList{QStringLiteral("Zelk|共有0件物品")});
+    QVERIFY(Rows(Form->LV_stash).isEmpty());
+    QCOMPARE(Store().Versions(Path).size(), 3);
+}
+
+void TestHistory::undoAnsweredNo() {
+    Open(OneRuneStash());
+    Form->Cmd_clear->click();
+    Dialogs->Messages.clear();
+    Dialogs->AnswerYesDefault = false;
+    PressUndo(*Form);
+    QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
+    QCOMPARE(Dir->Read(StashName), EmptyStash());
+    QVERIFY(Dialogs->Messages.isEmpty());
+    QCOMPARE(Store().Versions(Path).size(), 1);
+}
+
+// Another program (the game) wrote the file after Varnok: the question says so.
+void TestHistory::undoTellsOfChangeElsewhere() {
+    Open(OneRuneStash());
+    Form->Cmd_clear->click();
+    QVERIFY(Dir->Write(StashName, TwoRuneStash()));
+    Dialogs->AnswerYesDefault = false;
+    PressUndo(*Form);
+    QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
+    QVERIFY2(Dialogs->YesDefaultQuestions[0].Text.contains(QStringLiteral("其他程序")),
+             qPrintable(Dialogs->YesDefaultQuestions[0].Text));
+}
+
+void TestHistory::undoWithoutVersion_data() {
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("no stash open") << false << QStringLiteral("没有打开的共享仓库");
+    QTest::newRow("nothing kept of the open stash") << true << QStringLiteral("还没有保存的历史版本");
+}
+
+void TestHistory::undoWithoutVersion() {
+    QFETCH(bool, open);
+    QFETCH(QString, said);
+    if (open)
+        Open(OneRuneStash());
+    PressUndo(*Form);
+    QVERIFY(Dialogs->YesDefaultQuestions.isEmpty());
+    QCOMPARE(Dialogs->Messages.size(), 1);
+    QCOMPARE(Dialogs->Messages[0].Title, QStringLiteral("Zelk"));
+    QVERIFY2(Dialogs->Messages[0].Text.contains(said), qPrintable(Dialogs->Messages[0].Text));
+    if (open)
+        QCOMPARE(Dir->Read(StashName), OneRuneStash());
+}
+
+// The import dialog and the removal write through the window's store as well.
+void TestHistory::importAndRemovalKeepVersions() {
+    Open(OneRuneStash());
+    QTimer::singleShot(0, Form.get(), [] {
+        auto *dialog = qobject_cast<Form3 *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (QWidget *other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        dialog->Combo_X->setCurrentIndex(5);
+        dialog->TXT_num->setText(QStringLiteral("1"));
+        QTest::mouseClick(dialog->Cmd_insert, Qt::LeftButton);
+    });
+    Form->Cmd_insert->click();
+    const QByteArray imported = Dir->Read(StashName);
+    QCOMPARE(imported.size(), OneRuneStash().size() + 10);
+    QCOMPARE(Store().Versions(Path).size(), 1);
+    QCOMPARE(ReadAll(Store().Versions(Path)[0].Path), OneRuneStash());
+
+    Dialogs->AnswerYes = true;
+    Form->LV_stash->setCurrentItem(Form->LV_stash->topLevelItem(1));
+    Form->RemoveFromStash();
+    QCOMPARE(Dir->Read(StashName), OneRuneStash());
+    QCOMPARE(Store().Versions(Path).size(), 2);
+    QCOMPARE(ReadAll(Store().Versions(Path)[0].Path), imported);
+}
+
+void TestHistory::historyWindowRestoresChosenVersion() {
+    QVERIFY(Dir->Write(StashName, OneRuneStash()));
+    VersionStore store = Store();
+    QVERIFY(ReplaceWholeFile(Path, TwoRuneStash(), nullptr, &store));
+    QVERIFY(ReplaceWholeFile(Path, "not a stash", nullptr, &store));
+    QVERIFY(ReplaceWholeFile(Path, EmptyStash(), nullptr, &store));
+    Open(EmptyStash());
+
+    HistoryAnswer answer;
+    AnswerHistory(*Form, answer, 2);
+    QTest::keyClick(Form.get(), Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(answer.Shown);
+    QCOMPARE(answer.Rows.size(), 3);
+    QCOMPARE(answer.Rows[0][1], QStringLiteral("11 字节"));
+    QCOMPARE(answer.Rows[0][2], QStringLiteral("格式错误"));
+    QCOMPARE(answer.Rows[1][2], QStringLiteral("2 件物品"));
+    QCOMPARE(answer.Rows[2][2], QStringLiteral("1 件物品"));
+    QVERIFY2(answer.Folder.contains(store.FolderFor(Path)), qPrintable(answer.Folder));
+    QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
+    QVERIFY(Dialogs->YesDefaultQuestions[0].Text.contains(QStringLiteral("1 件物品")));
+    QCOMPARE(Dir->Read(StashName), OneRuneStash());
+    QCOMPARE(Said(Dialogs->Messages), QStringList{QStringLiteral("Zelk|共有1件物品")});
+    QCOMPARE(store.Versions(Path).size(), 4);
+    QCOMPARE(ReadAll(store.Versions(Path)[0].Path), EmptyStash());
+}
+
+// The database list takes the version's records; the file changes at exit,
+// keeping what it held then as a version.
+void TestHistory::databaseVersionRestoresList() {
+    Form.reset();
+    const QString dbPath = Dir->File(QStringLiteral("database.txt"));
+    const QByteArray older = DatabaseBytes(QStringLiteral("旧|1X1|甲|00\r\n旧二|2X2|乙|11\r\n"));
+    const QByteArray newer = DatabaseBytes(QStringLiteral("新|1X2|丙|22\r\n"));
+    QVERIFY(Dir->Write(QStringLiteral("database.txt"), older));
+    VersionStore store = Store();
+    QVERIFY(ReplaceWholeFile(dbPath, newer, nullptr, &store));
+    Form = StartMainWindow(*Dir);
+    QVERIFY(Form);
+    Form->SSTab1->setCurrentIndex(1);
+
+    HistoryAnswer answer;
+    AnswerHistory(*Form, answer, 0);
+    QTest::keyClick(Form.get(), Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(answer.Shown);
+    QCOMPARE(answer.Rows.size(), 1);
+    QCOMPARE(answer.Rows[0][2], QStringLiteral("2 条记录"));
+    QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
+    QCOMPARE(Rows(Form->LV_database),
+             (QList<QStringList>{{"旧", "1X1", "甲", "00"}, {"旧二", "2X2", "乙", "11"}}));
+    QCOMPARE(Dir->Read(QStringLiteral("database.txt")), newer);
+
+    Form->Cmd_exit->click();
+    QCOMPARE(Dir->Read(QStringLiteral("database.txt")), older);
+    QCOMPARE(ReadAll(store.Versions(dbPath).value(0).Path), newer);
+}
+
+// Others add their own entries to the same menu; these two act on the file
+// and need no selected row.
+void TestHistory::stashMenuOffersUndoAndHistory() {
+    QMenu menu;
+    Form->FillListMenu(menu, Form->LV_stash);
+    QStringList enabled;
+    for (const QAction *entry : menu.actions())
+        if (entry->isEnabled())
+            enabled << entry->text();
+    QVERIFY2(enabled.contains(QStringLiteral("撤销上次写入")) && enabled.contains(QStringLiteral("历史版本")),
+             qPrintable(enabled.join(u',')));
+    for (QAction *entry : menu.actions())
+        if (entry->text() == QStringLiteral("撤销上次写入"))
+            entry->trigger();
+    QCOMPARE(Dialogs->Messages.size(), 1);
+    QVERIFY(Dialogs->Messages[0].Text.contains(QStringLiteral("没有打开的共享仓库")));
+}
+
+QTEST_MAIN(TestHistory)
+#include "test_history.moc"

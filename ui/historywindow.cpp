@@ -1,0 +1,78 @@
+#include "ui/historywindow.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace varnok {
+
+namespace {
+
+QLabel *NamedLabel(const QString &name, const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton *NamedButton(const QString &name, const QString &text, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(const QString &file, const QString &folder, const QList<VersionRow> &rows,
+                             QWidget *parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("HistoryWindow"));
+    setWindowTitle(QStringLiteral("历史版本"));
+    Label_file = NamedLabel(QStringLiteral("Label_file"), QDir::toNativeSeparators(file), this);
+    LV_versions = new QTreeWidget(this);
+    LV_versions->setObjectName(QStringLiteral("LV_versions"));
+    LV_versions->setRootIsDecorated(false);
+    LV_versions->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("大小"), QStringLiteral("物品数")});
+    for (const VersionRow &row : rows)
+        LV_versions->addTopLevelItem(new QTreeWidgetItem(QStringList{row.Time, row.Size, row.Items}));
+    LV_versions->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    if (!rows.isEmpty())
+        LV_versions->setCurrentItem(LV_versions->topLevelItem(0));
+    Label_folder = NamedLabel(QStringLiteral("Label_folder"),
+                              QStringLiteral("保存位置：%1").arg(QDir::toNativeSeparators(folder)), this);
+    Cmd_restore = NamedButton(QStringLiteral("Cmd_restore"), QStringLiteral("恢复"), this);
+    Cmd_restore->setEnabled(!rows.isEmpty());
+    Cmd_restore->setDefault(true);
+    Cmd_close = NamedButton(QStringLiteral("Cmd_close"), QStringLiteral("关闭"), this);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Cmd_restore);
+    buttons->addWidget(Cmd_close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label_file);
+    layout->addWidget(LV_versions);
+    layout->addWidget(Label_folder);
+    layout->addLayout(buttons);
+    resize(480, 360);
+
+    connect(Cmd_restore, &QPushButton::clicked, this, &HistoryWindow::Cmd_restore_Click);
+    connect(LV_versions, &QTreeWidget::itemDoubleClicked, this, &HistoryWindow::Cmd_restore_Click);
+    connect(Cmd_close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void HistoryWindow::Cmd_restore_Click() {
+    QTreeWidgetItem *row = LV_versions->currentItem();
+    if (!row)
+        return;
+    m_chosen = LV_versions->indexOfTopLevelItem(row);
+    accept();
+}
+
+} // namespace varnok
