@@ -435,13 +435,17 @@ void TestForm1Links::contextMenuPopsUp_data() {
     QTest::addColumn<QList<bool>>("enabled");
 
     const QStringList common = {"查看详情", "复制物品数据", "删除列表项", "导入到共享仓库"};
-    QTest::newRow("stash list") << 0 << true << true << common + QStringList{"从共享仓库删除"}
-                                << QList<bool>{true, true, true, true, true};
-    QTest::newRow("stash list, no row") << 0 << true << false << common + QStringList{"从共享仓库删除"}
-                                        << QList<bool>{false, false, false, false, false};
-    QTest::newRow("database list") << 1 << true << true << common << QList<bool>{true, true, true, true};
+    // Undo and the history act on the file, so they need no selected row.
+    const QStringList stash = common + QStringList{"从共享仓库删除", "撤销上次写入", "历史版本"};
+    const QStringList database = common + QStringList{"历史版本"};
+    QTest::newRow("stash list") << 0 << true << true << stash
+                                << QList<bool>{true, true, true, true, true, true, true};
+    QTest::newRow("stash list, no row")
+        << 0 << true << false << stash << QList<bool>{false, false, false, false, false, true, true};
+    QTest::newRow("database list") << 1 << true << true << database
+                                   << QList<bool>{true, true, true, true, true};
     QTest::newRow("database list before a stash is open: no import")
-        << 1 << false << true << common << QList<bool>{true, true, true, false};
+        << 1 << false << true << database << QList<bool>{true, true, true, false, true};
 }
 
 // The real menu, as a right click raises it: its entries and which can act.
