@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -67,6 +68,7 @@ private slots:
 
     void undoAndUndoOfUndo();
     void undoAnsweredNo();
+    void realQuestionTakesEnterAsYes();
     void undoTellsOfChangeElsewhere();
     void undoWithoutVersion_data();
     void undoWithoutVersion();
@@ -151,6 +153,31 @@ void TestHistory::undoAnsweredNo() {
     QCOMPARE(Dir->Read(StashName), EmptyStash());
     QVERIFY(Dialogs->Messages.isEmpty());
     QCOMPARE(Store().Versions(Path).size(), 1);
+}
+
+// With the real message boxes: Enter on the question restores, since Yes is
+// its default button.
+void TestHistory::realQuestionTakesEnterAsYes() {
+    Open(OneRuneStash());
+    Form->Cmd_clear->click();
+    Dialogs.reset(); // the real dialogs from here on
+    QStringList boxes;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&boxes] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        const bool yesDefault =
+            box->button(QMessageBox::Yes) && box->defaultButton() == box->button(QMessageBox::Yes);
+        boxes << box->windowTitle() + (yesDefault ? QStringLiteral("|Yes default") : QStringLiteral("|"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    answer.start(20);
+    PressUndo(*Form);
+    answer.stop();
+    QCOMPARE(boxes.size(), 2); // the question, then the count message of the reload
+    QCOMPARE(boxes, (QStringList{QStringLiteral("Zelk|Yes default"), QStringLiteral("Zelk|")}));
+    QCOMPARE(Dir->Read(StashName), OneRuneStash());
 }
 
 // Another program (the game) wrote the file after Varnok: the question says so.
