@@ -36,15 +36,18 @@ constexpr HexPairs hexPairs;
 
 } // namespace
 
+void WriteHexDigits(const quint8 *in, qsizetype count, char16_t *out) {
+    for (qsizetype i = 0; i < count; ++i, out += 2)
+        std::memcpy(out, hexPairs.pairs[in[i]], sizeof hexPairs.pairs[0]);
+}
+
 QString ToItemText(QByteArrayView bytes, qsizetype first, qsizetype last) {
     if (first < 1 || last < first || last > bytes.size())
         return QString();
     const qsizetype count = last - first + 1;
     QString text(count * 2, Qt::Uninitialized);
-    auto *out = reinterpret_cast<char16_t *>(text.data());
-    const auto *in = reinterpret_cast<const quint8 *>(bytes.data()) + (first - 1);
-    for (qsizetype i = 0; i < count; ++i, out += 2)
-        std::memcpy(out, hexPairs.pairs[in[i]], sizeof hexPairs.pairs[0]);
+    WriteHexDigits(reinterpret_cast<const quint8 *>(bytes.data()) + (first - 1), count,
+                   reinterpret_cast<char16_t *>(text.data()));
     return text;
 }
 

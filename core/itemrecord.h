@@ -41,6 +41,10 @@ struct CellBytes {
 // in origin form). The caller keeps textByte6 + Y / 4 within 255.
 CellBytes EncodeCell(Cell cell, quint8 textByte6);
 
+// Writes count bytes as upper-case hexadecimal digits, two UTF-16 code units a
+// byte, to out, which has room for 2 * count of them.
+void WriteHexDigits(const quint8 *in, qsizetype count, char16_t *out);
+
 // Bytes first..last (1-based, inclusive) as upper-case hexadecimal text.
 // An empty range, or one outside the bytes, gives the empty text.
 QString ToItemText(QByteArrayView bytes, qsizetype first, qsizetype last);

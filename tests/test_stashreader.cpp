@@ -1,5 +1,6 @@
 #include "core/stashreader.h"
 
+#include "core/itemrecord.h"
 #include "tests/support/stashfixtures.h"
 
 #include <QTest>
@@ -39,6 +40,23 @@ void VerifyRecords(const ScanResult &result, const QList<Expected> &expected) {
     }
 }
 
+// The records that a test of every position finds, as the plainest reading of
+// the format: a start wherever IsRecordStart holds from position 5 to L - 6.
+QList<Expected> RecordsByTestingEveryPosition(const QByteArray &bytes) {
+    QList<qsizetype> starts;
+    for (qsizetype p = 5; p <= bytes.size() - 6; ++p)
+        if (IsRecordStart(bytes, p))
+            starts.append(p);
+    QList<Expected> records;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype first = starts[i];
+        const qsizetype last = i + 1 < starts.size() ? starts[i + 1] - 1 : bytes.size();
+        const Cell cell = DecodeCell(quint8(bytes[first + 4]), quint8(bytes[first + 5]));
+        records.append({first, last, cell.X, cell.Y, ToItemText(bytes, first, last)});
+    }
+    return records;
+}
+
 } // namespace
 
 class TestStashReader : public QObject {
@@ -58,6 +76,9 @@ private slots:
     void cellsBeyondTheGridAreReturnedAsTheyAre();
     void manyRecordsKeepFileOrder();
     void countAboveLimitIsMismatchEvenWhenRecordsMatch();
+    void startsAtEveryPlace_data();
+    void startsAtEveryPlace();
+    void itemTextsStandAlone();
 };
 
 void TestStashReader::outcome_data() {
@@ -236,6 +257,66 @@ void TestStashReader::countAboveLimitIsMismatchEvenWhenRecordsMatch() {
     QCOMPARE(result.Records.size(), 0x8000);
     QCOMPARE(result.DeclaredCount, 0x8000);
     QCOMPARE(result.Outcome, ScanOutcome::CountMismatch);
+}
+
+// The scan passes over bytes that cannot begin a record several at a time;
+// a start must be found wherever it falls among them, also among bytes that
+// look like a start's first byte and are none, and up to the last position tested.
+void TestStashReader::startsAtEveryPlace_data() {
+    QTest::addColumn<QByteArray>("records");
+
+    for (int gap = 0; gap <= 17; ++gap) {
+        QTest::addRow("second start after %d data bytes", gap) << Rune(0, 0) + Filler(gap) + Rune(1, 2);
+        QByteArray lookalikes = Rune(3, 1);
+        for (int i = 0; i < gap; ++i)
+            lookalikes += char(i % 2 ? 0x10 : 0x00); // a start's first byte, but no start follows
+        QTest::addRow("%d bytes of 00 and 10 before the next start", gap) << lookalikes + Rune(9, 9);
+        // The last position tested is L - 6: a start there, and one byte later none.
+        QTest::addRow("start at L - 6 after %d data bytes", gap)
+            << Rune(0, 0) + Filler(gap) + Rune(5, 5).left(7);
+        QTest::addRow("start at L - 5 after %d data bytes", gap)
+            << Rune(0, 0) + Filler(gap) + Rune(5, 5).left(6);
+    }
+    QByteArray packed;
+    for (int i = 0; i < 12; ++i)
+        packed += Rune(i % 10, i % 12).left(7 + i % 4);
+    QTest::newRow("twelve short records back to back") << packed;
+}
+
+void TestStashReader::startsAtEveryPlace() {
+    QFETCH(QByteArray, records);
+    const QList<Expected> expected = RecordsByTestingEveryPosition(Stash(0, records));
+    const QByteArray bytes = Stash(int(expected.size()), records);
+    const ScanResult result = ScanStash(bytes);
+    QCOMPARE(result.Outcome, ScanOutcome::Ok);
+    VerifyRecords(result, expected);
+    VerifyTiling(result, bytes.size());
+}
+
+// Each record's item text is a string of its own: it stays right after the
+// result is gone, ends where the record ends, and changing it leaves the
+// other records' texts alone.
+void TestStashReader::itemTextsStandAlone() {
+    const QByteArray bytes = Stash(3, Rune(1, 0) + Rune(2, 0) + Filler(3) + Rune(3, 0));
+    QString first;
+    QString last;
+    {
+        ScanResult result = ScanStash(bytes);
+        QCOMPARE(result.Records.size(), 3);
+        result.Records[1].ItemText.append(QStringLiteral("FF"));
+        result.Records[1].ItemText[0] = u'X';
+        QCOMPARE(result.Records[0].ItemText, QStringLiteral("1000A0000504F87CEF03"));
+        QCOMPARE(result.Records[2].ItemText, QStringLiteral("1000A000050CF87CEF03"));
+        first = result.Records[0].ItemText;
+        last = result.Records[2].ItemText;
+        const ushort *terminated = result.Records[0].ItemText.utf16();
+        QCOMPARE(terminated[result.Records[0].ItemText.size()], ushort(0));
+    }
+    QCOMPARE(first, QStringLiteral("1000A0000504F87CEF03"));
+    QCOMPARE(last, QStringLiteral("1000A000050CF87CEF03"));
+    QCOMPARE(QStringView(first.utf16()), QStringView(u"1000A0000504F87CEF03"));
+    first.append(u'7');
+    QCOMPARE(last, QStringLiteral("1000A000050CF87CEF03"));
 }
 
 QTEST_APPLESS_MAIN(TestStashReader)
