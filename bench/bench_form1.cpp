@@ -4,6 +4,7 @@
 #include "bench/benchdialogs.h"
 #include "core/itemdatabase.h"
 #include "core/stashreader.h"
+#include "ui/exacttextbox.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -145,6 +146,35 @@ void BM_Baseline_PeakMemory_Empty(benchmark::State &state) {
     PeakMemory(state, 0, 0);
 }
 BENCHMARK(BM_Baseline_PeakMemory_Empty)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 6. A record of 5 MB shown in the dialogs' data box, as large as TXT_data,
+// from setting the text to the first paint.
+void ShowInDataBox(benchmark::State &state, const QString &text) {
+    for (auto _ : state) {
+        ExactTextBox box;
+        box.setWordWrapMode(QTextOption::WrapAnywhere);
+        box.resize(217, 81);
+        box.SetExactText(text);
+        box.show();
+        box.repaint();
+        if (box.ExactText().size() != text.size())
+            state.SkipWithError("the box lost text");
+        state.PauseTiming();
+        box.hide();
+        state.ResumeTiming();
+    }
+}
+
+void BM_DataBox_5MBRecord(benchmark::State &state) {
+    const ScanResult scan = ScanStash(bench::LargestStash(1, 5'000'000));
+    ShowInDataBox(state, scan.Records.value(0).ItemText);
+}
+BENCHMARK(BM_DataBox_5MBRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Baseline_DataBox_SeedRecord(benchmark::State &state) {
+    ShowInDataBox(state, QStringLiteral("1000A0000500F87CEF03"));
+}
+BENCHMARK(BM_Baseline_DataBox_SeedRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

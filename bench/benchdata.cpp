@@ -5,13 +5,15 @@
 
 namespace varnok::bench {
 
-QByteArray LargestStash(int items) {
+QByteArray LargestStash(int items, int longItem) {
     QRandomGenerator random(20261212);
     QByteArray bytes("JM", 2);
     bytes.append(char(items % 256));
     bytes.append(char(items / 256));
     for (int i = 0; i < items; ++i) {
-        const int length = i % 500 == 499 ? 2000 : 10 + int(random.bounded(31));
+        int length = i % 500 == 499 ? 2000 : 10 + int(random.bounded(31));
+        if (i == 0 && longItem > 0)
+            length = longItem;
         const int x = i % 10;
         const int y = (i / 10) % 10;
         const char head[] = {

@@ -10,7 +10,8 @@ namespace varnok::bench {
 // The largest stash the tool meets: 32767 items of 10 to 40 bytes, every
 // 500th one much longer, each a valid record whose data never looks like a
 // record start, so that the file reads back as exactly 32767 items.
-QByteArray LargestStash(int items = 32767);
+// With longItem set, the first item is that many bytes long instead.
+QByteArray LargestStash(int items = 32767, int longItem = 0);
 
 // A database of the given number of records with Chinese names.
 QList<DatabaseRecord> LargestDatabase(int records = 32766);

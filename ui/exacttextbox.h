@@ -3,12 +3,22 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <vector>
+
 namespace varnok {
 
-// A multi-line box that gives back exactly the text it was given as long as
-// the user leaves it unchanged. A plain text box turns a no-break space into a
-// space and U+2028/U+2029 into line breaks on the way out, which would change a
-// record that is only opened and saved again.
+// A multi-line box that keeps the exact text it was given, also a text of
+// millions of characters, and lays out only what is shown.
+//
+// A plain text box changes text on the way out (a no-break space becomes a
+// space, U+2028 and U+2029 become line breaks, CR LF becomes one break), and it
+// lays out a whole line before it can show any of it: a record of a few
+// megabytes is one line and takes seconds. This box keeps the text itself and
+// shows it with one character on screen for each character of the text, a
+// carriage return as the symbol U+240D; a line longer than ChunkLength is shown
+// in pieces of that length, each a paragraph of its own, so that only the
+// pieces on screen are laid out. Edits are applied to the kept text as they
+// happen, so that what the user leaves alone stays exactly as given.
 class ExactTextBox : public QPlainTextEdit {
     Q_OBJECT
 
@@ -16,14 +26,24 @@ public:
     explicit ExactTextBox(QWidget *parent = nullptr);
 
     void SetExactText(const QString &text);
-    // The text given, while the box shows it unchanged; otherwise the box's
-    // text with no-break spaces and line separators kept and every paragraph
-    // break as a line feed.
     QString ExactText() const;
 
+    // Characters of one line shown as one paragraph before the box cuts it.
+    static constexpr qsizetype ChunkLength = 4096;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
-    QString Given;
-    QString ShownWhenGiven;
+    bool IsCut(int shownPosition) const;
+    void ApplyChange(int position, int removed, int added);
+    qsizetype TextPosition(int shownPosition) const;
+    void RebuildFromShown();
+
+    QString Text;
+    // Positions in the shown document of the breaks that only cut a long line.
+    std::vector<int> CutPositions;
+    bool Setting = false;
 };
 
 } // namespace varnok
