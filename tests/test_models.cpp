@@ -1,0 +1,133 @@
+#include "core/databaseindex.h"
+#include "core/itemdatabase.h"
+#include "core/stashreader.h"
+#include "tests/stashfixtures.h"
+#include "ui/databasemodel.h"
+#include "ui/stashmodel.h"
+
+#include <QTest>
+
+using namespace varnok;
+using namespace varnok::test;
+
+namespace {
+
+QStringList RowTexts(const QAbstractItemModel &model, int row) {
+    QStringList texts;
+    for (int column = 0; column < model.columnCount(); ++column)
+        texts << model.index(row, column).data().toString();
+    return texts;
+}
+
+QStringList Captions(const QAbstractItemModel &model) {
+    QStringList captions;
+    for (int column = 0; column < model.columnCount(); ++column)
+        captions << model.headerData(column, Qt::Horizontal).toString();
+    return captions;
+}
+
+QStringList Fields(const DatabaseRecord &record) {
+    return {record.Name, record.SizeCode, record.Description, record.ItemText};
+}
+
+} // namespace
+
+class TestModels : public QObject {
+    Q_OBJECT
+
+private slots:
+    void indexFindsTheRecordsParsingFinds_data();
+    void indexFindsTheRecordsParsingFinds();
+    void databaseRowsShowTheFields();
+    void databaseRowsAddedAndRemoved();
+    void stashRowsShowTheRecords();
+};
+
+// The list over the text must hold the records that reading the file gives,
+// field for field, whatever the lines that are no records.
+void TestModels::indexFindsTheRecordsParsingFinds_data() {
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("seed without line end") << SeedRecordText();
+    QTest::newRow("two lines, both ended") << QStringLiteral("a|1X1|b|00\r\nc|2X2|d|11\r\n");
+    QTest::newRow("three and five fields skipped") << QStringLiteral("a|b|c\r\nok|1X1|x|00\r\na|b|c|d|e\r\n");
+    QTest::newRow("empty lines skipped") << QStringLiteral("\r\n\r\na|b|c|d\r\n\r\n");
+    QTest::newRow("only separators") << QStringLiteral("|||\r\n|||");
+    QTest::newRow("bare LF and CR stay in fields") << QStringLiteral("a\nb|1X1|c\rd|00\r\ne|f|g|h");
+    QTest::newRow("CR before the line end") << QStringLiteral("a|b|c|d\r\r\ne|f|g|h\r");
+    QTest::newRow("spaces and no-break spaces kept") << QStringLiteral(" a | 1X1 |\u00A0c\u2028| d \r\n");
+}
+
+void TestModels::indexFindsTheRecordsParsingFinds() {
+    QFETCH(QString, text);
+    const QList<DatabaseRecord> parsed = ParseDatabase(text);
+    const QList<RecordSpan> spans = IndexDatabase(text);
+    QCOMPARE(spans.size(), parsed.size());
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        QCOMPARE(RecordAt(text, spans[i]), parsed[i]);
+        for (int field = 0; field < 4; ++field)
+            QCOMPARE(FieldAt(text, spans[i], field), Fields(parsed[i])[field]);
+    }
+    DatabaseModel model;
+    model.SetText(text);
+    QCOMPARE(model.Records(), parsed);
+}
+
+void TestModels::databaseRowsShowTheFields() {
+    DatabaseModel model;
+    model.SetText(QStringLiteral("伊斯|1X1|6号符文|1000A0000500F87CEF03\r\nbad line\r\nb|2X3||11\r\n"));
+    QCOMPARE(Captions(model), QStringList({"名称", "占位", "说明", "数据"}));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(RowTexts(model, 0), QStringList({"伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"}));
+    QCOMPARE(RowTexts(model, 1), QStringList({"b", "2X3", "", "11"}));
+    QCOMPARE(model.Record(1), DatabaseRecord({"b", "2X3", "", "11"}));
+    QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());
+}
+
+// Added rows come after the file's rows in the order they were added; a
+// removed row is gone from the list and from what the exit saves.
+void TestModels::databaseRowsAddedAndRemoved() {
+    DatabaseModel model;
+    model.SetText(QStringLiteral("a|1|x|00\r\nb|2|y|11\r\nc|3|z|22"));
+    const DatabaseRecord added{"d", "4", "w", "33"};
+    const DatabaseRecord addedWithBar{"e|f", "5", "v\r\n", "44"};
+    model.AppendRecord(added);
+    model.AppendRecord(addedWithBar);
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(RowTexts(model, 3), QStringList({"d", "4", "w", "33"}));
+    QCOMPARE(model.Record(4), addedWithBar);
+
+    model.RemoveRecord(1);
+    model.RemoveRecord(2); // the first added one, now at row 2
+    model.RemoveRecord(7); // no such row
+    QCOMPARE(model.Records(),
+             QList<DatabaseRecord>({{"a", "1", "x", "00"}, {"c", "3", "z", "22"}, addedWithBar}));
+
+    model.SetText(QStringLiteral("q|1|x|00"));
+    QCOMPARE(model.Records(), QList<DatabaseRecord>({{"q", "1", "x", "00"}}));
+}
+
+void TestModels::stashRowsShowTheRecords() {
+    QByteArray far = Rune(0, 0);
+    far[5] = char(0xFC);
+    far[6] = char(0x0A);
+    ScanResult scan = ScanStash(Stash(3, Rune(3, 6) + Rune(9, 9) + far));
+    QCOMPARE(scan.Outcome, ScanOutcome::Ok);
+    StashModel model;
+    model.SetRecords(std::move(scan.Records));
+    QCOMPARE(Captions(model), QStringList({"X", "Y", "物品数据"}));
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(RowTexts(model, 0), QStringList({"3", "6", "1000A000058CF97CEF03"}));
+    QCOMPARE(RowTexts(model, 2), QStringList({"15", "11", "1000A00005FC0A7CEF03"}));
+
+    model.RemoveRecord(0);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.Record(0).X, 9);
+    QCOMPARE(model.Record(0).First, qsizetype(15));
+    model.Clear();
+    QCOMPARE(model.rowCount(), 0);
+}
+
+QTEST_APPLESS_MAIN(TestModels)
+#include "test_models.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/databaseindex.h"
+#include "core/itemdatabase.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+namespace varnok {
+
+// The rows of the database list over the text of database.txt as read: the
+// text is held once with the place of each record's line, and a record's
+// fields are made only when the list shows them or a command uses them.
+// Records added while the program runs are held beside the text.
+class DatabaseModel final : public QAbstractTableModel {
+public:
+    enum Column { NameColumn, SizeCodeColumn, DescriptionColumn, ItemTextColumn, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Shows the records of the text; the text is shared, not copied.
+    void SetText(const QString &dbText);
+    DatabaseRecord Record(int row) const;
+    // Every record in list order, for the save at exit.
+    QList<DatabaseRecord> Records() const;
+    void AppendRecord(const DatabaseRecord &record);
+    void RemoveRecord(int row);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    // A row is a line of Text, or with Start below 0 the added record -(Start + 1).
+    QString Field(int row, int field) const;
+
+    QString Text;
+    QList<RecordSpan> Rows;
+    QList<DatabaseRecord> Added;
+};
+
+} // namespace varnok
