@@ -734,7 +734,7 @@ private slots:
         QTimer::singleShot(0, form.get(), [&] {
             if (auto *dialog = qobject_cast<Form2 *>(QApplication::activeModalWidget())) {
                 dialog->repaint();
-                detailsSize = dialog->TXT_data->toPlainText().size();
+                detailsSize = dialog->TXT_data->ExactText().size();
                 // Laid out as words, a text without spaces this long takes a minute.
                 detailsWrap = dialog->TXT_data->wordWrapMode();
                 QTest::mouseClick(dialog->Cmd_close, Qt::LeftButton);
