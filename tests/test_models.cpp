@@ -104,6 +104,15 @@ void TestModels::databaseRowsAddedAndRemoved() {
     QCOMPARE(model.Records(),
              QList<DatabaseRecord>({{"a", "1", "x", "00"}, {"c", "3", "z", "22"}, addedWithBar}));
 
+    // A field changed on a row of the text and on an added row.
+    QVERIFY(model.setData(model.index(0, DatabaseModel::DescriptionColumn), QStringLiteral("新")));
+    QVERIFY(model.setData(model.index(2, DatabaseModel::NameColumn), QStringLiteral("e")));
+    QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("x"), Qt::DisplayRole));
+    QCOMPARE(RowTexts(model, 0), QStringList({"a", "1", "新", "00"}));
+    QCOMPARE(
+        model.Records(),
+        QList<DatabaseRecord>({{"a", "1", "新", "00"}, {"c", "3", "z", "22"}, {"e", "5", "v\r\n", "44"}}));
+
     model.SetText(QStringLiteral("q|1|x|00"));
     QCOMPARE(model.Records(), QList<DatabaseRecord>({{"q", "1", "x", "00"}}));
 }
@@ -122,7 +131,9 @@ void TestModels::stashRowsShowTheRecords() {
     QCOMPARE(RowTexts(model, 2), QStringList({"15", "11", "1000A00005FC0A7CEF03"}));
 
     model.RemoveRecord(0);
-    QCOMPARE(model.rowCount(), 2);
+    model.AppendRecord({5, 14, 1, 2, QStringLiteral("AB")});
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(RowTexts(model, 2), QStringList({"1", "2", "AB"}));
     QCOMPARE(model.Record(0).X, 9);
     QCOMPARE(model.Record(0).First, qsizetype(15));
     model.Clear();

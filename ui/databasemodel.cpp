@@ -60,6 +60,24 @@ void DatabaseModel::RemoveRecord(int row) {
     endRemoveRows();
 }
 
+bool DatabaseModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (!index.isValid() || index.row() >= Rows.size() || index.column() >= ColumnCount ||
+        role != Qt::EditRole)
+        return false;
+    DatabaseRecord record = Record(index.row());
+    QString *fields[] = {&record.Name, &record.SizeCode, &record.Description, &record.ItemText};
+    *fields[index.column()] = value.toString();
+    RecordSpan &span = Rows[index.row()];
+    if (span.Start < 0) {
+        Added[-(span.Start + 1)] = record;
+    } else {
+        Added.append(record);
+        span = {-Added.size(), 0};
+    }
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
 QString DatabaseModel::Field(int row, int field) const {
     const RecordSpan span = Rows[row];
     return span.Start < 0 ? FieldOf(Added[-(span.Start + 1)], field) : FieldAt(Text, span, field);

@@ -26,6 +26,8 @@ public:
     QList<DatabaseRecord> Records() const;
     void AppendRecord(const DatabaseRecord &record);
     void RemoveRecord(int row);
+    // Replaces one field of a record; the record is then held beside the text.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -12,6 +12,13 @@ void StashModel::Clear() {
     SetRecords({});
 }
 
+void StashModel::AppendRecord(const StashRecord &record) {
+    const int row = int(Records.size());
+    beginInsertRows({}, row, row);
+    Records.append(record);
+    endInsertRows();
+}
+
 void StashModel::RemoveRecord(int row) {
     if (row < 0 || row >= Records.size())
         return;

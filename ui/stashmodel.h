@@ -19,6 +19,7 @@ public:
     void SetRecords(QList<StashRecord> records);
     void Clear();
     const StashRecord &Record(int row) const { return Records[row]; }
+    void AppendRecord(const StashRecord &record);
     void RemoveRecord(int row);
 
     int rowCount(const QModelIndex &parent = {}) const override;
