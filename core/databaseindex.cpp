@@ -4,7 +4,7 @@ namespace varnok {
 
 namespace {
 
-constexpr QStringView LineEnd = u"\r\n";
+constexpr QStringView CrLf = u"\r\n";
 constexpr QChar FieldSeparator = u'|';
 
 // The positions of the three separators of a line, or false when the line
@@ -26,21 +26,33 @@ QStringView Field(QStringView line, const qsizetype bars[3], int field) {
     return line.sliced(start, end - start);
 }
 
+DatabaseIndex IndexLines(QStringView text, QStringView lineEnd) {
+    DatabaseIndex index;
+    qsizetype lineStart = 0;
+    for (int number = 1; lineStart < text.size(); ++number) {
+        qsizetype end = text.indexOf(lineEnd, lineStart);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.sliced(lineStart, end - lineStart);
+        qsizetype bars[3];
+        if (FindSeparators(line, bars))
+            index.Records.append({lineStart, line.size()});
+        else if (!line.isEmpty() && index.SkippedLines++ == 0)
+            index.FirstSkippedLine = number;
+        lineStart = end + lineEnd.size();
+    }
+    return index;
+}
+
 } // namespace
 
-QList<RecordSpan> IndexDatabase(QStringView dbText) {
-    QList<RecordSpan> spans;
-    qsizetype lineStart = 0;
-    while (lineStart < dbText.size()) {
-        qsizetype lineEnd = dbText.indexOf(LineEnd, lineStart);
-        if (lineEnd < 0)
-            lineEnd = dbText.size();
-        qsizetype bars[3];
-        if (FindSeparators(dbText.sliced(lineStart, lineEnd - lineStart), bars))
-            spans.append({lineStart, lineEnd - lineStart});
-        lineStart = lineEnd + LineEnd.size();
-    }
-    return spans;
+DatabaseIndex IndexDatabase(QStringView dbText) {
+    DatabaseIndex index = IndexLines(dbText, CrLf);
+    if (dbText.contains(CrLf))
+        return index;
+    // One record may hold a bare LF in a field; only more records make LF the line end.
+    DatabaseIndex byLf = IndexLines(dbText, u"\n");
+    return byLf.Records.size() > index.Records.size() ? byLf : index;
 }
 
 DatabaseRecord RecordAt(QStringView dbText, RecordSpan span) {

@@ -14,10 +14,21 @@ struct RecordSpan {
     qsizetype Length = 0;
 };
 
-// The lines of the text that are records, in order, by the same rule as
-// ParseDatabase; nothing of the text is copied, so a list over a large
-// database holds the text once and makes a record's fields only when asked.
-QList<RecordSpan> IndexDatabase(QStringView dbText);
+// The lines of the text that are records, in order, and the count of lines
+// that hold text but are no records (numbered from 1 in the text's own lines).
+struct DatabaseIndex {
+    QList<RecordSpan> Records;
+    int SkippedLines = 0;
+    int FirstSkippedLine = 0;
+};
+
+// Finds the records of the whole text of database.txt: lines end in CR LF,
+// fields are separated by "|"; a line without exactly four fields is skipped,
+// and an empty one is no line of text. A text without any CR LF, as editors
+// that end lines in LF save it, is split at LF when that finds more records.
+// Nothing of the text is copied, so a list over a large database holds the
+// text once and makes a record's fields only when asked.
+DatabaseIndex IndexDatabase(QStringView dbText);
 
 // The four fields of the record on a line that IndexDatabase found.
 DatabaseRecord RecordAt(QStringView dbText, RecordSpan span);

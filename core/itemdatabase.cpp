@@ -1,5 +1,6 @@
 #include "core/itemdatabase.h"
 
+#include "core/databaseindex.h"
 #include "core/wholefile.h"
 
 #include <QFileInfo>
@@ -24,47 +25,15 @@ QString SeedRecordText() {
     return QStringLiteral("伊斯|1X1|6号符文|1000A0000500F87CEF03");
 }
 
-namespace {
-
-// Exactly three separators make a record.
-bool AppendRecord(QStringView line, QList<DatabaseRecord> &records) {
-    const qsizetype bar1 = line.indexOf(FieldSeparator);
-    const qsizetype bar2 = bar1 < 0 ? -1 : line.indexOf(FieldSeparator, bar1 + 1);
-    const qsizetype bar3 = bar2 < 0 ? -1 : line.indexOf(FieldSeparator, bar2 + 1);
-    if (bar3 < 0 || line.indexOf(FieldSeparator, bar3 + 1) >= 0)
-        return false;
-    records.append(
-        DatabaseRecord{line.first(bar1).toString(), line.sliced(bar1 + 1, bar2 - bar1 - 1).toString(),
-                       line.sliced(bar2 + 1, bar3 - bar2 - 1).toString(), line.sliced(bar3 + 1).toString()});
-    return true;
-}
-
-DatabaseParse ParseLines(QStringView text, QStringView lineEnd) {
-    DatabaseParse parse;
-    qsizetype lineStart = 0;
-    for (int number = 1; lineStart < text.size(); ++number) {
-        qsizetype end = text.indexOf(lineEnd, lineStart);
-        if (end < 0)
-            end = text.size();
-        const QStringView line = text.sliced(lineStart, end - lineStart);
-        if (!AppendRecord(line, parse.Records) && !line.isEmpty()) {
-            if (parse.SkippedLines++ == 0)
-                parse.FirstSkippedLine = number;
-        }
-        lineStart = end + lineEnd.size();
-    }
-    return parse;
-}
-
-} // namespace
-
 DatabaseParse ParseDatabaseText(const QString &dbText) {
-    DatabaseParse parse = ParseLines(dbText, LineEnd);
-    if (dbText.contains(LineEnd))
-        return parse;
-    // One record may hold a bare LF in a field; only more records make LF the line end.
-    DatabaseParse byLf = ParseLines(dbText, u"\n");
-    return byLf.Records.size() > parse.Records.size() ? byLf : parse;
+    const DatabaseIndex index = IndexDatabase(dbText);
+    DatabaseParse parse;
+    parse.Records.reserve(index.Records.size());
+    for (const RecordSpan &span : index.Records)
+        parse.Records.append(RecordAt(dbText, span));
+    parse.SkippedLines = index.SkippedLines;
+    parse.FirstSkippedLine = index.FirstSkippedLine;
+    return parse;
 }
 
 QList<DatabaseRecord> ParseDatabase(const QString &dbText) {

@@ -56,13 +56,19 @@ void TestModels::indexFindsTheRecordsParsingFinds_data() {
     QTest::newRow("only separators") << QStringLiteral("|||\r\n|||");
     QTest::newRow("bare LF and CR stay in fields") << QStringLiteral("a\nb|1X1|c\rd|00\r\ne|f|g|h");
     QTest::newRow("CR before the line end") << QStringLiteral("a|b|c|d\r\r\ne|f|g|h\r");
+    QTest::newRow("lines ended in LF only") << QStringLiteral("a|b|c|d\ne|f|g|h\nbad\n");
+    QTest::newRow("one LF inside a field, no CR LF") << QStringLiteral("a\nb|c|d|e");
     QTest::newRow("spaces and no-break spaces kept") << QStringLiteral(" a | 1X1 |\u00A0c\u2028| d \r\n");
 }
 
 void TestModels::indexFindsTheRecordsParsingFinds() {
     QFETCH(QString, text);
     const QList<DatabaseRecord> parsed = ParseDatabase(text);
-    const QList<RecordSpan> spans = IndexDatabase(text);
+    const DatabaseParse parse = ParseDatabaseText(text);
+    const DatabaseIndex index = IndexDatabase(text);
+    QCOMPARE(index.SkippedLines, parse.SkippedLines);
+    QCOMPARE(index.FirstSkippedLine, parse.FirstSkippedLine);
+    const QList<RecordSpan> &spans = index.Records;
     QCOMPARE(spans.size(), parsed.size());
     for (qsizetype i = 0; i < spans.size(); ++i) {
         QCOMPARE(RecordAt(text, spans[i]), parsed[i]);

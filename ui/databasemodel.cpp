@@ -24,7 +24,7 @@ QString FieldOf(const DatabaseRecord &record, int field) {
 void DatabaseModel::SetText(const QString &dbText) {
     beginResetModel();
     Text = dbText;
-    Rows = IndexDatabase(Text);
+    Rows = IndexDatabase(Text).Records;
     Added.clear();
     endResetModel();
 }
