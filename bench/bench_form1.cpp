@@ -63,6 +63,18 @@ void BM_Form1_OpenLargestStash(benchmark::State &state) {
 }
 BENCHMARK(BM_Form1_OpenLargestStash)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The work the open cannot avoid: ScanStash alone on the same bytes.
+void BM_Baseline_ScanLargestStash(benchmark::State &state) {
+    const QByteArray bytes = bench::LargestStash();
+    for (auto _ : state) {
+        ScanResult scan = ScanStash(bytes);
+        if (scan.Records.size() != 32767)
+            state.SkipWithError("the generated stash does not read back");
+        benchmark::DoNotOptimize(scan);
+    }
+}
+BENCHMARK(BM_Baseline_ScanLargestStash)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Filling the same list with the same rows and nothing else.
 void BM_Baseline_FillList(benchmark::State &state) {
     const ScanResult scan = ScanStash(bench::LargestStash());
