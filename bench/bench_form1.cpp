@@ -6,6 +6,8 @@
 #include "core/stashreader.h"
 #include "ui/exacttextbox.h"
 #include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
 
 #include <QApplication>
 #include <QDir>
@@ -159,34 +161,58 @@ void BM_Baseline_PeakMemory_Empty(benchmark::State &state) {
 }
 BENCHMARK(BM_Baseline_PeakMemory_Empty)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// 6. A record of 5 MB shown in the dialogs' data box, as large as TXT_data,
-// from setting the text to the first paint.
-void ShowInDataBox(benchmark::State &state, const QString &text) {
+// 6. A record of 5 MB in the details and the import dialog, from the dialog's
+// making (its boxes filled) to its first paint.
+template <typename MakeDialog> void ShowDialog(benchmark::State &state, MakeDialog make) {
     for (auto _ : state) {
-        ExactTextBox box;
-        box.setWordWrapMode(QTextOption::WrapAnywhere);
-        box.resize(217, 81);
-        box.SetExactText(text);
-        box.show();
-        box.repaint();
-        if (box.ExactText().size() != text.size())
-            state.SkipWithError("the box lost text");
+        auto dialog = make();
+        dialog->show();
+        dialog->repaint();
+        if (dialog->TXT_data->ExactText().isEmpty())
+            state.SkipWithError("the dialog shows no item text");
         state.PauseTiming();
-        box.hide();
+        dialog.reset();
         state.ResumeTiming();
     }
 }
 
-void BM_DataBox_5MBRecord(benchmark::State &state) {
-    const ScanResult scan = ScanStash(bench::LargestStash(1, 5'000'000));
-    ShowInDataBox(state, scan.Records.value(0).ItemText);
+QString RecordText(int bytes) {
+    const ScanResult scan = ScanStash(bench::LargestStash(1, bytes));
+    return scan.Records.value(0).ItemText;
 }
-BENCHMARK(BM_DataBox_5MBRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Baseline_DataBox_SeedRecord(benchmark::State &state) {
-    ShowInDataBox(state, QStringLiteral("1000A0000500F87CEF03"));
+void DetailsDialog(benchmark::State &state, const QString &itemText) {
+    ShowDialog(state, [&] {
+        return std::make_unique<Form2>(DatabaseRecord{QString(), QString(), QString(), itemText},
+                                       ItemSource::Stash);
+    });
 }
-BENCHMARK(BM_Baseline_DataBox_SeedRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ImportDialog(benchmark::State &state, const QString &itemText) {
+    ShowDialog(state, [&] {
+        return std::make_unique<Form3>(QStringLiteral("stash.vlk"), itemText, QStringLiteral("1X1"));
+    });
+}
+
+void BM_DetailsDialog_5MBRecord(benchmark::State &state) {
+    DetailsDialog(state, RecordText(5'000'000));
+}
+BENCHMARK(BM_DetailsDialog_5MBRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Baseline_DetailsDialog_SeedRecord(benchmark::State &state) {
+    DetailsDialog(state, QStringLiteral("1000A0000500F87CEF03"));
+}
+BENCHMARK(BM_Baseline_DetailsDialog_SeedRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportDialog_5MBRecord(benchmark::State &state) {
+    ImportDialog(state, RecordText(5'000'000));
+}
+BENCHMARK(BM_ImportDialog_5MBRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Baseline_ImportDialog_SeedRecord(benchmark::State &state) {
+    ImportDialog(state, QStringLiteral("1000A0000500F87CEF03"));
+}
+BENCHMARK(BM_Baseline_ImportDialog_SeedRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,75 +1,147 @@
 #include "core/databaseindex.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
+
 namespace varnok {
 
 namespace {
 
-constexpr QStringView CrLf = u"\r\n";
-constexpr QChar FieldSeparator = u'|';
+// The text of database.txt as UTF-16 or as UTF-8: "|", CR and LF are single
+// code units in both, so lines and fields fall at the same places.
+template <typename Char> struct Units {
+    const Char *Data;
+    qsizetype Size;
+};
+
+Units<char16_t> UnitsOf(QStringView text) {
+    return {text.utf16(), text.size()};
+}
+
+Units<char> UnitsOf(QByteArrayView text) {
+    return {text.data(), text.size()};
+}
+
+QString ToText(const char16_t *data, qsizetype size) {
+    return QString(reinterpret_cast<const QChar *>(data), size);
+}
+
+// A field may begin with a byte-order mark, which belongs to it; fromUtf8 would drop it.
+QString ToText(const char *data, qsizetype size) {
+    const QByteArrayView bytes(data, size);
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder keepingMarks(QStringDecoder::Utf8,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return keepingMarks.decode(bytes);
+}
+
+template <typename Char> bool Contains(Units<Char> text, Char c) {
+    return std::find(text.Data, text.Data + text.Size, c) != text.Data + text.Size;
+}
+
+template <typename Char> bool ContainsCrLf(Units<Char> text) {
+    for (const Char *lf = text.Data;
+         (lf = std::find(lf, text.Data + text.Size, Char('\n'))) != text.Data + text.Size; ++lf)
+        if (lf > text.Data && lf[-1] == Char('\r'))
+            return true;
+    return false;
+}
+
+// Where the line that starts at lineStart ends: the position of its line end,
+// or the end of the text.
+template <typename Char> qsizetype LineEnd(Units<Char> text, qsizetype lineStart, bool crLf) {
+    const Char *end = text.Data + text.Size;
+    for (const Char *lf = text.Data + lineStart; (lf = std::find(lf, end, Char('\n'))) != end; ++lf) {
+        if (!crLf)
+            return lf - text.Data;
+        if (lf - text.Data > lineStart && lf[-1] == Char('\r'))
+            return lf - text.Data - 1;
+    }
+    return text.Size;
+}
 
 // The positions of the three separators of a line, or false when the line
 // does not hold exactly three.
-bool FindSeparators(QStringView line, qsizetype bars[3]) {
-    qsizetype from = 0;
+template <typename Char> bool FindSeparators(const Char *line, qsizetype length, qsizetype bars[3]) {
+    const Char *end = line + length;
+    const Char *at = line;
     for (int i = 0; i < 3; ++i) {
-        bars[i] = line.indexOf(FieldSeparator, from);
-        if (bars[i] < 0)
+        at = std::find(at, end, Char('|'));
+        if (at == end)
             return false;
-        from = bars[i] + 1;
+        bars[i] = at - line;
+        ++at;
     }
-    return line.indexOf(FieldSeparator, from) < 0;
+    return std::find(at, end, Char('|')) == end;
 }
 
-QStringView Field(QStringView line, const qsizetype bars[3], int field) {
-    const qsizetype start = field == 0 ? 0 : bars[field - 1] + 1;
-    const qsizetype end = field == 3 ? line.size() : bars[field];
-    return line.sliced(start, end - start);
-}
-
-DatabaseIndex IndexLines(QStringView text, QStringView lineEnd) {
+template <typename Char> DatabaseIndex IndexLines(Units<Char> text, bool crLf) {
     DatabaseIndex index;
+    const qsizetype lineEndLength = crLf ? 2 : 1;
     qsizetype lineStart = 0;
-    for (int number = 1; lineStart < text.size(); ++number) {
-        qsizetype end = text.indexOf(lineEnd, lineStart);
-        if (end < 0)
-            end = text.size();
-        const QStringView line = text.sliced(lineStart, end - lineStart);
+    for (int number = 1; lineStart < text.Size; ++number) {
+        const qsizetype end = LineEnd(text, lineStart, crLf);
         qsizetype bars[3];
-        if (FindSeparators(line, bars))
-            index.Records.append({lineStart, line.size()});
-        else if (!line.isEmpty() && index.SkippedLines++ == 0)
+        if (FindSeparators(text.Data + lineStart, end - lineStart, bars))
+            index.Records.append({lineStart, end - lineStart});
+        else if (end > lineStart && index.SkippedLines++ == 0)
             index.FirstSkippedLine = number;
-        lineStart = end + lineEnd.size();
+        lineStart = end + lineEndLength;
     }
     return index;
+}
+
+template <typename Char> DatabaseIndex Index(Units<Char> text) {
+    DatabaseIndex index = IndexLines(text, true);
+    if (ContainsCrLf(text))
+        return index;
+    // One record may hold a bare LF in a field; only more records make LF the line end.
+    if (!Contains(text, Char('\n')))
+        return index;
+    DatabaseIndex byLf = IndexLines(text, false);
+    return byLf.Records.size() > index.Records.size() ? byLf : index;
+}
+
+template <typename Char> QString Field(Units<Char> text, LineSpan span, int field) {
+    const Char *line = text.Data + span.Start;
+    qsizetype bars[3];
+    if (field < 0 || field > 3 || !FindSeparators(line, span.Length, bars))
+        return {};
+    const qsizetype start = field == 0 ? 0 : bars[field - 1] + 1;
+    const qsizetype end = field == 3 ? span.Length : bars[field];
+    return ToText(line + start, end - start);
+}
+
+template <typename Char> DatabaseRecord Record(Units<Char> text, LineSpan span) {
+    return {Field(text, span, 0), Field(text, span, 1), Field(text, span, 2), Field(text, span, 3)};
 }
 
 } // namespace
 
 DatabaseIndex IndexDatabase(QStringView dbText) {
-    DatabaseIndex index = IndexLines(dbText, CrLf);
-    if (dbText.contains(CrLf))
-        return index;
-    // One record may hold a bare LF in a field; only more records make LF the line end.
-    DatabaseIndex byLf = IndexLines(dbText, u"\n");
-    return byLf.Records.size() > index.Records.size() ? byLf : index;
+    return Index(UnitsOf(dbText));
 }
 
-DatabaseRecord RecordAt(QStringView dbText, RecordSpan span) {
-    const QStringView line = dbText.sliced(span.Start, span.Length);
-    qsizetype bars[3];
-    if (!FindSeparators(line, bars))
-        return {};
-    return {Field(line, bars, 0).toString(), Field(line, bars, 1).toString(), Field(line, bars, 2).toString(),
-            Field(line, bars, 3).toString()};
+DatabaseIndex IndexDatabaseUtf8(QByteArrayView utf8Text) {
+    return Index(UnitsOf(utf8Text));
 }
 
-QString FieldAt(QStringView dbText, RecordSpan span, int field) {
-    const QStringView line = dbText.sliced(span.Start, span.Length);
-    qsizetype bars[3];
-    if (field < 0 || field > 3 || !FindSeparators(line, bars))
-        return {};
-    return Field(line, bars, field).toString();
+DatabaseRecord RecordAt(QStringView dbText, LineSpan span) {
+    return Record(UnitsOf(dbText), span);
+}
+
+DatabaseRecord RecordAt(QByteArrayView utf8Text, LineSpan span) {
+    return Record(UnitsOf(utf8Text), span);
+}
+
+QString FieldAt(QStringView dbText, LineSpan span, int field) {
+    return Field(UnitsOf(dbText), span, field);
+}
+
+QString FieldAt(QByteArrayView utf8Text, LineSpan span, int field) {
+    return Field(UnitsOf(utf8Text), span, field);
 }
 
 } // namespace varnok

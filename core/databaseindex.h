@@ -2,6 +2,7 @@
 
 #include "core/itemdatabase.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QStringView>
 
@@ -9,7 +10,7 @@ namespace varnok {
 
 // Where one database record stands in the text of database.txt: its line,
 // without the line end.
-struct RecordSpan {
+struct LineSpan {
     qsizetype Start = 0;
     qsizetype Length = 0;
 };
@@ -17,7 +18,7 @@ struct RecordSpan {
 // The lines of the text that are records, in order, and the count of lines
 // that hold text but are no records (numbered from 1 in the text's own lines).
 struct DatabaseIndex {
-    QList<RecordSpan> Records;
+    QList<LineSpan> Records;
     int SkippedLines = 0;
     int FirstSkippedLine = 0;
 };
@@ -29,11 +30,17 @@ struct DatabaseIndex {
 // Nothing of the text is copied, so a list over a large database holds the
 // text once and makes a record's fields only when asked.
 DatabaseIndex IndexDatabase(QStringView dbText);
+// The same over the text in UTF-8, without the byte-order mark: "|", CR and LF
+// are one byte each there, and the places are counted in bytes. The text then
+// takes a byte for most characters, not two.
+DatabaseIndex IndexDatabaseUtf8(QByteArrayView utf8Text);
 
-// The four fields of the record on a line that IndexDatabase found.
-DatabaseRecord RecordAt(QStringView dbText, RecordSpan span);
+// The four fields of the record on a line that the index found.
+DatabaseRecord RecordAt(QStringView dbText, LineSpan span);
+DatabaseRecord RecordAt(QByteArrayView utf8Text, LineSpan span);
 
 // One field (0 name, 1 size code, 2 description, 3 item text) of that record.
-QString FieldAt(QStringView dbText, RecordSpan span, int field);
+QString FieldAt(QStringView dbText, LineSpan span, int field);
+QString FieldAt(QByteArrayView utf8Text, LineSpan span, int field);
 
 } // namespace varnok

@@ -29,7 +29,7 @@ DatabaseParse ParseDatabaseText(const QString &dbText) {
     const DatabaseIndex index = IndexDatabase(dbText);
     DatabaseParse parse;
     parse.Records.reserve(index.Records.size());
-    for (const RecordSpan &span : index.Records)
+    for (const LineSpan &span : index.Records)
         parse.Records.append(RecordAt(dbText, span));
     parse.SkippedLines = index.SkippedLines;
     parse.FirstSkippedLine = index.FirstSkippedLine;
@@ -91,18 +91,23 @@ bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem) {
            FieldFitsDatabase(record.Description, problem) && FieldFitsDatabase(record.ItemText, problem);
 }
 
-DatabaseFile ReadDatabase(const QString &path) {
+DatabaseFile ReadDatabaseBytes(const QString &path) {
     DatabaseFile file;
     QString reason;
     if (!ReadWholeFile(path, &file.Bytes, &reason)) {
         file.Result = Outcome::Failed(WriteResult::FileError, reason);
         return file;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    file.Text = decoder.decode(file.Bytes);
-    if (decoder.hasError())
+    if (!QByteArrayView(file.Bytes).isValidUtf8())
         file.Result = Outcome::Failed(WriteResult::NotUtf8,
                                       QStringLiteral("文件%1不是有效的 UTF-8 文本。").arg(QuotedPath(path)));
+    return file;
+}
+
+DatabaseFile ReadDatabase(const QString &path) {
+    DatabaseFile file = ReadDatabaseBytes(path);
+    if (file.Result.ok())
+        file.Text = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless).decode(file.Bytes);
     return file;
 }
 

@@ -69,6 +69,9 @@ struct DatabaseFile {
     QString Text;
 };
 DatabaseFile ReadDatabase(const QString &path);
+// The same checks, the bytes only: Text stays empty. For a reader that keeps
+// the text in UTF-8 and decodes only the parts it shows.
+DatabaseFile ReadDatabaseBytes(const QString &path);
 
 // The checked text of a save: every field must fit the file format; the first
 // record that does not is named by its index (-1 when all fit).

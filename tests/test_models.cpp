@@ -3,6 +3,7 @@
 #include "core/stashreader.h"
 #include "tests/stashfixtures.h"
 #include "ui/databasemodel.h"
+#include "ui/itemlists.h"
 #include "ui/stashmodel.h"
 
 #include <QTest>
@@ -58,6 +59,9 @@ void TestModels::indexFindsTheRecordsParsingFinds_data() {
     QTest::newRow("CR before the line end") << QStringLiteral("a|b|c|d\r\r\ne|f|g|h\r");
     QTest::newRow("lines ended in LF only") << QStringLiteral("a|b|c|d\ne|f|g|h\nbad\n");
     QTest::newRow("one LF inside a field, no CR LF") << QStringLiteral("a\nb|c|d|e");
+    QTest::newRow("CR LF only at the end, LF between") << QStringLiteral("a|b|c|d\ne|f|g|h\r\n");
+    QTest::newRow("line end right after a CR LF") << QStringLiteral("\r\r\n|||\r\n\n|||");
+    QTest::newRow("byte-order marks inside fields") << QStringLiteral("\uFEFFa|\uFEFF|b\uFEFF|\uFEFF\uFEFF");
     QTest::newRow("spaces and no-break spaces kept") << QStringLiteral(" a | 1X1 |\u00A0c\u2028| d \r\n");
 }
 
@@ -68,12 +72,22 @@ void TestModels::indexFindsTheRecordsParsingFinds() {
     const DatabaseIndex index = IndexDatabase(text);
     QCOMPARE(index.SkippedLines, parse.SkippedLines);
     QCOMPARE(index.FirstSkippedLine, parse.FirstSkippedLine);
-    const QList<RecordSpan> &spans = index.Records;
+    const QList<LineSpan> &spans = index.Records;
     QCOMPARE(spans.size(), parsed.size());
     for (qsizetype i = 0; i < spans.size(); ++i) {
         QCOMPARE(RecordAt(text, spans[i]), parsed[i]);
         for (int field = 0; field < 4; ++field)
             QCOMPARE(FieldAt(text, spans[i], field), Fields(parsed[i])[field]);
+    }
+    // The same over the text in UTF-8, as the list holds it.
+    const QByteArray utf8 = text.toUtf8();
+    const DatabaseIndex utf8Index = IndexDatabaseUtf8(utf8);
+    QCOMPARE(utf8Index.Records.size(), parsed.size());
+    QCOMPARE(utf8Index.SkippedLines, parse.SkippedLines);
+    QCOMPARE(utf8Index.FirstSkippedLine, parse.FirstSkippedLine);
+    for (qsizetype i = 0; i < parsed.size(); ++i) {
+        QCOMPARE(RecordAt(utf8, utf8Index.Records[i]), parsed[i]);
+        QCOMPARE(FieldAt(utf8, utf8Index.Records[i], 3), parsed[i].ItemText);
     }
     DatabaseModel model;
     model.SetText(text);
@@ -111,8 +125,8 @@ void TestModels::databaseRowsAddedAndRemoved() {
              QList<DatabaseRecord>({{"a", "1", "x", "00"}, {"c", "3", "z", "22"}, addedWithBar}));
 
     // A field changed on a row of the text and on an added row.
-    QVERIFY(model.setData(model.index(0, DatabaseModel::DescriptionColumn), QStringLiteral("新")));
-    QVERIFY(model.setData(model.index(2, DatabaseModel::NameColumn), QStringLiteral("e")));
+    QVERIFY(model.setData(model.index(0, DatabaseColumn::Description), QStringLiteral("新")));
+    QVERIFY(model.setData(model.index(2, DatabaseColumn::Name), QStringLiteral("e")));
     QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("x"), Qt::DisplayRole));
     QCOMPARE(RowTexts(model, 0), QStringList({"a", "1", "新", "00"}));
     QCOMPARE(

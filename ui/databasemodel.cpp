@@ -1,18 +1,20 @@
 #include "ui/databasemodel.h"
 
+#include "ui/itemlists.h"
+
 namespace varnok {
 
 namespace {
 
 QString FieldOf(const DatabaseRecord &record, int field) {
     switch (field) {
-    case DatabaseModel::NameColumn:
+    case DatabaseColumn::Name:
         return record.Name;
-    case DatabaseModel::SizeCodeColumn:
+    case DatabaseColumn::SizeCode:
         return record.SizeCode;
-    case DatabaseModel::DescriptionColumn:
+    case DatabaseColumn::Description:
         return record.Description;
-    case DatabaseModel::ItemTextColumn:
+    case DatabaseColumn::ItemText:
         return record.ItemText;
     default:
         return {};
@@ -22,9 +24,14 @@ QString FieldOf(const DatabaseRecord &record, int field) {
 } // namespace
 
 void DatabaseModel::SetText(const QString &dbText) {
+    const QByteArray utf8 = dbText.toUtf8();
+    SetUtf8Text(utf8, IndexDatabaseUtf8(utf8).Records);
+}
+
+void DatabaseModel::SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> records) {
     beginResetModel();
-    Text = dbText;
-    Rows = IndexDatabase(Text).Records;
+    Utf8Text = utf8Text;
+    Rows = std::move(records);
     Added.clear();
     endResetModel();
 }
@@ -32,8 +39,8 @@ void DatabaseModel::SetText(const QString &dbText) {
 DatabaseRecord DatabaseModel::Record(int row) const {
     if (row < 0 || row >= Rows.size())
         return {};
-    const RecordSpan span = Rows[row];
-    return span.Start < 0 ? Added[-(span.Start + 1)] : RecordAt(Text, span);
+    const LineSpan span = Rows[row];
+    return span.Start < 0 ? Added[-(span.Start + 1)] : RecordAt(Utf8Text, span);
 }
 
 QList<DatabaseRecord> DatabaseModel::Records() const {
@@ -61,13 +68,13 @@ void DatabaseModel::RemoveRecord(int row) {
 }
 
 bool DatabaseModel::setData(const QModelIndex &index, const QVariant &value, int role) {
-    if (!index.isValid() || index.row() >= Rows.size() || index.column() >= ColumnCount ||
+    if (!index.isValid() || index.row() >= Rows.size() || index.column() > DatabaseColumn::ItemText ||
         role != Qt::EditRole)
         return false;
     DatabaseRecord record = Record(index.row());
     QString *fields[] = {&record.Name, &record.SizeCode, &record.Description, &record.ItemText};
     *fields[index.column()] = value.toString();
-    RecordSpan &span = Rows[index.row()];
+    LineSpan &span = Rows[index.row()];
     if (span.Start < 0) {
         Added[-(span.Start + 1)] = record;
     } else {
@@ -79,8 +86,8 @@ bool DatabaseModel::setData(const QModelIndex &index, const QVariant &value, int
 }
 
 QString DatabaseModel::Field(int row, int field) const {
-    const RecordSpan span = Rows[row];
-    return span.Start < 0 ? FieldOf(Added[-(span.Start + 1)], field) : FieldAt(Text, span, field);
+    const LineSpan span = Rows[row];
+    return span.Start < 0 ? FieldOf(Added[-(span.Start + 1)], field) : FieldAt(Utf8Text, span, field);
 }
 
 int DatabaseModel::rowCount(const QModelIndex &parent) const {
@@ -88,7 +95,7 @@ int DatabaseModel::rowCount(const QModelIndex &parent) const {
 }
 
 int DatabaseModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : DatabaseColumn::ItemText + 1;
 }
 
 QVariant DatabaseModel::data(const QModelIndex &index, int role) const {

@@ -4,23 +4,26 @@
 #include "core/itemdatabase.h"
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 namespace varnok {
 
 // The rows of the database list over the text of database.txt as read: the
-// text is held once with the place of each record's line, and a record's
-// fields are made only when the list shows them or a command uses them.
-// Records added while the program runs are held beside the text.
+// text is held once, in UTF-8 as the file holds it, with the place of each
+// record's line, and a record's fields are made only when the list shows them
+// or a command uses them. Records added while the program runs are held beside
+// the text.
 class DatabaseModel final : public QAbstractTableModel {
 public:
-    enum Column { NameColumn, SizeCodeColumn, DescriptionColumn, ItemTextColumn, ColumnCount };
-
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Shows the records of the text; the text is shared, not copied.
+    // Shows the records of the text.
     void SetText(const QString &dbText);
+    // Shows the records of the text in UTF-8 (without the byte-order mark),
+    // found by IndexDatabaseUtf8; the bytes are shared, not copied.
+    void SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> records);
     DatabaseRecord Record(int row) const;
     // Every record in list order, for the save at exit.
     QList<DatabaseRecord> Records() const;
@@ -38,8 +41,8 @@ private:
     // A row is a line of Text, or with Start below 0 the added record -(Start + 1).
     QString Field(int row, int field) const;
 
-    QString Text;
-    QList<RecordSpan> Rows;
+    QByteArray Utf8Text;
+    QList<LineSpan> Rows;
     QList<DatabaseRecord> Added;
 };
 

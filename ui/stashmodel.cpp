@@ -1,5 +1,7 @@
 #include "ui/stashmodel.h"
 
+#include "ui/itemlists.h"
+
 namespace varnok {
 
 void StashModel::SetRecords(QList<StashRecord> records) {
@@ -32,7 +34,7 @@ int StashModel::rowCount(const QModelIndex &parent) const {
 }
 
 int StashModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : StashColumn::ItemText + 1;
 }
 
 QVariant StashModel::data(const QModelIndex &index, int role) const {
@@ -41,11 +43,11 @@ QVariant StashModel::data(const QModelIndex &index, int role) const {
         return {};
     const StashRecord &record = Records[index.row()];
     switch (index.column()) {
-    case XColumn:
+    case StashColumn::X:
         return QString::number(record.X);
-    case YColumn:
+    case StashColumn::Y:
         return QString::number(record.Y);
-    case ItemTextColumn:
+    case StashColumn::ItemText:
         return record.ItemText;
     default:
         return {};
@@ -56,11 +58,11 @@ QVariant StashModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case XColumn:
+    case StashColumn::X:
         return QStringLiteral("X");
-    case YColumn:
+    case StashColumn::Y:
         return QStringLiteral("Y");
-    case ItemTextColumn:
+    case StashColumn::ItemText:
         return QStringLiteral("物品数据");
     default:
         return {};

@@ -11,8 +11,6 @@ namespace varnok {
 // list shows X, Y and the item text of each; nothing is copied into rows.
 class StashModel final : public QAbstractTableModel {
 public:
-    enum Column { XColumn, YColumn, ItemTextColumn, ColumnCount };
-
     using QAbstractTableModel::QAbstractTableModel;
 
     // Takes the records over; the scan's list is moved in, not copied.
