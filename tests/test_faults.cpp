@@ -6,6 +6,7 @@
 #include "grid/stashgrid.h"
 #include "tests/filesizelimit.h"
 #include "tests/support/formtestsupport.h"
+#include "ui/databasemodel.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
@@ -23,7 +24,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -295,7 +296,7 @@ private slots:
 
         QByteArray expected;
         if (command == u"exit") {
-            new QTreeWidgetItem(form->LV_database, {"甲", "2X2", "说明", "0011"});
+            form->DatabaseRows->AppendRecord({"甲", "2X2", "说明", "0011"});
             form->Cmd_exit->click();
             QVERIFY(!form->isVisible());
             expected = DatabaseBytes(SeedText + "\r\n甲|2X2|说明|0011\r\n");
@@ -413,7 +414,7 @@ private slots:
         } else {
             form = StartMainWindow(dir);
             QVERIFY(form);
-            new QTreeWidgetItem(form->LV_database, {"甲", "2X2", "说明", "0011"});
+            form->DatabaseRows->AppendRecord({"甲", "2X2", "说明", "0011"});
             QVERIFY(SetMode(lockedPath, lockedMode));
             form->Cmd_exit->click();
         }
@@ -472,7 +473,7 @@ private slots:
         QVERIFY(dir.Write("stash.vlk", OneRuneStash()));
         OpenThroughFileDialog(*form, dialogs, path);
         dialogs.Messages.clear();
-        new QTreeWidgetItem(form->LV_database, {"甲", "2X2", "说明", "0011"});
+        form->DatabaseRows->AppendRecord({"甲", "2X2", "说明", "0011"});
         const QByteArray dbBefore = dir.Read("database.txt");
         if (disk)
             QVERIFY(disk->Fill());
@@ -561,8 +562,8 @@ private slots:
         QCOMPARE(run.OpenAfterCommit, !imported);
         if (imported) {
             QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|共有2件物品"});
-            QCOMPARE(form->LV_stash->topLevelItemCount(), 2);
-            QCOMPARE(form->LV_stash->topLevelItem(1)->text(2),
+            QCOMPARE(RowCount(form->LV_stash), 2);
+            QCOMPARE(CellText(form->LV_stash, 1, 2),
                      QString::fromLatin1(fileAfter.mid(14).toHex().toUpper()));
         } else if (refusal.isEmpty()) {
             QCOMPARE(Said(dialogs.Messages), QStringList());
@@ -624,7 +625,7 @@ private slots:
             if (openAfterSave)
                 QTest::mouseClick(dialog->Cmd_close, Qt::LeftButton);
         });
-        const QRect row = form->LV_stash->visualItemRect(form->LV_stash->topLevelItem(0));
+        const QRect row = RowRect(form->LV_stash, 0);
         QTest::mouseClick(form->LV_stash->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(form->LV_stash->viewport(), Qt::LeftButton, {}, row.center());
 
@@ -745,7 +746,7 @@ private slots:
         QTextOption::WrapMode importWrap = QTextOption::WordWrap;
         const ImportRun run = ImportThroughWindow(*form, [&](Form3 &dialog) {
             dialog.repaint();
-            importSize = dialog.TXT_data->toPlainText().size();
+            importSize = dialog.TXT_data->ExactText().size();
             importWrap = dialog.TXT_data->wordWrapMode();
         });
 
@@ -821,12 +822,12 @@ private slots:
 
         QCOMPARE(Said(dialogs.Messages), QStringList{"Zelk|" + message});
         if (kind == u"one record") {
-            QCOMPARE(form->LV_stash->topLevelItemCount(), 1);
-            const QString itemText = form->LV_stash->topLevelItem(0)->text(2);
+            QCOMPARE(RowCount(form->LV_stash), 1);
+            const QString itemText = CellText(form->LV_stash, 0, 2);
             QCOMPARE(itemText.size(), 2 * (size - 4));
             QVERIFY(itemText.startsWith(OriginItem + QStringLiteral("FFFF")));
         } else {
-            QCOMPARE(form->LV_stash->topLevelItemCount(), 0);
+            QCOMPARE(RowCount(form->LV_stash), 0);
         }
         form.reset();
         QCOMPARE(FileSha256(path), hash);

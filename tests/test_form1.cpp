@@ -4,9 +4,11 @@
 
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
+#include "ui/databasemodel.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/itemlists.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,7 +27,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <memory>
 
@@ -38,9 +40,8 @@ const QString SeedText = QStringLiteral("伊斯|1X1|6号符文|1000A0000500F87CE
 const QStringList SeedRow = {QStringLiteral("伊斯"), QStringLiteral("1X1"), QStringLiteral("6号符文"),
                              QStringLiteral("1000A0000500F87CEF03")};
 
-int SelectedIndex(const QTreeWidget *list) {
-    QTreeWidgetItem *row = Form1::SelectedRow(list);
-    return row ? list->indexOfTopLevelItem(row) : -1;
+int SelectedIndex(const QTreeView *list) {
+    return Form1::SelectedRow(list);
 }
 
 QImage Picture(const Form1 &form) {
@@ -175,15 +176,15 @@ private slots:
         QFETCH(QStringList, captions);
         QFETCH(QList<int>, widths);
         QFETCH(qreal, pointSize);
-        auto *list = Form->findChild<QTreeWidget *>(name);
+        auto *list = Form->findChild<QTreeView *>(name);
         QVERIFY(list);
         QCOMPARE(list->parentWidget(), Form->SSTab1->widget(page));
         Form->SSTab1->setCurrentIndex(page);
         QTRY_COMPARE(QRect(list->mapTo(Form->SSTab1, QPoint(0, 0)), list->size()), placeInTabControl);
         QVERIFY(list->isVisible());
-        QCOMPARE(list->columnCount(), captions.size());
+        QCOMPARE(list->model()->columnCount(), captions.size());
         for (int c = 0; c < captions.size(); ++c) {
-            QCOMPARE(list->headerItem()->text(c), captions[c]);
+            QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
             QCOMPARE(list->columnWidth(c), widths[c]);
         }
         QVERIFY(!list->rootIsDecorated());
@@ -279,7 +280,7 @@ private slots:
         QCOMPARE(Rows(Form->LV_database), rows);
         QCOMPARE(SelectedIndex(Form->LV_database), rows.isEmpty() ? -1 : 0);
         QCOMPARE(Form->SSTab1->currentIndex(), 0);
-        QCOMPARE(Form->LV_stash->topLevelItemCount(), 0);
+        QCOMPARE(RowCount(Form->LV_stash), 0);
         QVERIFY(Form->TXT_fn->text().isEmpty());
         QVERIFY(!Form->Cmd_clear->isEnabled());
         QVERIFY(!Form->Cmd_insert->isEnabled());
@@ -445,7 +446,7 @@ private slots:
 
         const QString bad = OpenStash(file, "bad.vlk");
         QCOMPARE(Said(Dialogs->Messages), QStringList{"Zelk|格式错误"});
-        QCOMPARE(Form->LV_stash->topLevelItemCount(), 0);
+        QCOMPARE(RowCount(Form->LV_stash), 0);
         QCOMPARE(Form->TXT_fn->text(), bad);
         QCOMPARE(Form->SSTab1->currentIndex(), 1);
         QVERIFY(Form->Cmd_clear->isEnabled());
@@ -477,7 +478,7 @@ private slots:
         QFETCH(QStringList, said);
         const QString path = OpenStash(TwoRuneStash());
         Form->SSTab1->setCurrentIndex(1);
-        Form->LV_stash->setCurrentItem(Form->LV_stash->topLevelItem(1));
+        SelectRow(Form->LV_stash, 1);
         Dialogs->Messages.clear();
         QVERIFY(QDir(Dir->Path()).mkdir("folder.vlk"));
 
@@ -523,7 +524,7 @@ private slots:
         QCOMPARE(Dir->Read("stash.vlk"), EmptyStash());
         QCOMPARE(Dialogs->FileDialogCount, 1);
         QCOMPARE(Said(Dialogs->Messages), QStringList{"Zelk|共有0件物品"});
-        QCOMPARE(Form->LV_stash->topLevelItemCount(), 0);
+        QCOMPARE(RowCount(Form->LV_stash), 0);
         QCOMPARE(Form->SSTab1->currentIndex(), 0);
         QCOMPARE(Form->TXT_fn->text(), Dir->File("stash.vlk"));
         QVERIFY(!CellHasInk(Picture(*Form), DrawingOrigin(*Form), 2, 1));
@@ -696,16 +697,16 @@ private slots:
         OpenStash(TwoRuneStash());
         Dialogs->Messages.clear();
         Form->SSTab1->setCurrentIndex(page);
-        QTreeWidget *list = page == 0 ? Form->LV_stash : Form->LV_database;
-        QTreeWidget *other = page == 0 ? Form->LV_database : Form->LV_stash;
+        QTreeView *list = page == 0 ? Form->LV_stash : Form->LV_database;
+        QTreeView *other = page == 0 ? Form->LV_database : Form->LV_stash;
         const QList<QStringList> otherRows = Rows(other);
         const QStringList firstRow = Rows(list).first();
-        list->setCurrentItem(list->topLevelItem(1));
+        SelectRow(list, 1);
 
         Form->Cmd_del->click();
         QCOMPARE(Rows(list), QList<QStringList>{firstRow});
         // No row is selected afterwards: a second delete removes nothing.
-        QCOMPARE(Form1::SelectedRow(list), nullptr);
+        QCOMPARE(Form1::SelectedRow(list), -1);
         Form->Cmd_del->click();
         QCOMPARE(Rows(list), QList<QStringList>{firstRow});
         QCOMPARE(Rows(other), otherRows);
@@ -761,7 +762,7 @@ private slots:
         OpenStash(StashFile(1, {RuneRecord(3, 6)}));
         Dialogs->Messages.clear();
         Form->SSTab1->setCurrentIndex(page);
-        QTreeWidget *list = page == 0 ? Form->LV_stash : Form->LV_database;
+        QTreeView *list = page == 0 ? Form->LV_stash : Form->LV_database;
         QTRY_VERIFY(list->isVisible());
 
         QString opened;
@@ -778,7 +779,7 @@ private slots:
             details->Combo_size->setCurrentIndex(5);
             QTest::mouseClick(details->Cmd_add, Qt::LeftButton);
         });
-        const QRect row = list->visualItemRect(list->topLevelItem(0));
+        const QRect row = RowRect(list, 0);
         // A double-click as the system delivers it: a click, then the second press.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
@@ -824,9 +825,9 @@ private slots:
             Form->Cmd_insert->setEnabled(true);
         Dialogs->Messages.clear();
         Form->SSTab1->setCurrentIndex(page);
-        QTreeWidget *list = page == 0 ? Form->LV_stash : Form->LV_database;
+        QTreeView *list = page == 0 ? Form->LV_stash : Form->LV_database;
         list->clearSelection();
-        QCOMPARE(list->topLevelItemCount() > 0, withRows);
+        QCOMPARE(RowCount(list) > 0, withRows);
         const QList<QStringList> stashRows = Rows(Form->LV_stash);
         const QList<QStringList> dbRows = Rows(Form->LV_database);
         QApplication::clipboard()->setText(QStringLiteral("before"));
@@ -926,10 +927,10 @@ private slots:
         QFETCH(bool, byButton);
         QVERIFY(StartWith(DatabaseBytes("甲|2X2|说明|0011\r\n乙|1X1|删|22\r\n丙|1X4| |33")));
         Form->SSTab1->setCurrentIndex(1);
-        Form->LV_database->setCurrentItem(Form->LV_database->topLevelItem(1));
+        SelectRow(Form->LV_database, 1);
         Form->Cmd_del->click();
         // As the details dialog adds a record.
-        new QTreeWidgetItem(Form->LV_database, {"伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"});
+        Form->DatabaseRows->AppendRecord({"伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"});
 
         if (byButton)
             Form->Cmd_exit->click();
@@ -964,7 +965,7 @@ private slots:
     // the list shows and what the exit saves.
     void exitWritesATextSetOnALoadedRow() {
         QVERIFY(StartWith(DatabaseBytes("甲|2X2|说明|0011\r\n")));
-        Form->LV_database->topLevelItem(0)->setText(2, QStringLiteral("新说明"));
+        Form->DatabaseRows->setData(Form->DatabaseRows->index(0, 2), QStringLiteral("新说明"));
         QCOMPARE(Form->LV_database->model()->index(0, 2).data().toString(), QStringLiteral("新说明"));
         Form->Cmd_exit->click();
         QCOMPARE(Dir->Read("database.txt"), DatabaseBytes("甲|2X2|新说明|0011\r\n"));
@@ -1012,7 +1013,7 @@ private slots:
     void exitRefusesARecordTheFileCannotHold() {
         QFETCH(QStringList, record);
         QFETCH(bool, retry);
-        new QTreeWidgetItem(Form->LV_database, record);
+        Form->DatabaseRows->AppendRecord({record[0], record[1], record[2], record[3]});
         Dialogs->AnswerRetry = [&](const QString &) {
             return retry;
         };

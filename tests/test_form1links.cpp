@@ -3,6 +3,7 @@
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
 #include "ui/form1.h"
+#include "ui/itemlists.h"
 #include "ui/stashwatcher.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace varnok;
@@ -34,9 +35,8 @@ QByteArray Runes(const QList<QPoint> &cells) {
     return StashFile(int(records.size()), records);
 }
 
-int SelectedIndex(const QTreeWidget *list) {
-    QTreeWidgetItem *row = Form1::SelectedRow(list);
-    return row ? list->indexOfTopLevelItem(row) : -1;
+int SelectedIndex(const QTreeView *list) {
+    return Form1::SelectedRow(list);
 }
 
 // The centre of a grid cell in the picture's own coordinates.
@@ -47,19 +47,6 @@ QPoint CellCentre(const Form1 &form, const QPoint &cell) {
 
 void ClickCell(Form1 &form, const QPoint &cell) {
     QTest::mouseClick(form.Pic_stash, Qt::LeftButton, {}, CellCentre(form, cell));
-}
-
-// A mark on a row that a reload would not keep: its rows are new ones.
-void MarkRows(QTreeWidget *list) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        list->topLevelItem(i)->setData(0, Qt::UserRole + 7, true);
-}
-
-bool RowsMarked(const QTreeWidget *list) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (!list->topLevelItem(i)->data(0, Qt::UserRole + 7).toBool())
-            return false;
-    return list->topLevelItemCount() > 0;
 }
 
 // Writes the file as another program would: in place, or by a new file renamed over it.
@@ -106,7 +93,7 @@ private:
 
     // Runs a list command by its key, with the list focused in the active
     // window, or by its entry in the list's context menu.
-    static void Run(Form1 &form, QTreeWidget *list, Via via, const QKeySequence &key, const QString &entry) {
+    static void Run(Form1 &form, QTreeView *list, Via via, const QKeySequence &key, const QString &entry) {
         form.SSTab1->setCurrentWidget(list->parentWidget());
         if (via == Via::Key) {
             QApplication::setActiveWindow(&form);
@@ -184,7 +171,7 @@ void TestForm1Links::clickingCells() {
     Form1 &form = *opened->Form;
     form.LV_stash->clearSelection();
     if (startRow >= 0)
-        form.LV_stash->setCurrentItem(form.LV_stash->topLevelItem(startRow));
+        SelectRow(form.LV_stash, startRow);
     form.SSTab1->setCurrentIndex(startPage);
 
     QList<int> got;
@@ -206,7 +193,7 @@ void TestForm1Links::highlightFollowsSelection() {
     StashGrid *grid = form.Pic_stash;
     QCOMPARE(grid->Highlight(), std::optional<QPoint>(QPoint(2, 1))); // the first row, selected by the open
 
-    form.LV_stash->setCurrentItem(form.LV_stash->topLevelItem(1));
+    SelectRow(form.LV_stash, 1);
     QCOMPARE(grid->Highlight(), std::optional<QPoint>(QPoint(5, 5)));
     QTest::keyClick(form.LV_stash, Qt::Key_Down);
     QCOMPARE(SelectedIndex(form.LV_stash), 2);
@@ -215,17 +202,17 @@ void TestForm1Links::highlightFollowsSelection() {
     QCOMPARE(grid->Highlight(), std::nullopt);
 
     // The list's own delete takes the selection away with the row.
-    form.LV_stash->setCurrentItem(form.LV_stash->topLevelItem(3));
+    SelectRow(form.LV_stash, 3);
     QCOMPARE(grid->Highlight(), std::optional<QPoint>(QPoint(0, 0)));
     form.SSTab1->setCurrentIndex(0);
     form.Cmd_del->click();
-    QCOMPARE(form.LV_stash->topLevelItemCount(), 4);
-    QCOMPARE(grid->Highlight() != std::nullopt, Form1::SelectedRow(form.LV_stash) != nullptr);
+    QCOMPARE(RowCount(form.LV_stash), 4);
+    QCOMPARE(grid->Highlight() != std::nullopt, Form1::SelectedRow(form.LV_stash) >= 0);
 
     // A file that does not read empties the list: nothing to highlight.
     opened->Dir.Write(QStringLiteral("bad.vlk"), QByteArray("XX\x01\x00", 4));
     OpenThroughFileDialog(form, opened->Dialogs, opened->Dir.File(QStringLiteral("bad.vlk")));
-    QCOMPARE(form.LV_stash->topLevelItemCount(), 0);
+    QCOMPARE(RowCount(form.LV_stash), 0);
     QCOMPARE(grid->Highlight(), std::nullopt);
 }
 
@@ -276,7 +263,7 @@ void TestForm1Links::removeFromStash() {
     QVERIFY(opened);
     Form1 &form = *opened->Form;
     opened->Dialogs.AnswerYes = yes;
-    form.LV_stash->setCurrentItem(form.LV_stash->topLevelItem(row));
+    SelectRow(form.LV_stash, row);
     Run(form, form.LV_stash, via, QKeySequence(Qt::SHIFT | Qt::Key_Delete), QStringLiteral("从共享仓库删除"));
 
     const QPoint cell = kCells[row];
@@ -320,7 +307,7 @@ void TestForm1Links::removeFromStashRefusals() {
     Form1 &form = *opened->Form;
     const QList<QStringList> rows = Rows(form.LV_stash);
     QCOMPARE(rows.size(), 3 + (file.size() > 40 ? 2 : 0));
-    form.LV_stash->setCurrentItem(form.LV_stash->topLevelItem(1));
+    SelectRow(form.LV_stash, 1);
     QByteArray onDisk = file;
     if (change == u"changed") {
         onDisk = Runes(kCells + QList<QPoint>{{9, 9}});
@@ -402,8 +389,8 @@ void TestForm1Links::listCommands() {
     QVERIFY(opened);
     Form1 &form = *opened->Form;
     opened->Dialogs.AnswerYes = true;
-    QTreeWidget *list = page == 0 ? form.LV_stash : form.LV_database;
-    list->setCurrentItem(list->topLevelItem(0));
+    QTreeView *list = page == 0 ? form.LV_stash : form.LV_database;
+    SelectRow(list, 0);
     if (!rowSelected)
         list->clearSelection();
     const QList<QStringList> stashRows = Rows(form.LV_stash);
@@ -470,7 +457,7 @@ void TestForm1Links::contextMenuPopsUp() {
         QVERIFY(started);
         form = started.get();
     }
-    QTreeWidget *list = page == 0 ? form->LV_stash : form->LV_database;
+    QTreeView *list = page == 0 ? form->LV_stash : form->LV_database;
     form->SSTab1->setCurrentIndex(page);
     if (!rowSelected)
         list->clearSelection();
@@ -568,7 +555,7 @@ void TestForm1Links::changeOnDisk() {
     const auto opened = Open(Runes(kCells));
     QVERIFY(opened);
     Form1 &form = *opened->Form;
-    form.LV_stash->setCurrentItem(form.LV_stash->topLevelItem(1)); // cell (5, 5)
+    SelectRow(form.LV_stash, 1); // cell (5, 5)
     form.SSTab1->setCurrentIndex(1);
 
     WriteElsewhere(opened->Path, Runes(after), byRename);
@@ -591,7 +578,7 @@ void TestForm1Links::changeOnDiskThatNoLongerReads() {
 
     WriteElsewhere(opened->Path, StashFile(9, {RuneRecord(1, 1)}), false);
     QTRY_COMPARE(Said(opened->Dialogs.Messages), QStringList{"Zelk|格式错误"});
-    QCOMPARE(form.LV_stash->topLevelItemCount(), 0);
+    QCOMPARE(RowCount(form.LV_stash), 0);
     QCOMPARE(form.Pic_stash->Highlight(), std::nullopt);
 
     // Saved again, still not readable: no second message.
@@ -632,7 +619,7 @@ void TestForm1Links::ownWritesReloadOnce() {
 
     opened->Dialogs.AnswerYes = true;
     if (command == u"remove") {
-        form.LV_stash->setCurrentItem(form.LV_stash->topLevelItem(1));
+        SelectRow(form.LV_stash, 1);
         form.RemoveFromStash();
     } else if (command == u"clear") {
         form.Cmd_clear->click();
@@ -642,17 +629,18 @@ void TestForm1Links::ownWritesReloadOnce() {
             if (auto *button = dialog->findChild<QPushButton *>(QStringLiteral("Cmd_insert")))
                 button->click();
         });
-        form.LV_stash->setCurrentItem(form.LV_stash->topLevelItem(1));
+        SelectRow(form.LV_stash, 1);
         form.Cmd_insert->click();
     }
     QVERIFY(ReadAll(opened->Path) != before);
-    MarkRows(form.LV_stash);
+    // A reload would fill the list anew.
+    QSignalSpy reloads(form.LV_stash->model(), &QAbstractItemModel::modelReset);
     const QStringList said = Said(opened->Dialogs.Messages);
     // Long enough for the watcher to settle and look.
     QTest::qWait(600);
     QCOMPARE(changes.size(), 0);
     QCOMPARE(Said(opened->Dialogs.Messages), said);
-    QVERIFY(form.LV_stash->topLevelItemCount() == 0 || RowsMarked(form.LV_stash));
+    QCOMPARE(reloads.size(), 0);
 }
 
 QTEST_MAIN(TestForm1Links)

@@ -6,6 +6,7 @@
 #include "ui/form1.h"
 #include "ui/form3.h"
 #include "ui/historywindow.h"
+#include "ui/itemlists.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -235,7 +236,7 @@ void TestHistory::importAndRemovalKeepVersions() {
     QCOMPARE(ReadAll(Store().Versions(Path)[0].Path), OneRuneStash());
 
     Dialogs->AnswerYes = true;
-    Form->LV_stash->setCurrentItem(Form->LV_stash->topLevelItem(1));
+    SelectRow(Form->LV_stash, 1);
     Form->RemoveFromStash();
     QCOMPARE(Dir->Read(StashName), OneRuneStash());
     QCOMPARE(Store().Versions(Path).size(), 2);

@@ -133,6 +133,11 @@ void TestModels::databaseRowsAddedAndRemoved() {
         model.Records(),
         QList<DatabaseRecord>({{"a", "1", "新", "00"}, {"c", "3", "z", "22"}, {"e", "5", "v\r\n", "44"}}));
 
+    const QList<DatabaseRecord> version{{"v", "1X1", "", "00"}, {"w|", "2X2", "\r\n", "11"}};
+    model.SetRecords(version);
+    QCOMPARE(model.Records(), version);
+    QCOMPARE(RowTexts(model, 1), QStringList({"w|", "2X2", "\r\n", "11"}));
+
     model.SetText(QStringLiteral("q|1|x|00"));
     QCOMPARE(model.Records(), QList<DatabaseRecord>({{"q", "1", "x", "00"}}));
 }

@@ -36,6 +36,17 @@ void DatabaseModel::SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> reco
     endResetModel();
 }
 
+void DatabaseModel::SetRecords(QList<DatabaseRecord> records) {
+    beginResetModel();
+    Utf8Text.clear();
+    Added = std::move(records);
+    Rows.clear();
+    Rows.reserve(Added.size());
+    for (qsizetype i = 0; i < Added.size(); ++i)
+        Rows.append({-(i + 1), 0});
+    endResetModel();
+}
+
 DatabaseRecord DatabaseModel::Record(int row) const {
     if (row < 0 || row >= Rows.size())
         return {};

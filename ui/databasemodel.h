@@ -24,6 +24,8 @@ public:
     // Shows the records of the text in UTF-8 (without the byte-order mark),
     // found by IndexDatabaseUtf8; the bytes are shared, not copied.
     void SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> records);
+    // Shows these records instead, none of them from a text.
+    void SetRecords(QList<DatabaseRecord> records);
     DatabaseRecord Record(int row) const;
     // Every record in list order, for the save at exit.
     QList<DatabaseRecord> Records() const;

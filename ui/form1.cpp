@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include "core/databaseindex.h"
 #include "core/itemdatabase.h"
 #include "core/itemrecord.h"
 #include "core/placement.h"
@@ -9,6 +10,7 @@
 #include "core/wholefile.h"
 #include "grid/stashgrid.h"
 #include "grid/twips.h"
+#include "ui/databasemodel.h"
 #include "ui/dialogkit.h"
 #include "ui/eventabs.h"
 #include "ui/fonts.h"
@@ -17,6 +19,7 @@
 #include "ui/historywindow.h"
 #include "ui/itemlists.h"
 #include "ui/rememberedfolder.h"
+#include "ui/stashmodel.h"
 #include "ui/stashwatcher.h"
 #include "ui/uitexts.h"
 #include "ui/userdialogs.h"
@@ -36,7 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace varnok {
 
@@ -123,21 +126,16 @@ void Form1::CreateTabs() {
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     SSTab1->setFont(SongTi(9));
 
-    LV_stash = MakeList(
-        "LV_stash",
-        {{QStringLiteral("X"), 400}, {QStringLiteral("Y"), 400}, {QStringLiteral("物品数据"), 3000}}, 9.75);
+    StashRows = new StashModel(this);
+    DatabaseRows = new DatabaseModel(this);
+    LV_stash = MakeList("LV_stash", StashRows, {400, 400, 3000}, 9.75);
     QPalette blackOnWhite = LV_stash->palette();
     blackOnWhite.setColor(QPalette::Text, Qt::black);
     blackOnWhite.setColor(QPalette::Base, Qt::white);
     LV_stash->setPalette(blackOnWhite);
-    LV_database = MakeList("LV_database",
-                           {{QStringLiteral("名称"), 1440},
-                            {QStringLiteral("占位"), 600},
-                            {QStringLiteral("说明"), 1440},
-                            {QStringLiteral("数据"), 1440}},
-                           9);
+    LV_database = MakeList("LV_database", DatabaseRows, {1440, 600, 1440, 1440}, 9);
 
-    for (QTreeWidget *list : {LV_stash, LV_database}) {
+    for (QTreeView *list : {LV_stash, LV_database}) {
         auto *page = new QWidget;
         page->setObjectName(list == LV_stash ? QStringLiteral("SSTab1_page0")
                                              : QStringLiteral("SSTab1_page1"));
@@ -152,7 +150,7 @@ void Form1::CreateTabs() {
 // The lists' places are measured from the tab control's top-left corner, tabs
 // included; the page below the tabs starts where the style puts it, so the
 // place is worked out again whenever the page is laid out.
-void Form1::PlaceListOnPage(QTreeWidget *list) {
+void Form1::PlaceListOnPage(QTreeView *list) {
     const QRect inTabControl =
         list == LV_stash ? TwipsRect(120, 600, 3975, 4215) : TwipsRect(120, 480, 3975, 4335);
     QWidget *page = list->parentWidget();
@@ -204,10 +202,11 @@ void Form1::ConnectHandlers() {
     connect(Cmd_del, &QPushButton::clicked, this, &Form1::Cmd_del_Click);
     connect(Cmd_copy, &QPushButton::clicked, this, &Form1::Cmd_copy_Click);
     connect(Cmd_exit, &QPushButton::clicked, this, &Form1::Cmd_exit_Click);
-    connect(LV_stash, &QTreeWidget::itemDoubleClicked, this, &Form1::LV_stash_DblClick);
-    connect(LV_database, &QTreeWidget::itemDoubleClicked, this, &Form1::LV_database_DblClick);
+    connect(LV_stash, &QAbstractItemView::doubleClicked, this, &Form1::LV_stash_DblClick);
+    connect(LV_database, &QAbstractItemView::doubleClicked, this, &Form1::LV_database_DblClick);
     connect(Pic_stash, &StashGrid::CellClicked, this, &Form1::Pic_stash_CellClick);
-    connect(LV_stash, &QTreeWidget::itemSelectionChanged, this, &Form1::HighlightSelectedCell);
+    connect(LV_stash->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Form1::HighlightSelectedCell);
     Watcher = new StashWatcher(this);
     connect(Watcher, &StashWatcher::ChangedElsewhere, this, &Form1::StashChangedOnDisk);
 }
@@ -217,13 +216,12 @@ void Form1::CentreOnScreen() {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-QTreeWidget *Form1::CurrentList() const {
+QTreeView *Form1::CurrentList() const {
     return SSTab1->currentIndex() == 0 ? LV_stash : LV_database;
 }
 
-QTreeWidgetItem *Form1::SelectedRow(const QTreeWidget *list) {
-    const QList<QTreeWidgetItem *> selected = list->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+int Form1::SelectedRow(const QTreeView *list) {
+    return varnok::SelectedRow(list);
 }
 
 // ---- Start and end -------------------------------------------------------
@@ -255,22 +253,27 @@ bool Form1::SeedDatabase() {
 }
 
 bool Form1::LoadDatabase() {
-    DatabaseFile file = ReadDatabase(DatabasePath());
+    DatabaseFile file = ReadDatabaseBytes(DatabasePath());
     if (!file.Result.ok()) {
         Tell(this, file.Result.Reason + QStringLiteral("\n\n程序将退出，文件保持原样。"), DatabaseTitle);
         return false;
     }
-    DbText = std::move(file.Text);
-    const DatabaseParse parse = ParseDatabaseText(DbText);
-    if (parse.SkippedLines > 0) {
-        Tell(this, SkippedLinesNotice(DatabasePath(), parse), StashTitle);
-        DbDroppedLinesBackup = std::move(file.Bytes);
+    // The list keeps the file's UTF-8 bytes, checked to be valid, and the
+    // place of each record in them: a byte for most characters where decoded
+    // text takes two, and nothing is decoded before it is shown or used.
+    // DbText is only the build buffer of the save.
+    QByteArray utf8 = std::move(file.Bytes);
+    const qsizetype mark = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    DatabaseIndex index = IndexDatabaseUtf8(QByteArrayView(utf8).sliced(mark));
+    if (index.SkippedLines > 0) {
+        DatabaseParse skipped;
+        skipped.SkippedLines = index.SkippedLines;
+        skipped.FirstSkippedLine = index.FirstSkippedLine;
+        Tell(this, SkippedLinesNotice(DatabasePath(), skipped), StashTitle);
+        DbDroppedLinesBackup = utf8;
     }
-    QList<QStringList> rows;
-    rows.reserve(parse.Records.size());
-    for (const DatabaseRecord &record : parse.Records)
-        rows.append(DatabaseRowTexts(record));
-    AddRows(LV_database, std::move(rows));
+    utf8.remove(0, mark);
+    DatabaseRows->SetUtf8Text(utf8, std::move(index.Records));
     SelectFirstRow(LV_database);
     return true;
 }
@@ -279,11 +282,7 @@ bool Form1::LoadDatabase() {
 // that the file cannot hold, or -1. A file whose lines the save drops is kept
 // beside it first.
 bool Form1::SaveDatabase(QString *reason, int *refusedRow) {
-    QList<DatabaseRecord> records;
-    for (int i = 0; i < LV_database->topLevelItemCount(); ++i) {
-        records.append(DatabaseRecordOfRow(LV_database->topLevelItem(i)));
-    }
-    const DatabaseSave save = PrepareDatabaseSave(DatabasePath(), records);
+    const DatabaseSave save = PrepareDatabaseSave(DatabasePath(), DatabaseRows->Records());
     *refusedRow = save.RefusedRecord;
     if (!save.Result.ok()) {
         *reason = save.Result.Reason;
@@ -313,7 +312,7 @@ bool Form1::Form_Unload() {
             return true;
         if (refusedRow >= 0) {
             SSTab1->setCurrentIndex(1);
-            LV_database->setCurrentItem(LV_database->topLevelItem(refusedRow));
+            SelectRow(LV_database, refusedRow);
             return false;
         }
     }
@@ -399,7 +398,7 @@ void Form1::dropEvent(QDropEvent *event) {
         this, [this, path] { OpenStashFile(path); }, Qt::QueuedConnection);
 }
 
-void Form1::ShowScan(const ScanResult &scan) {
+void Form1::ShowScan(ScanResult scan) {
     if (scan.Outcome == ScanOutcome::BadMagic) {
         ShowFormatError();
         return;
@@ -416,26 +415,22 @@ void Form1::ShowScan(const ScanResult &scan) {
     Cmd_insert->setEnabled(true);
 }
 
-void Form1::FillStash(const ScanResult &scan) {
-    LV_stash->clear();
+// The list shows the scan's records themselves: they are moved into it, not copied.
+void Form1::FillStash(ScanResult &scan) {
     Pic_stash->DrawGrid();
-    StashSpans.clear();
-    StashSpans.reserve(scan.Records.size());
-    QList<QStringList> rows;
-    rows.reserve(scan.Records.size());
-    for (const StashRecord &record : scan.Records) {
-        rows.append({QString::number(record.X), QString::number(record.Y), record.ItemText});
+    for (const StashRecord &record : scan.Records)
         Pic_stash->MarkCell(record.X, record.Y, record.ItemText);
-        StashSpans.append({record.First, record.Last});
-    }
-    AddNumberedRows(LV_stash, std::move(rows));
+    StashRows->SetRecords(std::move(scan.Records));
+    HighlightSelectedCell();
+}
+
+void Form1::EmptyStashList() {
+    StashRows->Clear();
     HighlightSelectedCell();
 }
 
 void Form1::ShowFormatError() {
-    LV_stash->clear();
-    StashSpans.clear();
-    HighlightSelectedCell();
+    EmptyStashList();
     Tell(this, QStringLiteral("格式错误"), StashTitle);
 }
 
@@ -467,15 +462,14 @@ void Form1::Cmd_clear_Click() {
 // The stash item is imported in origin form and starts at the smallest
 // footprint, since its size is recorded nowhere; a database record as stored.
 void Form1::Cmd_insert_Click() {
-    QTreeWidget *list = CurrentList();
-    const QTreeWidgetItem *row = SelectedRow(list);
-    if (!row)
+    QTreeView *list = CurrentList();
+    const int row = SelectedRow(list);
+    if (row < 0)
         return;
     const bool fromStash = list == LV_stash;
-    Form3 dialog(TXT_fn->text(),
-                 fromStash ? ToOriginForm(row->text(StashColumn::ItemText))
-                           : row->text(DatabaseColumn::ItemText),
-                 fromStash ? SizeCodes().first() : row->text(DatabaseColumn::SizeCode));
+    const DatabaseRecord record = fromStash ? DatabaseRecord() : DatabaseRows->Record(row);
+    Form3 dialog(TXT_fn->text(), fromStash ? ToOriginForm(StashRows->Record(row).ItemText) : record.ItemText,
+                 fromStash ? SizeCodes().first() : record.SizeCode);
     dialog.KeepVersionsWith(&Versions);
     CentreOver(&dialog, *this);
     dialog.exec();
@@ -487,11 +481,14 @@ void Form1::Cmd_insert_Click() {
 }
 
 void Form1::Cmd_del_Click() {
-    QTreeWidget *list = CurrentList();
-    QTreeWidgetItem *row = SelectedRow(list);
-    if (!row)
+    QTreeView *list = CurrentList();
+    const int row = SelectedRow(list);
+    if (row < 0)
         return;
-    delete list->takeTopLevelItem(list->indexOfTopLevelItem(row));
+    if (list == LV_stash)
+        StashRows->RemoveRecord(row);
+    else
+        DatabaseRows->RemoveRecord(row);
     // Qt hands the selection on to a neighbouring row; the next delete, copy or
     // import would then act on a row the user never chose. The current row
     // stays, so the keyboard keeps its place.
@@ -499,11 +496,12 @@ void Form1::Cmd_del_Click() {
 }
 
 void Form1::Cmd_copy_Click() {
-    QTreeWidget *list = CurrentList();
-    const QTreeWidgetItem *row = SelectedRow(list);
-    if (!row)
+    QTreeView *list = CurrentList();
+    const int row = SelectedRow(list);
+    if (row < 0)
         return;
-    const QString itemText = row->text(list == LV_stash ? StashColumn::ItemText : DatabaseColumn::ItemText);
+    const QString itemText =
+        list == LV_stash ? StashRows->Record(row).ItemText : DatabaseRows->Record(row).ItemText;
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(itemText);
@@ -520,18 +518,18 @@ void Form1::LV_database_DblClick() {
 
 // The details of the list's selected row; a record that the dialog gives back
 // becomes the last row of the database list, the selection left as it is.
-void Form1::ShowDetails(QTreeWidget *list) {
-    const QTreeWidgetItem *row = SelectedRow(list);
-    if (!row)
+void Form1::ShowDetails(QTreeView *list) {
+    const int row = SelectedRow(list);
+    if (row < 0)
         return;
     const bool fromStash = list == LV_stash;
-    Form2 dialog(fromStash ? DatabaseRecord{QString(), QString(), QString(), row->text(StashColumn::ItemText)}
-                           : DatabaseRecordOfRow(row),
+    Form2 dialog(fromStash ? DatabaseRecord{QString(), QString(), QString(), StashRows->Record(row).ItemText}
+                           : DatabaseRows->Record(row),
                  fromStash ? ItemSource::Stash : ItemSource::Database);
     CentreOver(&dialog, *this);
     dialog.exec();
     if (const std::optional<DatabaseRecord> &record = dialog.RecordToSave())
-        AddRows(LV_database, {DatabaseRowTexts(*record)});
+        DatabaseRows->AppendRecord(*record);
 }
 
 void Form1::Pic_stash_Paint() {
@@ -540,32 +538,37 @@ void Form1::Pic_stash_Paint() {
 
 // ---- The grid and the stash list as one view ----------------------------
 
-std::optional<QPoint> Form1::RowCell(const QTreeWidgetItem *row) {
-    if (!row)
+std::optional<QPoint> Form1::RowCell(int row) const {
+    if (row < 0 || row >= StashRows->rowCount())
         return std::nullopt;
-    bool xOk = false;
-    bool yOk = false;
-    const QPoint cell(row->text(StashColumn::X).toInt(&xOk), row->text(StashColumn::Y).toInt(&yOk));
-    return xOk && yOk ? std::optional<QPoint>(cell) : std::nullopt;
+    const StashRecord &record = StashRows->Record(row);
+    return QPoint(record.X, record.Y);
 }
 
-QList<QTreeWidgetItem *> Form1::RowsOfCell(const QPoint &cell) const {
-    QList<QTreeWidgetItem *> rows;
-    for (int i = 0; i < LV_stash->topLevelItemCount(); ++i)
-        if (RowCell(LV_stash->topLevelItem(i)) == cell)
-            rows.append(LV_stash->topLevelItem(i));
+QList<int> Form1::RowsOfCell(const QPoint &cell) const {
+    QList<int> rows;
+    for (int row = 0; row < StashRows->rowCount(); ++row)
+        if (RowCell(row) == cell)
+            rows.append(row);
     return rows;
 }
 
+int Form1::RowStartingAt(qsizetype first) const {
+    int row = 0;
+    while (row < StashRows->rowCount() && StashRows->Record(row).First != first)
+        ++row;
+    return row;
+}
+
 void Form1::Pic_stash_CellClick(int x, int y) {
-    const QList<QTreeWidgetItem *> rows = RowsOfCell(QPoint(x, y));
+    const QList<int> rows = RowsOfCell(QPoint(x, y));
     if (rows.isEmpty())
         return;
     // indexOf gives -1 when the selected row lies elsewhere: the cell's first row.
-    QTreeWidgetItem *next = rows[(rows.indexOf(SelectedRow(LV_stash)) + 1) % rows.size()];
+    const int next = rows[(rows.indexOf(SelectedRow(LV_stash)) + 1) % rows.size()];
     SSTab1->setCurrentIndex(0);
-    LV_stash->setCurrentItem(next);
-    LV_stash->scrollToItem(next);
+    SelectRow(LV_stash, next);
+    LV_stash->scrollTo(StashRows->index(next, 0));
 }
 
 void Form1::HighlightSelectedCell() {
@@ -576,20 +579,20 @@ void Form1::HighlightSelectedCell() {
 }
 
 void Form1::SelectStashRowAt(int index) {
-    const int count = LV_stash->topLevelItemCount();
+    const int count = StashRows->rowCount();
     if (count == 0)
         return;
-    QTreeWidgetItem *row = LV_stash->topLevelItem(qBound(0, index, count - 1));
-    LV_stash->setCurrentItem(row);
-    LV_stash->scrollToItem(row);
+    const int row = qBound(0, index, count - 1);
+    SelectRow(LV_stash, row);
+    LV_stash->scrollTo(StashRows->index(row, 0));
 }
 
 void Form1::SelectStashCell(const QPoint &cell) {
-    const QList<QTreeWidgetItem *> rows = RowsOfCell(cell);
+    const QList<int> rows = RowsOfCell(cell);
     if (rows.isEmpty())
         SelectFirstRow(LV_stash);
     else
-        LV_stash->setCurrentItem(rows.first());
+        SelectRow(LV_stash, rows.first());
 }
 
 bool Form1::ReloadQuietly(bool tellFailure) {
@@ -599,14 +602,13 @@ bool Form1::ReloadQuietly(bool tellFailure) {
     const bool read = ReadWholeFile(path, &bytes, &reason);
     StashBytes = bytes;
     Watcher->Watch(path, bytes);
-    const ScanResult scan = read ? ScanStash(bytes) : ScanResult();
-    if (scan.Outcome != ScanOutcome::BadMagic)
+    ScanResult scan = read ? ScanStash(bytes) : ScanResult();
+    const ScanOutcome outcome = scan.Outcome;
+    if (outcome != ScanOutcome::BadMagic)
         FillStash(scan);
-    if (read && scan.Outcome == ScanOutcome::Ok)
+    if (read && outcome == ScanOutcome::Ok)
         return true;
-    LV_stash->clear();
-    StashSpans.clear();
-    HighlightSelectedCell();
+    EmptyStashList();
     if (tellFailure)
         Tell(this, read ? QStringLiteral("格式错误") : reason, StashTitle);
     return false;
@@ -625,16 +627,18 @@ void Form1::StashChangedOnDisk() {
 }
 
 void Form1::RemoveFromStash() {
-    const QTreeWidgetItem *row = SelectedRow(LV_stash);
-    const int record = RowNumber(row);
-    if (record < 0 || record >= StashSpans.size())
+    const int row = SelectedRow(LV_stash);
+    if (row < 0)
         return;
+    const StashRecord chosen = StashRows->Record(row);
     const QString question = QStringLiteral("从共享仓库文件中删除格子 X %1, Y %2 的这件物品？\n%3")
-                                 .arg(row->text(StashColumn::X), row->text(StashColumn::Y),
-                                      row->text(StashColumn::ItemText).left(StashGrid::KeptLabelLength));
+                                 .arg(chosen.X)
+                                 .arg(chosen.Y)
+                                 .arg(chosen.ItemText.left(StashGrid::KeptLabelLength));
     if (!UserDialogs::Current().AskYesNo(this, question, StashTitle))
         return;
-    const Outcome removed = RemoveRecordFromFile(TXT_fn->text(), StashBytes, StashSpans[record], &Versions);
+    const Outcome removed =
+        RemoveRecordFromFile(TXT_fn->text(), StashBytes, {chosen.First, chosen.Last}, &Versions);
     if (!removed.ok()) {
         Tell(this, removed.Reason, StashTitle);
         return;
@@ -643,7 +647,7 @@ void Form1::RemoveFromStash() {
     // record stands at its place.
     ReloadQuietly(true);
     SSTab1->setCurrentIndex(0);
-    SelectStashRowAt(record);
+    SelectStashRowAt(RowStartingAt(chosen.First));
 }
 
 // ---- Keys and context menus ---------------------------------------------
@@ -655,7 +659,7 @@ void Form1::CreateListActions() {
     connect(open, &QAction::triggered, this, &Form1::Cmd_open_Click);
     addAction(open);
 
-    for (QTreeWidget *list : {LV_stash, LV_database}) {
+    for (QTreeView *list : {LV_stash, LV_database}) {
         AddListAction(list, QStringLiteral("查看详情"),
                       {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
                       list == LV_stash ? &Form1::LV_stash_DblClick : &Form1::LV_database_DblClick);
@@ -695,7 +699,7 @@ void Form1::CreateVersionActions() {
 
 // The keys work while the list has the keyboard focus; the handler is the
 // button's own, with its rules.
-QAction *Form1::AddListAction(QTreeWidget *list, const QString &text, const QList<QKeySequence> &keys,
+QAction *Form1::AddListAction(QTreeView *list, const QString &text, const QList<QKeySequence> &keys,
                               void (Form1::*handler)()) {
     auto *action = new QAction(text, list);
     action->setShortcuts(keys);
@@ -710,20 +714,18 @@ void Form1::ImportIfAvailable() {
         Cmd_insert_Click();
 }
 
-bool Form1::CanAct(QAction *action, QTreeWidget *list) const {
+bool Form1::CanAct(QAction *action, QTreeView *list) const {
     if (FileActions.contains(action))
         return true;
-    const QTreeWidgetItem *row = SelectedRow(list);
-    if (action == RemoveAction)
-        return RowNumber(row) >= 0;
+    const bool selected = SelectedRow(list) >= 0;
     if (ImportActions.contains(action))
-        return row && Cmd_insert->isEnabled();
-    return row != nullptr;
+        return selected && Cmd_insert->isEnabled();
+    return selected;
 }
 
 // Each entry triggers the list's own action, so a menu command and its key
 // run the same handler.
-void Form1::FillListMenu(QMenu &menu, QTreeWidget *list) {
+void Form1::FillListMenu(QMenu &menu, QTreeView *list) {
     for (QAction *action : list->actions()) {
         QAction *entry = menu.addAction(action->text());
         entry->setShortcuts(action->shortcuts());
@@ -732,7 +734,7 @@ void Form1::FillListMenu(QMenu &menu, QTreeWidget *list) {
     }
 }
 
-void Form1::ShowListMenu(QTreeWidget *list, const QPoint &pos) {
+void Form1::ShowListMenu(QTreeView *list, const QPoint &pos) {
     QMenu menu(this);
     FillListMenu(menu, list);
     menu.exec(list->viewport()->mapToGlobal(pos));
@@ -853,15 +855,11 @@ void Form1::RestoreDatabaseVersion(const KeptVersion &version) {
         QStringLiteral("用 %1 保存的版本（%2 条记录）替换物品数据库列表中的 %3 条记录？退出时写入%4。")
             .arg(VersionTimeText(version))
             .arg(records->size())
-            .arg(LV_database->topLevelItemCount())
+            .arg(DatabaseRows->rowCount())
             .arg(QuotedPath(DatabasePath()));
     if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
         return;
-    LV_database->clear();
-    QList<QStringList> rows;
-    for (const DatabaseRecord &record : *records)
-        rows.append(DatabaseRowTexts(record));
-    AddRows(LV_database, std::move(rows));
+    DatabaseRows->SetRecords(*records);
     SelectFirstRow(LV_database);
 }
 

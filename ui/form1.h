@@ -17,13 +17,14 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace varnok {
 
 struct ScanResult;
+class DatabaseModel;
 class StashGrid;
+class StashModel;
 class StashWatcher;
 
 // The main window: the stash grid, the command buttons, the path of the open
@@ -53,9 +54,9 @@ public:
     void SetVersionRoot(const QString &root) { Versions = VersionStore(root); }
 
     // The list of the current page: LV_stash on page 0, LV_database otherwise.
-    QTreeWidget *CurrentList() const;
-    // The selected row of a list; nullptr when none is selected.
-    static QTreeWidgetItem *SelectedRow(const QTreeWidget *list);
+    QTreeView *CurrentList() const;
+    // The selected row of a list; -1 when none is selected.
+    static int SelectedRow(const QTreeView *list);
 
     // Controls, named as in the window's design.
     StashGrid *Pic_stash = nullptr;
@@ -67,8 +68,12 @@ public:
     QPushButton *Cmd_exit = nullptr;
     QLineEdit *TXT_fn = nullptr;
     QTabWidget *SSTab1 = nullptr;
-    QTreeWidget *LV_stash = nullptr;
-    QTreeWidget *LV_database = nullptr;
+    QTreeView *LV_stash = nullptr;
+    QTreeView *LV_database = nullptr;
+    // What the two lists show: the records of the last read of the stash file,
+    // and the item database.
+    StashModel *StashRows = nullptr;
+    DatabaseModel *DatabaseRows = nullptr;
 
     // Set by the import dialog after a completed import; read and reset by Cmd_insert_Click.
     bool Inserted = false;
@@ -96,9 +101,9 @@ public slots:
 
 public:
     // The context menu of a list: the list's commands, each enabled when it can act.
-    void FillListMenu(QMenu &menu, QTreeWidget *list);
-    // The cell of a stash row, from its X and Y.
-    static std::optional<QPoint> RowCell(const QTreeWidgetItem *row);
+    void FillListMenu(QMenu &menu, QTreeView *list);
+    // The cell of a stash row; none for no row.
+    std::optional<QPoint> RowCell(int row) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -115,8 +120,8 @@ private:
     QList<QWidget *> TabOrder() const;
     void ConnectHandlers();
     void CentreOnScreen();
-    void PlaceListOnPage(QTreeWidget *list);
-    void ShowDetails(QTreeWidget *list);
+    void PlaceListOnPage(QTreeView *list);
+    void ShowDetails(QTreeView *list);
 
     bool SeedDatabase();
     bool LoadDatabase();
@@ -128,8 +133,9 @@ private:
     void ReadStash(const QString &path);
     // Reads the stash file; false, after telling why, when it cannot be read.
     bool ReadStashBytes(const QString &path, QByteArray *bytes);
-    void ShowScan(const ScanResult &scan);
-    void FillStash(const ScanResult &scan);
+    void ShowScan(ScanResult scan);
+    void FillStash(ScanResult &scan);
+    void EmptyStashList();
     void ShowFormatError();
     void ReloadStash();
     // Reads TXT_fn's file again without a count message; false when it no longer
@@ -138,19 +144,21 @@ private:
     void StashChangedOnDisk();
     void SelectStashRowAt(int index);
     void SelectStashCell(const QPoint &cell);
-    QList<QTreeWidgetItem *> RowsOfCell(const QPoint &cell) const;
+    QList<int> RowsOfCell(const QPoint &cell) const;
+    // The stash row of the record that begins at position first; the count of rows when none does.
+    int RowStartingAt(qsizetype first) const;
     void HighlightSelectedCell();
 
     void CreateListActions();
     void CreateVersionActions();
-    QAction *AddListAction(QTreeWidget *list, const QString &text, const QList<QKeySequence> &keys,
+    QAction *AddListAction(QTreeView *list, const QString &text, const QList<QKeySequence> &keys,
                            void (Form1::*handler)());
-    void ShowListMenu(QTreeWidget *list, const QPoint &pos);
+    void ShowListMenu(QTreeView *list, const QPoint &pos);
     void ImportIfAvailable();
     QList<KeptVersion> StashVersionsOrTell();
     void RestoreStashVersion(const KeptVersion &version);
     void RestoreDatabaseVersion(const KeptVersion &version);
-    bool CanAct(QAction *action, QTreeWidget *list) const;
+    bool CanAct(QAction *action, QTreeView *list) const;
 
     bool Reopening = false;
     QString AppDir;
@@ -160,9 +168,8 @@ private:
     // The file as read, when it held lines that are not records: the exit keeps it beside the new one.
     QByteArray DbDroppedLinesBackup;
 
-    // The stash file as last read, and where its records lie, by stash row.
+    // The stash file as last read; the records in StashRows say where they lie in it.
     QByteArray StashBytes;
-    QList<RecordSpan> StashSpans;
     StashWatcher *Watcher = nullptr;
     // A file changed elsewhere that does not read is reported once, not at every save.
     bool ChangeFailureTold = false;

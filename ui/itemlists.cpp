@@ -5,7 +5,7 @@
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace varnok {
 
@@ -30,44 +30,31 @@ protected:
     }
 };
 
-// A list row that keeps its texts itself. A plain item stores each text as a
-// variant in lists of its own, several allocations a row, which shows when a
-// list fills with tens of thousands of rows at start-up or at an open.
-class TextRow final : public QTreeWidgetItem {
+// A list lays out all its rows whenever its geometry is worked out, tens of
+// thousands for a large database, and keeps that layout in memory. A list on a
+// page that is not shown leaves it until it is shown.
+class ItemList final : public QTreeView {
 public:
-    explicit TextRow(QStringList texts, int number = -1)
-        : QTreeWidgetItem(UserType), Number(number), Texts(std::move(texts)) {}
+    using QTreeView::QTreeView;
 
-    const int Number;
-
-    QVariant data(int column, int role) const override {
-        if (IsText(column, role))
-            return Texts[column];
-        return QTreeWidgetItem::data(column, role);
+protected:
+    void updateGeometries() override {
+        if (isVisible())
+            QTreeView::updateGeometries();
     }
-
-    void setData(int column, int role, const QVariant &value) override {
-        if (!IsText(column, role)) {
-            QTreeWidgetItem::setData(column, role, value);
-            return;
-        }
-        Texts[column] = value.toString();
-        emitDataChanged();
+    void showEvent(QShowEvent *event) override {
+        QTreeView::showEvent(event);
+        QTreeView::updateGeometries();
     }
-
-private:
-    bool IsText(int column, int role) const {
-        return (role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < Texts.size();
-    }
-
-    QStringList Texts;
 };
 
 } // namespace
 
-QTreeWidget *MakeList(const char *name, const QList<ListColumn> &columns, qreal pointSize) {
-    auto *list = new QTreeWidget;
+QTreeView *MakeList(const char *name, QAbstractItemModel *model, const QList<int> &columnWidthsTwips,
+                    qreal pointSize) {
+    auto *list = new ItemList;
     list->setObjectName(QLatin1String(name));
+    list->setModel(model);
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     list->setUniformRowHeights(true);
@@ -80,51 +67,33 @@ QTreeWidget *MakeList(const char *name, const QList<ListColumn> &columns, qreal 
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsMovable(false);
     list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QStringList captions;
-    for (const ListColumn &column : columns)
-        captions << column.Caption;
-    list->setHeaderLabels(captions);
-    for (int i = 0; i < columns.size(); ++i)
-        list->setColumnWidth(i, TwipsToPixels(columns[i].WidthTwips));
+    for (int i = 0; i < columnWidthsTwips.size(); ++i)
+        list->setColumnWidth(i, TwipsToPixels(columnWidthsTwips[i]));
     return list;
 }
 
-namespace {
-
-void AddTextRows(QTreeWidget *list, QList<QStringList> rows, bool numbered) {
-    QList<QTreeWidgetItem *> items;
-    items.reserve(rows.size());
-    for (QStringList &cells : rows)
-        items.append(new TextRow(std::move(cells), numbered ? int(items.size()) : -1));
-    list->addTopLevelItems(items);
+int SelectedRow(const QTreeView *list) {
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-} // namespace
-
-void AddRows(QTreeWidget *list, QList<QStringList> rows) {
-    AddTextRows(list, std::move(rows), false);
+void SelectRow(QTreeView *list, int row) {
+    const QModelIndex index = list->model()->index(row, 0);
+    if (!index.isValid())
+        return;
+    if (list->isVisible()) {
+        list->setCurrentIndex(index);
+        return;
+    }
+    // Making a row current lays out every row of the list at once, tens of
+    // thousands for a large database, and keeps that layout in memory. A list
+    // not on screen gets the selection only; Qt makes its first row the current
+    // one when the list first takes the keyboard focus.
+    list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void AddNumberedRows(QTreeWidget *list, QList<QStringList> rows) {
-    AddTextRows(list, std::move(rows), true);
-}
-
-int RowNumber(const QTreeWidgetItem *row) {
-    return row && row->type() == QTreeWidgetItem::UserType ? static_cast<const TextRow *>(row)->Number : -1;
-}
-
-void SelectFirstRow(QTreeWidget *list) {
-    if (list->topLevelItemCount() > 0)
-        list->setCurrentItem(list->topLevelItem(0));
-}
-
-QStringList DatabaseRowTexts(const DatabaseRecord &record) {
-    return {record.Name, record.SizeCode, record.Description, record.ItemText};
-}
-
-DatabaseRecord DatabaseRecordOfRow(const QTreeWidgetItem *row) {
-    return {row->text(DatabaseColumn::Name), row->text(DatabaseColumn::SizeCode),
-            row->text(DatabaseColumn::Description), row->text(DatabaseColumn::ItemText)};
+void SelectFirstRow(QTreeView *list) {
+    SelectRow(list, 0);
 }
 
 } // namespace varnok

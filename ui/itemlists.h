@@ -1,16 +1,12 @@
 #pragma once
 
-#include "core/itemdatabase.h"
-
 #include <QList>
-#include <QString>
-#include <QStringList>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QAbstractItemModel;
+class QTreeView;
 
-// The two report-style lists of the main window: their columns, their rows and
-// how a row becomes a database record and back.
+// The two report-style lists of the main window: their columns and how a list
+// over its model is made and its selected row found.
 namespace varnok {
 
 // LV_stash: X, Y, item text.
@@ -28,25 +24,16 @@ inline constexpr int Description = 2;
 inline constexpr int ItemText = 3;
 } // namespace DatabaseColumn
 
-struct ListColumn {
-    QString Caption;
-    int WidthTwips;
-};
+// A list with one selectable row at a time over model, left-aligned columns
+// of the given widths, no editing in place, and cells that paint only the
+// start of a huge text. The model gives the column captions.
+QTreeView *MakeList(const char *name, QAbstractItemModel *model, const QList<int> &columnWidthsTwips,
+                    qreal pointSize);
 
-// A list with one selectable row at a time, left-aligned columns of the given
-// widths, no editing in place, and cells that paint only the start of a huge text.
-QTreeWidget *MakeList(const char *name, const QList<ListColumn> &columns, qreal pointSize);
-
-// Appends the rows in one batch: the list then lays itself out once, not once per row.
-void AddRows(QTreeWidget *list, QList<QStringList> rows);
-// The same, for rows that keep the place they are added at: RowNumber gives it back
-// however the list changes later.
-void AddNumberedRows(QTreeWidget *list, QList<QStringList> rows);
-// The place a numbered row was added at; -1 for any other row and for none.
-int RowNumber(const QTreeWidgetItem *row);
-void SelectFirstRow(QTreeWidget *list);
-
-QStringList DatabaseRowTexts(const DatabaseRecord &record);
-DatabaseRecord DatabaseRecordOfRow(const QTreeWidgetItem *row);
+// The selected row of a list; -1 when none is selected.
+int SelectedRow(const QTreeView *list);
+// Makes row the current and selected row of the list.
+void SelectRow(QTreeView *list, int row);
+void SelectFirstRow(QTreeView *list);
 
 } // namespace varnok

@@ -12,7 +12,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -89,16 +89,29 @@ void OpenThroughFileDialog(Form1 &form, RecordingUserDialogs &dialogs, const QSt
     form.Cmd_open->click();
 }
 
-QList<QStringList> Rows(const QTreeWidget *list) {
+QList<QStringList> Rows(const QTreeView *list) {
     QList<QStringList> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *row = list->topLevelItem(i);
+    for (int row = 0; row < RowCount(list); ++row) {
         QStringList cells;
-        for (int c = 0; c < std::max(list->columnCount(), row->columnCount()); ++c)
-            cells << row->text(c);
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            cells << CellText(list, row, c);
         rows << cells;
     }
     return rows;
+}
+
+int RowCount(const QTreeView *list) {
+    return list->model()->rowCount();
+}
+
+QString CellText(const QTreeView *list, int row, int column) {
+    return list->model()->index(row, column).data().toString();
+}
+
+QRect RowRect(const QTreeView *list, int row) {
+    const QAbstractItemModel *model = list->model();
+    return list->visualRect(model->index(row, 0))
+        .united(list->visualRect(model->index(row, model->columnCount() - 1)));
 }
 
 QList<QStringList> StashRows(const QList<QPoint> &cells) {

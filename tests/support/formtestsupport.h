@@ -22,8 +22,7 @@
 class QDialog;
 class QImage;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QWidget;
 
 namespace varnok::test {
@@ -101,9 +100,11 @@ std::unique_ptr<Form1> StartMainWindow(const TempAppDir &dir);
 void OpenThroughFileDialog(Form1 &form, RecordingUserDialogs &dialogs, const QString &path);
 
 // Every row of a list as its cell texts, to compare a list before and after.
-// Each row has a cell for every column of the list, and for any text the row
-// holds beyond them.
-QList<QStringList> Rows(const QTreeWidget *list);
+QList<QStringList> Rows(const QTreeView *list);
+int RowCount(const QTreeView *list);
+QString CellText(const QTreeView *list, int row, int column);
+// The whole row as the list shows it, all columns.
+QRect RowRect(const QTreeView *list, int row);
 
 // The rows the stash list shows for runes at the given cells, in that order.
 QList<QStringList> StashRows(const QList<QPoint> &cells);
