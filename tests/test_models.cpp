@@ -1,7 +1,7 @@
 #include "core/databaseindex.h"
 #include "core/itemdatabase.h"
 #include "core/stashreader.h"
-#include "tests/stashfixtures.h"
+#include "tests/support/stashfixtures.h"
 #include "ui/databasemodel.h"
 #include "ui/itemlists.h"
 #include "ui/stashmodel.h"
@@ -143,10 +143,10 @@ void TestModels::databaseRowsAddedAndRemoved() {
 }
 
 void TestModels::stashRowsShowTheRecords() {
-    QByteArray far = Rune(0, 0);
+    QByteArray far = RuneRecord(0, 0);
     far[5] = char(0xFC);
     far[6] = char(0x0A);
-    ScanResult scan = ScanStash(Stash(3, Rune(3, 6) + Rune(9, 9) + far));
+    ScanResult scan = ScanStash(StashFile(3, RuneRecord(3, 6) + RuneRecord(9, 9) + far));
     QCOMPARE(scan.Outcome, ScanOutcome::Ok);
     StashModel model;
     model.SetRecords(std::move(scan.Records));

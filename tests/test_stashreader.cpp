@@ -266,27 +266,28 @@ void TestStashReader::startsAtEveryPlace_data() {
     QTest::addColumn<QByteArray>("records");
 
     for (int gap = 0; gap <= 17; ++gap) {
-        QTest::addRow("second start after %d data bytes", gap) << Rune(0, 0) + Filler(gap) + Rune(1, 2);
-        QByteArray lookalikes = Rune(3, 1);
+        QTest::addRow("second start after %d data bytes", gap)
+            << RuneRecord(0, 0) + Filler(gap) + RuneRecord(1, 2);
+        QByteArray lookalikes = RuneRecord(3, 1);
         for (int i = 0; i < gap; ++i)
             lookalikes += char(i % 2 ? 0x10 : 0x00); // a start's first byte, but no start follows
-        QTest::addRow("%d bytes of 00 and 10 before the next start", gap) << lookalikes + Rune(9, 9);
+        QTest::addRow("%d bytes of 00 and 10 before the next start", gap) << lookalikes + RuneRecord(9, 9);
         // The last position tested is L - 6: a start there, and one byte later none.
         QTest::addRow("start at L - 6 after %d data bytes", gap)
-            << Rune(0, 0) + Filler(gap) + Rune(5, 5).left(7);
+            << RuneRecord(0, 0) + Filler(gap) + RuneRecord(5, 5).left(7);
         QTest::addRow("start at L - 5 after %d data bytes", gap)
-            << Rune(0, 0) + Filler(gap) + Rune(5, 5).left(6);
+            << RuneRecord(0, 0) + Filler(gap) + RuneRecord(5, 5).left(6);
     }
     QByteArray packed;
     for (int i = 0; i < 12; ++i)
-        packed += Rune(i % 10, i % 12).left(7 + i % 4);
+        packed += RuneRecord(i % 10, i % 12).left(7 + i % 4);
     QTest::newRow("twelve short records back to back") << packed;
 }
 
 void TestStashReader::startsAtEveryPlace() {
     QFETCH(QByteArray, records);
-    const QList<Expected> expected = RecordsByTestingEveryPosition(Stash(0, records));
-    const QByteArray bytes = Stash(int(expected.size()), records);
+    const QList<Expected> expected = RecordsByTestingEveryPosition(StashFile(0, records));
+    const QByteArray bytes = StashFile(int(expected.size()), records);
     const ScanResult result = ScanStash(bytes);
     QCOMPARE(result.Outcome, ScanOutcome::Ok);
     VerifyRecords(result, expected);
@@ -297,7 +298,7 @@ void TestStashReader::startsAtEveryPlace() {
 // result is gone, ends where the record ends, and changing it leaves the
 // other records' texts alone.
 void TestStashReader::itemTextsStandAlone() {
-    const QByteArray bytes = Stash(3, Rune(1, 0) + Rune(2, 0) + Filler(3) + Rune(3, 0));
+    const QByteArray bytes = StashFile(3, RuneRecord(1, 0) + RuneRecord(2, 0) + Filler(3) + RuneRecord(3, 0));
     QString first;
     QString last;
     {
