@@ -32,7 +32,8 @@ QTreeView *MakeList(const char *name, QAbstractItemModel *model, const QList<int
 
 // The selected row of a list; -1 when none is selected.
 int SelectedRow(const QTreeView *list);
-// Makes row the current and selected row of the list.
+// Makes row the selected row of the list, and its current row when the list
+// is on screen.
 void SelectRow(QTreeView *list, int row);
 void SelectFirstRow(QTreeView *list);
 
