@@ -1,5 +1,7 @@
 #include "core/versionstore.h"
 
+#include "core/wholefile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -63,16 +65,6 @@ bool MakeFolder(const QString &path, QString *cause) {
         return true;
     *cause = SystemCause();
     return false;
-}
-
-bool WriteAll(QSaveFile &file, const QByteArray &bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
 }
 
 // Writes a new file whole or not at all: under a temporary name first, then renamed.

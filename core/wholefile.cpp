@@ -17,19 +17,6 @@ bool Fail(QString *reason, const QString &text) {
     return false;
 }
 
-// Qt 6.4's commit() renames the file even when its final flush stopped short
-// (a full disk, a file size limit), so the bytes are written unbuffered until a
-// write fails outright: that failure carries the system's reason.
-bool WriteAll(QSaveFile &file, const QByteArray &bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
-
 // The new file takes the old one's owner, group and mode exactly: a stash of
 // the player's, written by root, stays the player's, and a read-only one stays
 // read-only. Owner and group are set where the process may set them; a user
@@ -51,6 +38,16 @@ void KeepOwnerAndMode(QSaveFile &file, const QString &path) {
 }
 
 } // namespace
+
+bool WriteAll(QSaveFile &file, const QByteArray &bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
 
 QString QuotedPath(const QString &path) {
     return QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path));

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSaveFile;
+
 namespace varnok {
 
 // The path as the user sees it, in quotation marks, for messages.
@@ -29,6 +31,12 @@ public:
 
 // Reads the whole file. False when it cannot be read, with *reason naming the
 // file and the system's cause.
+// Writes every byte to a file opened unbuffered. Qt 6.4's QSaveFile::commit()
+// renames the file even when its final flush stopped short (a full disk, a file
+// size limit), so a save must not commit unless this returned true; a failed
+// write leaves the system's reason in the file's errorString().
+bool WriteAll(QSaveFile &file, const QByteArray &bytes);
+
 bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason);
 
 // Replaces the file's whole content. The bytes go to a temporary file beside
