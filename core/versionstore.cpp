@@ -221,11 +221,14 @@ void VersionStore::AfterReplace(const QString &, bool replaced) {
         return;
     }
     m_justKept.clear();
+    // Old versions go only once the write succeeded: a failed write keeps no
+    // version of its own and must not cost the oldest one either.
+    const QString folder = FolderOfTarget(m_target);
+    Prune(folder);
     // Remembered so that an undo can tell whether another program wrote the
     // file since; losing it only loses that warning, so failures are ignored.
     // Fixed width and written over the old stamp without truncating it: one
     // small write that needs no temporary file, and a torn one does not parse.
-    const QString folder = FolderOfTarget(m_target);
     const Stamp stamp = StampOf(m_target);
     QString cause;
     if (stamp.Size < 0 || !MakeFolder(folder, &cause))
@@ -274,7 +277,6 @@ bool VersionStore::KeepVersion(const QString &file, ReplaceKind kind, QString *r
     }
     if (m_justKept.isEmpty())
         return refuse(QStringLiteral("同一时刻的版本过多"));
-    Prune(folder);
     return true;
 }
 

@@ -105,7 +105,8 @@ int main(int argc, char *argv[]) {
     const QString name = QFile::decodeName(argv[2]);
     QFile svg(outDir + QStringLiteral("/") + name + QStringLiteral(".svg"));
     if (!QDir().mkpath(outDir) || !svg.open(QIODevice::WriteOnly) || svg.write(Svg().toUtf8()) < 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(svg.fileName()));
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(svg.fileName()),
+                     qPrintable(svg.errorString()));
         return 1;
     }
     for (int i = 3; i < argc; ++i) {

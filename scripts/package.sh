@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh "Debian packaging tools" dpkg-dev file
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel "$(nproc)"
+# A package left by an earlier version would be taken for this one.
+rm -f build/release/varnok_*_amd64.deb
 (cd build/release && cpack -G DEB >/dev/null)
 deb=$(ls build/release/varnok_*_amd64.deb)
 mv -f "$deb" .

@@ -14,8 +14,10 @@ mkdir -p "$portable"
 # Earlier versions of this script ran the program inside build/release/app and
 # kept the database there: take it along once, before a rebuild loses it.
 if [ ! -e "$portable/database.txt" ] && [ -f build/release/app/database.txt ]; then
-    cp -p build/release/app/database.txt "$portable/database.txt"
-    echo "moved the item database from build/release/app to $portable"
+    # Under a temporary name first: a copy cut short is never taken for the database.
+    cp -p build/release/app/database.txt "$portable/database.txt.new"
+    mv -f "$portable/database.txt.new" "$portable/database.txt"
+    echo "copied the item database from build/release/app to $portable"
 fi
 install -m 755 build/release/app/varnok "$portable/varnok.new"
 mv -f "$portable/varnok.new" "$portable/varnok"

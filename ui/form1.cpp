@@ -673,8 +673,8 @@ void Form1::CreateListActions() {
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint &pos) { ShowListMenu(list, pos); });
     }
-    RemoveAction = AddListAction(LV_stash, QStringLiteral("从共享仓库删除"),
-                                 {QKeySequence(Qt::SHIFT | Qt::Key_Delete)}, &Form1::RemoveFromStash);
+    AddListAction(LV_stash, QStringLiteral("从共享仓库删除"), {QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+                  &Form1::RemoveFromStash);
     CreateVersionActions();
 }
 
@@ -760,11 +760,16 @@ QString StashItemsText(const KeptVersion &version) {
                                            : QStringLiteral("格式错误");
 }
 
-// The records of a database version; nullopt when it is no UTF-8 text.
-std::optional<QList<DatabaseRecord>> DatabaseVersionRecords(const KeptVersion &version) {
+// The records of a database version; nullopt, with *reason naming the version's
+// file and the cause, when it cannot be read or is no UTF-8 text.
+std::optional<QList<DatabaseRecord>> DatabaseVersionRecords(const KeptVersion &version,
+                                                            QString *reason = nullptr) {
     const DatabaseFile file = ReadDatabase(version.Path);
-    if (!file.Result.ok())
+    if (!file.Result.ok()) {
+        if (reason)
+            *reason = file.Result.Reason;
         return std::nullopt;
+    }
     return ParseDatabaseText(file.Text).Records;
 }
 
@@ -846,9 +851,10 @@ void Form1::ShowHistory() {
 // The list takes the version's records; the file itself is written at exit,
 // as always, and keeps its current content as a version then.
 void Form1::RestoreDatabaseVersion(const KeptVersion &version) {
-    const auto records = DatabaseVersionRecords(version);
+    QString reason;
+    const auto records = DatabaseVersionRecords(version, &reason);
     if (!records) {
-        Tell(this, QStringLiteral("这个版本不是有效的 UTF-8 文本，无法恢复。"), StashTitle);
+        Tell(this, QStringLiteral("%1\n无法恢复这个版本。").arg(reason), StashTitle);
         return;
     }
     const QString question =

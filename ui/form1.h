@@ -173,7 +173,6 @@ private:
     StashWatcher *Watcher = nullptr;
     // A file changed elsewhere that does not read is reported once, not at every save.
     bool ChangeFailureTold = false;
-    QAction *RemoveAction = nullptr;
     QList<QAction *> ImportActions;
     QList<QAction *> FileActions; // act on the file, not on a row: enabled without a selection
     VersionStore Versions;

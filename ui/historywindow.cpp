@@ -1,5 +1,7 @@
 #include "ui/historywindow.h"
 
+#include "ui/dialogkit.h"
+
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,13 +20,6 @@ QLabel *NamedLabel(const QString &name, const QString &text, QWidget *parent) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
     return label;
-}
-
-QPushButton *NamedButton(const QString &name, const QString &text, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -46,10 +41,10 @@ HistoryWindow::HistoryWindow(const QString &file, const QString &folder, const Q
         LV_versions->setCurrentItem(LV_versions->topLevelItem(0));
     Label_folder = NamedLabel(QStringLiteral("Label_folder"),
                               QStringLiteral("保存位置：%1").arg(QDir::toNativeSeparators(folder)), this);
-    Cmd_restore = NamedButton(QStringLiteral("Cmd_restore"), QStringLiteral("恢复"), this);
+    Cmd_restore = Named(DialogButton(QStringLiteral("恢复"), this), "Cmd_restore");
     Cmd_restore->setEnabled(!rows.isEmpty());
     Cmd_restore->setDefault(true);
-    Cmd_close = NamedButton(QStringLiteral("Cmd_close"), QStringLiteral("关闭"), this);
+    Cmd_close = Named(DialogButton(QStringLiteral("关闭"), this), "Cmd_close");
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
