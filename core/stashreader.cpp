@@ -2,28 +2,104 @@
 
 #include "core/itemrecord.h"
 
+#include <bit>
 #include <cstring>
 
 namespace varnok {
 
 namespace {
 
-// True when one of the eight bytes of word is 0x00 or 0x10, the only values a
-// record's first byte can have. Most bytes of a file are item data, so the scan
-// skips eight of them at a time until one of them could begin a record.
-bool MayHoldRecordStart(quint64 word) {
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    constexpr quint64 highBits = 0x8080808080808080ULL;
-    const quint64 masked = word & ~(0x10 * ones); // 0x10 becomes 0x00
-    return ((masked - ones) & ~masked & highBits) != 0;
+constexpr quint64 kOnes = 0x0101010101010101ULL;
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+// Eight bytes as one word whose byte k (bits 8k to 8k + 7) is at[k].
+quint64 Load8(const quint8 *at) {
+    quint64 word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
 }
 
-void BeginRecord(QList<StashRecord> &records, const quint8 *b, qsizetype first) {
+// The high bit of each byte of word that is zero, and of no other byte.
+quint64 ZeroBytes(quint64 word) {
+    constexpr quint64 low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((word & low7) + low7) | word | low7);
+}
+
+// The start test at the eight positions at, at + 1, ..., at + 7 at once: the
+// high bit of byte k of the result is set exactly when a record starts at
+// at + k. Bytes at[0] to at[13] must all be there. One pass over the file with
+// no branch per position: which positions hold a start cannot be guessed, and
+// a wrong guess cost more than the test itself.
+quint64 StartsAmongEight(const quint8 *at) {
+    const quint64 b0 = Load8(at);
+    const quint64 b1 = Load8(at + 1);
+    const quint64 b2 = Load8(at + 2);
+    const quint64 b5 = Load8(at + 5);
+    const quint64 b6 = Load8(at + 6);
+    const quint64 first = ZeroBytes(b0 & ~(0x10 * kOnes)); // 0x00 or 0x10
+    const quint64 second = ~(b1 | b1 << 1);                // bits 7 and 6 clear: below 0x40
+    const quint64 third = ZeroBytes(b2 & 0x0F * kOnes);    // low nibble 0
+    const quint64 sixth = ZeroBytes(b5 & 0x03 * kOnes);    // two low bits clear
+    // Low nibble 8, 9 or 10: bit 3 set, bit 2 clear, bits 1 and 0 not both set.
+    // A shift left by 7 - k brings bit k of every byte to that byte's bit 7.
+    const quint64 seventh = b6 << 4 & ~(b6 << 5) & ~(b6 << 6 & b6 << 7);
+    return first & second & third & sixth & seventh & kHighBits;
+}
+
+template <typename Record> void BeginRecord(QList<Record> &records, const quint8 *b, qsizetype first) {
     const Cell cell = DecodeCell(b[first - 1 + 5], b[first - 1 + 6]);
-    StashRecord &record = records.emplaceBack();
+    Record &record = records.emplaceBack();
     record.First = first;
     record.X = cell.X;
     record.Y = cell.Y;
+}
+
+// Finds the records' places (First, Last, X, Y) for either kind of record and
+// gives the outcome; records keeps what was found, also on a failure.
+template <typename Record>
+ScanOutcome Locate(QByteArrayView bytes, int *declaredCount, QList<Record> &records) {
+    const qsizetype length = bytes.size();
+    // A file too short for its header cannot carry the magic and count.
+    const std::optional<int> declared = ReadStashCount(bytes);
+    if (!declared)
+        return ScanOutcome::BadMagic;
+    *declaredCount = *declared;
+
+    // Each record takes at least one byte, which bounds the list whatever the header says.
+    records.reserve(qMin<qsizetype>(*declared, length - 4));
+    const auto *b = reinterpret_cast<const quint8 *>(bytes.data());
+    const qsizetype lastCandidate = length - 6;
+    // A start at p: the record before it ends at p - 1.
+    const auto startAt = [&](qsizetype p) {
+        if (!records.isEmpty())
+            records.last().Last = p - 1;
+        BeginRecord(records, b, p);
+    };
+    qsizetype p = 5;
+    // Eight positions at a time while the bytes of all eight tests are there.
+    for (; p + 13 <= length; p += 8) {
+        for (quint64 starts = StartsAmongEight(b + (p - 1)); starts != 0; starts &= starts - 1) {
+            const qsizetype at = p + std::countr_zero(starts) / 8;
+            if (records.isEmpty() && at != 5)
+                return ScanOutcome::FirstRecordMisplaced;
+            startAt(at);
+        }
+    }
+    for (; p <= lastCandidate; ++p) {
+        if (!StartTestHolds(b + (p - 1)))
+            continue;
+        if (records.isEmpty() && p != 5)
+            return ScanOutcome::FirstRecordMisplaced;
+        startAt(p);
+    }
+    if (!records.isEmpty())
+        records.last().Last = length;
+
+    // A count beyond what the header may hold is a format error whatever was found.
+    const bool countInRange = *declared <= MaxStashCount;
+    return countInRange && records.size() == *declared ? ScanOutcome::Ok : ScanOutcome::CountMismatch;
 }
 
 // Gives every record its item text. All texts are written into one buffer, and
@@ -58,51 +134,14 @@ void FillItemTexts(QList<StashRecord> &records, const quint8 *b) {
 
 ScanResult ScanStash(QByteArrayView bytes) {
     ScanResult result;
-    const qsizetype length = bytes.size();
-    // A file too short for its header cannot carry the magic and count.
-    const std::optional<int> declared = ReadStashCount(bytes);
-    if (!declared) {
-        result.Outcome = ScanOutcome::BadMagic;
-        return result;
-    }
-    result.DeclaredCount = *declared;
+    result.Outcome = Locate(bytes, &result.DeclaredCount, result.Records);
+    FillItemTexts(result.Records, reinterpret_cast<const quint8 *>(bytes.data()));
+    return result;
+}
 
-    // Each record takes at least one byte, which bounds the list whatever the header says.
-    result.Records.reserve(qMin<qsizetype>(result.DeclaredCount, length - 4));
-    const auto *b = reinterpret_cast<const quint8 *>(bytes.data());
-    QList<StashRecord> &records = result.Records;
-    const qsizetype lastCandidate = length - 6;
-    qsizetype p = 5;
-    while (p <= lastCandidate) {
-        // p + 6 <= length, so all seven bytes of the test are there.
-        if (p + 7 <= length) {
-            quint64 word;
-            std::memcpy(&word, b + (p - 1), sizeof word);
-            if (!MayHoldRecordStart(word)) {
-                p += 8;
-                continue;
-            }
-        }
-        if (StartTestHolds(b + (p - 1))) {
-            if (records.isEmpty() && p != 5) {
-                result.Outcome = ScanOutcome::FirstRecordMisplaced;
-                return result;
-            }
-            if (!records.isEmpty())
-                records.last().Last = p - 1;
-            BeginRecord(records, b, p);
-        }
-        ++p;
-    }
-    if (!records.isEmpty())
-        records.last().Last = length;
-    FillItemTexts(records, b);
-    const qsizetype found = records.size();
-
-    // A count beyond what the header may hold is a format error whatever was found.
-    const bool countInRange = result.DeclaredCount <= MaxStashCount;
-    result.Outcome =
-        countInRange && found == result.DeclaredCount ? ScanOutcome::Ok : ScanOutcome::CountMismatch;
+StashPlaces LocateStashRecords(QByteArrayView bytes) {
+    StashPlaces result;
+    result.Outcome = Locate(bytes, &result.DeclaredCount, result.Places);
     return result;
 }
 

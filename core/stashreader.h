@@ -29,4 +29,24 @@ struct ScanResult {
 // outside the given bytes and touches no file.
 ScanResult ScanStash(QByteArrayView bytes);
 
+// Where a record lies in the file and its cell: a StashRecord without its
+// item text, which ToItemText(bytes, First, Last) makes when it is needed.
+struct RecordPlace {
+    qsizetype First = 0;
+    qsizetype Last = 0;
+    int X = 0;
+    int Y = 0;
+};
+
+struct StashPlaces {
+    ScanOutcome Outcome = ScanOutcome::BadMagic;
+    int DeclaredCount = 0;
+    QList<RecordPlace> Places;
+};
+
+// The same reading as ScanStash, with the same outcome, count and records in
+// the same order, but without turning the records' bytes into text: for a
+// window that shows a few records at a time out of tens of thousands.
+StashPlaces LocateStashRecords(QByteArrayView bytes);
+
 } // namespace varnok

@@ -79,8 +79,22 @@ void CheckRecords(QByteArrayView bytes, const QList<StashRecord> &records, const
         FUZZ_CHECK(records.last().Last == bytes.size());
 }
 
+// The reading without texts finds the same records with the same outcome.
+void CheckPlaces(QByteArrayView bytes, const ScanResult &scan) {
+    const StashPlaces located = LocateStashRecords(bytes);
+    FUZZ_CHECK(located.Outcome == scan.Outcome && located.DeclaredCount == scan.DeclaredCount);
+    FUZZ_CHECK(located.Places.size() == scan.Records.size());
+    for (qsizetype i = 0; i < located.Places.size(); ++i) {
+        const RecordPlace &place = located.Places[i];
+        const StashRecord &record = scan.Records[i];
+        FUZZ_CHECK(place.First == record.First && place.Last == record.Last);
+        FUZZ_CHECK(place.X == record.X && place.Y == record.Y);
+    }
+}
+
 void CheckScan(QByteArrayView bytes) {
     const ScanResult result = ScanStash(bytes);
+    CheckPlaces(bytes, result);
     if (!HasMagic(bytes)) {
         FUZZ_CHECK(result.Outcome == ScanOutcome::BadMagic);
         FUZZ_CHECK(result.Records.isEmpty() && result.DeclaredCount == 0);

@@ -111,66 +111,68 @@ StashGrid::StashGrid(QWidget *parent) : QFrame(parent) {
 
 void StashGrid::DrawGrid() {
     m_cells.clear();
-    m_cellSet.clear();
+    m_outsideCells.clear();
     m_marks.clear();
+    m_labels = nullptr;
     m_counts.fill(0);
     m_outsideCount = 0;
     m_highlight.reset();
-    update();
+    changed();
 }
 
+// A load marks tens of thousands of records: asking Qt for a repaint at each
+// one cost more than the load's other work together.
 void StashGrid::MarkCell(int x, int y) {
-    MarkCell(x, y, QStringView());
-}
-
-void StashGrid::MarkCell(int x, int y, QStringView label) {
-    Mark &mark = m_marks.emplaceBack();
-    mark.X = x;
-    mark.Y = y;
-    mark.LabelLength = quint8(qMin<qsizetype>(label.size(), KeptLabelLength));
-    mark.LabelCut = label.size() > KeptLabelLength;
-    // A null view has no characters to copy, and no pointer either.
-    if (mark.LabelLength > 0)
-        std::copy_n(label.utf16(), mark.LabelLength, mark.Label.begin());
-    if (insideGrid(x, y))
-        ++m_counts[y * kGridCells + x];
-    else
-        ++m_outsideCount;
-
     const QPoint cell(x, y);
+    m_marks.append(cell);
+    bool firstInCell;
+    if (insideGrid(x, y)) {
+        firstInCell = m_counts[y * kGridCells + x]++ == 0;
+    } else {
+        ++m_outsideCount;
+        firstInCell = !m_outsideCells.contains(cell);
+        if (firstInCell)
+            m_outsideCells.insert(cell);
+    }
     // A cell marked twice shows one cross; keeping it once keeps a paint cheap
     // however many items a stash file claims.
-    if (m_cellSet.contains(cell)) {
-        // Only its count can change, and only an annotated picture shows it.
-        if (m_annotated)
-            update();
+    if (firstInCell)
+        m_cells.append(cell);
+    // A crowded cell changes only its count, which only an annotated picture shows.
+    if (firstInCell || m_annotated)
+        changed();
+}
+
+void StashGrid::SetLabels(LabelSource labels) {
+    m_labels = std::move(labels);
+}
+
+void StashGrid::changed() {
+    if (m_repaintPending)
         return;
-    }
-    m_cellSet.insert(cell);
-    m_cells.append(cell);
+    m_repaintPending = true;
     update();
 }
 
 int StashGrid::CountIn(int x, int y) const {
     if (insideGrid(x, y))
         return m_counts[y * kGridCells + x];
-    return int(std::count_if(m_marks.cbegin(), m_marks.cend(),
-                             [&](const Mark &mark) { return mark.X == x && mark.Y == y; }));
+    return int(m_marks.count(QPoint(x, y)));
 }
 
 void StashGrid::SetAnnotated(bool on) {
     m_annotated = on;
-    update();
+    changed();
 }
 
 void StashGrid::SetHighlight(int x, int y) {
     m_highlight = QPoint(x, y);
-    update();
+    changed();
 }
 
 void StashGrid::ClearHighlight() {
     m_highlight.reset();
-    update();
+    changed();
 }
 
 std::optional<QPoint> StashGrid::CellAt(const QPoint &pos) const {
@@ -202,8 +204,8 @@ QString StashGrid::ToolTipAt(const QPoint &pos) const {
 QString StashGrid::cellToolTip(const QPoint &cell) const {
     QStringList lines;
     int count = 0;
-    for (const Mark &mark : m_marks) {
-        if (mark.X != cell.x() || mark.Y != cell.y())
+    for (qsizetype mark = 0; mark < m_marks.size(); ++mark) {
+        if (m_marks[mark] != cell)
             continue;
         if (++count <= kToolTipLines)
             lines.append(markLine(mark));
@@ -218,8 +220,8 @@ QString StashGrid::cellToolTip(const QPoint &cell) const {
 QString StashGrid::outsideToolTip() const {
     QStringList lines{QStringLiteral("网格外有 %1 件物品：").arg(m_outsideCount)};
     int count = 0;
-    for (const Mark &mark : m_marks) {
-        if (insideGrid(mark.X, mark.Y))
+    for (qsizetype mark = 0; mark < m_marks.size(); ++mark) {
+        if (insideGrid(m_marks[mark]))
             continue;
         if (++count > kToolTipLines)
             break;
@@ -230,13 +232,16 @@ QString StashGrid::outsideToolTip() const {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString StashGrid::markLine(const Mark &mark) {
-    const QString name = cellName(mark.X, mark.Y);
-    if (mark.LabelLength == 0)
+QString StashGrid::markLine(qsizetype mark) const {
+    const QPoint cell = m_marks[mark];
+    const QString name = cellName(cell.x(), cell.y());
+    QString label = m_labels ? m_labels(mark) : QString();
+    if (label.isEmpty())
         return name;
-    QString label = QString::fromUtf16(mark.Label.data(), mark.LabelLength);
-    if (mark.LabelCut)
+    if (label.size() > KeptLabelLength) {
+        label.truncate(KeptLabelLength);
         label += QChar(0x2026);
+    }
     return QStringLiteral("%1：%2").arg(name, label);
 }
 
@@ -269,6 +274,9 @@ void StashGrid::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void StashGrid::paintEvent(QPaintEvent *event) {
+    // Only a paint of the whole picture shows every change made so far.
+    if (event->rect().contains(rect()))
+        m_repaintPending = false;
     QFrame::paintEvent(event);
     QPainter painter(this);
     const QRect area = contentsRect();

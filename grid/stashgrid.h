@@ -4,9 +4,10 @@
 #include <QList>
 #include <QPoint>
 #include <QSet>
-#include <QStringView>
+#include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -18,8 +19,9 @@ namespace varnok {
 //
 // The picture remembers the marked cells and draws their crosses on every
 // paint, so that a window passing over it does not wipe out what the last
-// load found. It also keeps, per marked record, the start of the record's
-// label (its item text), for the cell tooltips.
+// load found. It keeps the cell of every marked record, in the order marked,
+// for the counts and the tooltips; the records' labels (their item texts) come
+// from a source that the window hands over and are read only for a tooltip.
 //
 // With annotations on, a cell holding more than one record shows how many in
 // a small number above its cross, and the free corner above the row labels
@@ -29,18 +31,21 @@ class StashGrid : public QFrame {
     Q_OBJECT
 
 public:
-    // How much of a label is kept per record; a longer one shows cut short.
+    // How much of a label a tooltip shows; a longer one shows cut short.
     static constexpr int KeptLabelLength = 16;
+    // The label of the record marked mark-th (from 0) since the last DrawGrid.
+    using LabelSource = std::function<QString(qsizetype mark)>;
 
     explicit StashGrid(QWidget *parent = nullptr);
 
-    // Back to the empty labelled grid: every cross, label and the highlight are forgotten.
+    // Back to the empty labelled grid: every cross, the labels and the highlight are forgotten.
     void DrawGrid();
     // Adds the cross of cell (x, y). A cell outside the 10 x 10 grid is kept
     // but has no place in the picture and shows no cross.
     void MarkCell(int x, int y);
-    // The same, for a record whose label (its item text) the tooltips show.
-    void MarkCell(int x, int y, QStringView label);
+    // Where the tooltips find the labels of the records marked since the last
+    // DrawGrid. Without one a tooltip names the cells alone.
+    void SetLabels(LabelSource labels);
 
     // The distinct cells marked since the last DrawGrid, in the order first marked.
     const QList<QPoint> &MarkedCells() const { return m_cells; }
@@ -76,16 +81,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // One marked record, compact: the 32767 records of the largest stash
-    // cost no allocation each.
-    struct Mark {
-        int X = 0;
-        int Y = 0;
-        quint8 LabelLength = 0;
-        bool LabelCut = false;
-        std::array<char16_t, KeptLabelLength> Label{};
-    };
-
     void drawHighlight(QPainter &painter) const;
     void drawCounts(QPainter &painter) const;
     void drawOutsideCount(QPainter &painter) const;
@@ -93,13 +88,18 @@ private:
     void drawLabels(QPainter &painter) const;
     void drawCrosses(QPainter &painter) const;
 
-    static QString markLine(const Mark &mark);
+    QString markLine(qsizetype mark) const;
+    // Repaints once for any number of marks made before the next paint.
+    void changed();
     QString cellToolTip(const QPoint &cell) const;
     QString outsideToolTip() const;
 
     QList<QPoint> m_cells;
-    QSet<QPoint> m_cellSet;
-    QList<Mark> m_marks;
+    // Only cells outside the grid are looked up here; a grid cell is known by its count.
+    QSet<QPoint> m_outsideCells;
+    QList<QPoint> m_marks;
+    LabelSource m_labels;
+    bool m_repaintPending = false;
     std::array<int, 100> m_counts{};
     int m_outsideCount = 0;
     bool m_annotated = false;

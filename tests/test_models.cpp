@@ -1,5 +1,6 @@
 #include "core/databaseindex.h"
 #include "core/itemdatabase.h"
+#include "core/itemrecord.h"
 #include "core/stashreader.h"
 #include "tests/support/stashfixtures.h"
 #include "ui/databasemodel.h"
@@ -42,6 +43,7 @@ private slots:
     void databaseRowsShowTheFields();
     void databaseRowsAddedAndRemoved();
     void stashRowsShowTheRecords();
+    void stashRowsOfLongRecordsFollowTheFile();
 };
 
 // The list over the text must hold the records that reading the file gives,
@@ -146,23 +148,41 @@ void TestModels::stashRowsShowTheRecords() {
     QByteArray far = RuneRecord(0, 0);
     far[5] = char(0xFC);
     far[6] = char(0x0A);
-    ScanResult scan = ScanStash(StashFile(3, RuneRecord(3, 6) + RuneRecord(9, 9) + far));
+    const QByteArray bytes = StashFile(3, RuneRecord(3, 6) + RuneRecord(9, 9) + far);
+    StashPlaces scan = LocateStashRecords(bytes);
     QCOMPARE(scan.Outcome, ScanOutcome::Ok);
     StashModel model;
-    model.SetRecords(std::move(scan.Records));
+    model.SetRecords(bytes, std::move(scan.Places));
     QCOMPARE(Captions(model), QStringList({"X", "Y", "物品数据"}));
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(RowTexts(model, 0), QStringList({"3", "6", "1000A000058CF97CEF03"}));
     QCOMPARE(RowTexts(model, 2), QStringList({"15", "11", "1000A00005FC0A7CEF03"}));
+    QVERIFY(!model.index(3, 0).isValid());
+    QVERIFY(!model.index(0, 3).isValid());
 
     model.RemoveRecord(0);
-    model.AppendRecord({5, 14, 1, 2, QStringLiteral("AB")});
-    QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(RowTexts(model, 2), QStringList({"1", "2", "AB"}));
-    QCOMPARE(model.Record(0).X, 9);
-    QCOMPARE(model.Record(0).First, qsizetype(15));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(RowTexts(model, 0), QStringList({"9", "9", "1000A0000564FA7CEF03"}));
+    const StashRecord record = model.Record(0);
+    QCOMPARE(record.First, qsizetype(15));
+    QCOMPARE(record.Last, qsizetype(24));
+    QCOMPARE(record.ItemText, QStringLiteral("1000A0000564FA7CEF03"));
     model.Clear();
     QCOMPARE(model.rowCount(), 0);
+}
+
+// A long item text is kept once made; a new file whose record starts at the
+// same place must still show its own bytes.
+void TestModels::stashRowsOfLongRecordsFollowTheFile() {
+    StashModel model;
+    for (const char fill : {'\xFF', '\xAB'}) {
+        const QByteArray bytes = StashFile(1, RuneRecord(2, 1) + QByteArray(5000, fill));
+        model.SetRecords(bytes, LocateStashRecords(bytes).Places);
+        const QString expected = ToItemText(bytes, 5, bytes.size());
+        QCOMPARE(RowTexts(model, 0).value(2), expected);
+        QCOMPARE(RowTexts(model, 0).value(2), expected);
+        QCOMPARE(model.Record(0).ItemText, expected);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestModels)

@@ -109,7 +109,8 @@ using MarkList = QList<Marked>;
 
 void markAll(StashGrid &grid, const MarkList &marks) {
     for (const Marked &mark : marks)
-        grid.MarkCell(mark.cell.x(), mark.cell.y(), mark.label);
+        grid.MarkCell(mark.cell.x(), mark.cell.y());
+    grid.SetLabels([marks](qsizetype i) { return marks.value(i).label; });
 }
 
 // The pixels of a grid cell, from its left and top line up to the next ones.
@@ -689,9 +690,9 @@ void TestStashGrid::crowdedCells() {
     auto crowded = [&](int n) {
         auto grid = std::make_unique<StashGrid>();
         grid->SetAnnotated(true);
-        grid->MarkCell(0, 0, u"AA");
+        grid->MarkCell(0, 0);
         for (int i = 0; i < n; ++i)
-            grid->MarkCell(cell.x(), cell.y(), u"1000A0000500F87CEF03");
+            grid->MarkCell(cell.x(), cell.y());
         return grid;
     };
     StashGrid plain;
@@ -730,9 +731,9 @@ void TestStashGrid::outsideCorner() {
     auto withOutside = [&](const QList<QPoint> &cells) {
         auto grid = std::make_unique<StashGrid>();
         grid->SetAnnotated(true);
-        grid->MarkCell(2, 2, u"AA");
+        grid->MarkCell(2, 2);
         for (const QPoint &cell : cells)
-            grid->MarkCell(cell.x(), cell.y(), u"BB");
+            grid->MarkCell(cell.x(), cell.y());
         return grid;
     };
     const QImage inside = picture(*withOutside({}));

@@ -40,6 +40,23 @@ void VerifyRecords(const ScanResult &result, const QList<Expected> &expected) {
     }
 }
 
+// The window reads a file's records without their texts; it must find the
+// same records, with the same outcome and count, as the full scan.
+void VerifyPlacesMatch(const QByteArray &bytes, const ScanResult &scan) {
+    const StashPlaces located = LocateStashRecords(bytes);
+    QCOMPARE(located.Outcome, scan.Outcome);
+    QCOMPARE(located.DeclaredCount, scan.DeclaredCount);
+    QCOMPARE(located.Places.size(), scan.Records.size());
+    for (qsizetype i = 0; i < located.Places.size(); ++i) {
+        const RecordPlace &place = located.Places[i];
+        const StashRecord &record = scan.Records[i];
+        QCOMPARE(place.First, record.First);
+        QCOMPARE(place.Last, record.Last);
+        QCOMPARE(place.X, record.X);
+        QCOMPARE(place.Y, record.Y);
+    }
+}
+
 // The records that a test of every position finds, as the plainest reading of
 // the format: a start wherever IsRecordStart holds from position 5 to L - 6.
 QList<Expected> RecordsByTestingEveryPosition(const QByteArray &bytes) {
@@ -133,6 +150,7 @@ void TestStashReader::outcome() {
     QCOMPARE(result.DeclaredCount, declared);
     QCOMPARE(result.Records.size(), records);
     VerifyTiling(result, bytes.size());
+    VerifyPlacesMatch(bytes, result);
 }
 
 void TestStashReader::workedExample() {
@@ -292,6 +310,7 @@ void TestStashReader::startsAtEveryPlace() {
     QCOMPARE(result.Outcome, ScanOutcome::Ok);
     VerifyRecords(result, expected);
     VerifyTiling(result, bytes.size());
+    VerifyPlacesMatch(bytes, result);
 }
 
 // Each record's item text is a string of its own: it stays right after the

@@ -366,7 +366,16 @@ void Form1::ReadStash(const QString &path) {
         return;
     TXT_fn->setText(path);
     ChangeFailureTold = false;
-    ShowScan(ScanStash(bytes));
+    if (ReadStashCount(bytes))
+        ForgetShownStash();
+    ShowScan(bytes, LocateStashRecords(bytes));
+}
+
+// A file whose header reads gets a new list and grid whatever its records.
+// The old ones go before the new are read, so that their memory is reused.
+void Form1::ForgetShownStash() {
+    Pic_stash->DrawGrid();
+    StashRows->Clear();
 }
 
 // What was read is kept: a removal checks the file against it, and a change
@@ -398,12 +407,15 @@ void Form1::dropEvent(QDropEvent *event) {
         this, [this, path] { OpenStashFile(path); }, Qt::QueuedConnection);
 }
 
-void Form1::ShowScan(ScanResult scan) {
+// The list and the grid show the records found by the same reading as
+// ScanStash; a record's item text is made from the bytes when it is shown or
+// used, not for all records at once.
+void Form1::ShowScan(const QByteArray &bytes, StashPlaces scan) {
     if (scan.Outcome == ScanOutcome::BadMagic) {
         ShowFormatError();
         return;
     }
-    FillStash(scan);
+    FillStash(bytes, scan);
     if (scan.Outcome != ScanOutcome::Ok) {
         ShowFormatError();
         return;
@@ -415,12 +427,20 @@ void Form1::ShowScan(ScanResult scan) {
     Cmd_insert->setEnabled(true);
 }
 
-// The list shows the scan's records themselves: they are moved into it, not copied.
-void Form1::FillStash(ScanResult &scan) {
+// The list and the grid's labels share the bytes and the records' places:
+// nothing is copied, and a row deleted from the list keeps its label beside
+// its cross.
+void Form1::FillStash(const QByteArray &bytes, StashPlaces &scan) {
     Pic_stash->DrawGrid();
-    for (const StashRecord &record : scan.Records)
-        Pic_stash->MarkCell(record.X, record.Y, record.ItemText);
-    StashRows->SetRecords(std::move(scan.Records));
+    for (const RecordPlace &place : scan.Places)
+        Pic_stash->MarkCell(place.X, place.Y);
+    Pic_stash->SetLabels([bytes, places = scan.Places](qsizetype mark) {
+        // One byte more than a tooltip shows tells it that the text goes on.
+        const RecordPlace &place = places[mark];
+        const qsizetype shown = StashGrid::KeptLabelLength / 2 + 1;
+        return ToItemText(bytes, place.First, qMin(place.Last, place.First + shown - 1));
+    });
+    StashRows->SetRecords(bytes, std::move(scan.Places));
     HighlightSelectedCell();
 }
 
@@ -541,8 +561,8 @@ void Form1::Pic_stash_Paint() {
 std::optional<QPoint> Form1::RowCell(int row) const {
     if (row < 0 || row >= StashRows->rowCount())
         return std::nullopt;
-    const StashRecord &record = StashRows->Record(row);
-    return QPoint(record.X, record.Y);
+    const RecordPlace &place = StashRows->Place(row);
+    return QPoint(place.X, place.Y);
 }
 
 QList<int> Form1::RowsOfCell(const QPoint &cell) const {
@@ -555,7 +575,7 @@ QList<int> Form1::RowsOfCell(const QPoint &cell) const {
 
 int Form1::RowStartingAt(qsizetype first) const {
     int row = 0;
-    while (row < StashRows->rowCount() && StashRows->Record(row).First != first)
+    while (row < StashRows->rowCount() && StashRows->Place(row).First != first)
         ++row;
     return row;
 }
@@ -602,10 +622,12 @@ bool Form1::ReloadQuietly(bool tellFailure) {
     const bool read = ReadWholeFile(path, &bytes, &reason);
     StashBytes = bytes;
     Watcher->Watch(path, bytes);
-    ScanResult scan = read ? ScanStash(bytes) : ScanResult();
+    if (read && ReadStashCount(bytes))
+        ForgetShownStash();
+    StashPlaces scan = read ? LocateStashRecords(bytes) : StashPlaces();
     const ScanOutcome outcome = scan.Outcome;
     if (outcome != ScanOutcome::BadMagic)
-        FillStash(scan);
+        FillStash(bytes, scan);
     if (read && outcome == ScanOutcome::Ok)
         return true;
     EmptyStashList();
@@ -755,7 +777,7 @@ QByteArray VersionBytes(const KeptVersion &version) {
 
 // The item count of a stash version, or the format error.
 QString StashItemsText(const KeptVersion &version) {
-    const ScanResult scan = ScanStash(VersionBytes(version));
+    const StashPlaces scan = LocateStashRecords(VersionBytes(version));
     return scan.Outcome == ScanOutcome::Ok ? QStringLiteral("%1 件物品").arg(scan.DeclaredCount)
                                            : QStringLiteral("格式错误");
 }

@@ -21,7 +21,7 @@ class QTreeView;
 
 namespace varnok {
 
-struct ScanResult;
+struct StashPlaces;
 class DatabaseModel;
 class StashGrid;
 class StashModel;
@@ -131,10 +131,11 @@ private:
 
     QString AskStashPath();
     void ReadStash(const QString &path);
+    void ForgetShownStash();
     // Reads the stash file; false, after telling why, when it cannot be read.
     bool ReadStashBytes(const QString &path, QByteArray *bytes);
-    void ShowScan(ScanResult scan);
-    void FillStash(ScanResult &scan);
+    void ShowScan(const QByteArray &bytes, StashPlaces scan);
+    void FillStash(const QByteArray &bytes, StashPlaces &scan);
     void EmptyStashList();
     void ShowFormatError();
     void ReloadStash();

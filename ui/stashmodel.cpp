@@ -1,36 +1,69 @@
 #include "ui/stashmodel.h"
 
+#include "core/itemrecord.h"
 #include "ui/itemlists.h"
 
 namespace varnok {
 
-void StashModel::SetRecords(QList<StashRecord> records) {
+namespace {
+
+// Texts up to this many characters are made anew each time they are asked for.
+constexpr qsizetype kCachedTextCharacters = 4096;
+
+} // namespace
+
+void StashModel::SetRecords(const QByteArray &bytes, QList<RecordPlace> places) {
     beginResetModel();
-    Records = std::move(records);
+    Bytes = bytes;
+    Places = std::move(places);
+    CachedFirst = 0;
+    CachedText = QString();
     endResetModel();
 }
 
 void StashModel::Clear() {
-    SetRecords({});
+    SetRecords(QByteArray(), {});
 }
 
-void StashModel::AppendRecord(const StashRecord &record) {
-    const int row = int(Records.size());
-    beginInsertRows({}, row, row);
-    Records.append(record);
-    endInsertRows();
+StashRecord StashModel::Record(int row) const {
+    const RecordPlace &place = Places[row];
+    return StashRecord{place.First, place.Last, place.X, place.Y, ItemText(row)};
+}
+
+QString StashModel::ItemText(int row) const {
+    const RecordPlace &place = Places[row];
+    if (place.First == CachedFirst)
+        return CachedText;
+    QString text = ToItemText(Bytes, place.First, place.Last);
+    if (text.size() > kCachedTextCharacters) {
+        CachedFirst = place.First;
+        CachedText = text;
+    }
+    return text;
 }
 
 void StashModel::RemoveRecord(int row) {
-    if (row < 0 || row >= Records.size())
+    if (row < 0 || row >= Places.size())
         return;
     beginRemoveRows({}, row, row);
-    Records.removeAt(row);
+    Places.removeAt(row);
     endRemoveRows();
 }
 
+QModelIndex StashModel::index(int row, int column, const QModelIndex &parent) const {
+    if (parent.isValid() || row < 0 || row >= Places.size() || column < 0 || column > StashColumn::ItemText)
+        return {};
+    return createIndex(row, column);
+}
+
+Qt::ItemFlags StashModel::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
 int StashModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(Records.size());
+    return parent.isValid() ? 0 : int(Places.size());
 }
 
 int StashModel::columnCount(const QModelIndex &parent) const {
@@ -38,17 +71,16 @@ int StashModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant StashModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= Records.size() ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= Places.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const StashRecord &record = Records[index.row()];
+    const RecordPlace &place = Places[index.row()];
     switch (index.column()) {
     case StashColumn::X:
-        return QString::number(record.X);
+        return QString::number(place.X);
     case StashColumn::Y:
-        return QString::number(record.Y);
+        return QString::number(place.Y);
     case StashColumn::ItemText:
-        return record.ItemText;
+        return ItemText(index.row());
     default:
         return {};
     }

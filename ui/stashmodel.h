@@ -3,30 +3,47 @@
 #include "core/stashreader.h"
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QList>
+#include <QString>
 
 namespace varnok {
 
-// The rows of the stash list: the records of the last scan, held once. The
-// list shows X, Y and the item text of each; nothing is copied into rows.
+// The rows of the stash list over the stash file as read: its bytes are held
+// once, with the place and cell of each record, and a record's item text is
+// made only when the list shows it or a command uses it. The list shows X, Y
+// and the item text of each record; nothing is copied into rows.
 class StashModel final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Takes the records over; the scan's list is moved in, not copied.
-    void SetRecords(QList<StashRecord> records);
+    // Shows the records found in bytes (by LocateStashRecords); the bytes are
+    // shared and the places moved in, not copied.
+    void SetRecords(const QByteArray &bytes, QList<RecordPlace> places);
     void Clear();
-    const StashRecord &Record(int row) const { return Records[row]; }
-    void AppendRecord(const StashRecord &record);
+    const RecordPlace &Place(int row) const { return Places[row]; }
+    // The record of a row with its item text.
+    StashRecord Record(int row) const;
     void RemoveRecord(int row);
 
+    // A list view asks for the index and flags of every row when it lays the
+    // rows out; these answer without the base class's checks through rowCount.
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<StashRecord> Records;
+    QString ItemText(int row) const;
+
+    QByteArray Bytes;
+    QList<RecordPlace> Places;
+    // The last long item text made: a row of a huge record that is painted
+    // again and again converts its bytes once.
+    mutable qsizetype CachedFirst = 0;
+    mutable QString CachedText;
 };
 
 } // namespace varnok
