@@ -1,5 +1,6 @@
 #include "core/databaseindex.h"
 
+#include <QDateTime>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -126,6 +127,29 @@ DatabaseIndex IndexDatabase(QStringView dbText) {
 
 DatabaseIndex IndexDatabaseUtf8(QByteArrayView utf8Text) {
     return Index(UnitsOf(utf8Text));
+}
+
+IndexedDatabase ReadIndexedDatabase(const QString &path) {
+    IndexedDatabase database;
+    database.ReadBeganNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    database.State = StateOf(path);
+    DatabaseFile file = ReadDatabaseBytes(path);
+    database.Result = file.Result;
+    if (!file.Result.ok())
+        return database;
+    database.Bytes = std::move(file.Bytes);
+    database.MarkLength = database.Bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    database.Index = IndexDatabaseUtf8(QByteArrayView(database.Bytes).sliced(database.MarkLength));
+    return database;
+}
+
+bool StillAsRead(const IndexedDatabase &database, const QString &path) {
+    // Longer than any file system's tick of its clock.
+    constexpr qint64 settledNs = 2'100'000'000;
+    if (!database.Result.ok() || !database.State || database.State != StateOf(path))
+        return false;
+    const qint64 lastChange = qMax(database.State->ModifiedNs, database.State->ChangedNs);
+    return lastChange < database.ReadBeganNs - settledNs;
 }
 
 DatabaseRecord RecordAt(QStringView dbText, LineSpan span) {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "core/itemdatabase.h"
+#include "core/results.h"
+#include "core/wholefile.h"
 
 #include <QByteArrayView>
 #include <QList>
 #include <QStringView>
+
+#include <optional>
 
 namespace varnok {
 
@@ -34,6 +38,27 @@ DatabaseIndex IndexDatabase(QStringView dbText);
 // are one byte each there, and the places are counted in bytes. The text then
 // takes a byte for most characters, not two.
 DatabaseIndex IndexDatabaseUtf8(QByteArrayView utf8Text);
+
+// database.txt as a list shows it: read and checked as ReadDatabaseBytes does,
+// and its records found by IndexDatabaseUtf8 in the text after the byte-order mark.
+struct IndexedDatabase {
+    Outcome Result;
+    QByteArray Bytes;               // the whole file as read
+    qsizetype MarkLength = 0;       // 3 when the file begins with the byte-order mark
+    DatabaseIndex Index;            // places counted from the end of the mark
+    std::optional<FileState> State; // the file when its reading began
+    qint64 ReadBeganNs = 0;         // the system's clock then
+};
+// Needs nothing but the path: it may run on a thread of its own while the
+// window is built.
+IndexedDatabase ReadIndexedDatabase(const QString &path);
+// True when database, read earlier, is what the file at path holds now: it
+// was read without failing, the file is the same inode with the same size and
+// times, and it had not changed for a while when its reading began. A file
+// system stamps changes in ticks of its clock (up to seconds on some), so a
+// file written just before the read could change again within the same tick
+// without its times showing it; such a file is not taken as unchanged.
+bool StillAsRead(const IndexedDatabase &database, const QString &path);
 
 // The four fields of the record on a line that the index found.
 DatabaseRecord RecordAt(QStringView dbText, LineSpan span);

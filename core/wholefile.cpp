@@ -63,6 +63,17 @@ bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason) {
     return Fail(reason, QStringLiteral("无法读取文件%1：%2").arg(QuotedPath(path), file.errorString()));
 }
 
+std::optional<FileState> StateOf(const QString &path) {
+    struct stat now {};
+    if (::stat(QFile::encodeName(path).constData(), &now) != 0)
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec &t) {
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return FileState{quint64(now.st_dev), quint64(now.st_ino), qint64(now.st_size), nanoseconds(now.st_mtim),
+                     nanoseconds(now.st_ctim)};
+}
+
 bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason,
                       ReplaceObserver *observer) {
     QSaveFile file(path);

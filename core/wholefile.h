@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 class QSaveFile;
 
 namespace varnok {
@@ -29,15 +31,28 @@ public:
     virtual void AfterReplace(const QString &target, bool replaced) = 0;
 };
 
-// Reads the whole file. False when it cannot be read, with *reason naming the
-// file and the system's cause.
 // Writes every byte to a file opened unbuffered. Qt 6.4's QSaveFile::commit()
 // renames the file even when its final flush stopped short (a full disk, a file
 // size limit), so a save must not commit unless this returned true; a failed
 // write leaves the system's reason in the file's errorString().
 bool WriteAll(QSaveFile &file, const QByteArray &bytes);
 
+// Reads the whole file. False when it cannot be read, with *reason naming the
+// file and the system's cause.
 bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason);
+
+// Which file a path names and when it last changed: a file replaced by a
+// rename is another inode, one written in place has a new change time.
+struct FileState {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
+    friend bool operator==(const FileState &, const FileState &) = default;
+};
+// The state of the file at path (behind a symbolic link); nullopt when there is none.
+std::optional<FileState> StateOf(const QString &path);
 
 // Replaces the file's whole content. The bytes go to a temporary file beside
 // it, which is renamed over the file only when every byte is written, so a

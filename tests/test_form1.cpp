@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cstdio>
 #include <memory>
 
 using namespace varnok;
@@ -313,6 +314,49 @@ private slots:
         QCOMPARE(Dir->Read("database.txt.bak"), file);
         QCOMPARE(Dir->Read("database.txt"),
                  DatabaseBytes(QStringLiteral("甲|1X2|说明 |0011\r\n乙||| 00 \r\n|||\r\n")));
+    }
+
+    // The window reads database.txt while it builds its controls; the load
+    // shows the file as it is then, also when it changed in between.
+    void startShowsTheDatabaseAsItIsAtLoad() {
+        Form.reset();
+        const QByteArray before = DatabaseBytes(QStringLiteral("甲|1X1|说明|0011\r\n乙|2X2|说明|0022\r\n"));
+        // The same size as before: only the times and the inode tell the change.
+        const QString padding(int(before.size() - DatabaseBytes(QStringLiteral("丙|1X3||0033\r\n")).size()),
+                              u' ');
+        const QByteArray after = DatabaseBytes(QStringLiteral("丙|1X3|%1|0033\r\n").arg(padding));
+        const QList<QStringList> rowsBefore{{"甲", "1X1", "说明", "0011"}, {"乙", "2X2", "说明", "0022"}};
+        const QList<QStringList> rowsAfter{{"丙", "1X3", padding, "0033"}};
+        const QStringList changes{"none", "in place", "rename", "removed"};
+        QList<std::shared_ptr<TempAppDir>> dirs;
+        for (int i = 0; i < changes.size(); ++i) {
+            dirs.append(std::make_shared<TempAppDir>());
+            QVERIFY(dirs.last()->Write("database.txt", before));
+        }
+        // Only a file that has not changed for a while is taken as read early.
+        QTest::qWait(2300);
+        for (int i = 0; i < changes.size(); ++i) {
+            const QString change = changes[i];
+            const TempAppDir &dir = *dirs[i];
+            Form1 form(dir.Path());
+            form.SetVersionRoot(dir.VersionRoot());
+            QTest::qWait(20);
+            if (change == u"in place") {
+                QCOMPARE(after.size(), before.size());
+                QVERIFY(dir.Write("database.txt", after));
+            } else if (change == u"rename") {
+                QVERIFY(dir.Write("new.txt", after));
+                QVERIFY(::rename(QFile::encodeName(dir.File("new.txt")).constData(),
+                                 QFile::encodeName(dir.File("database.txt")).constData()) == 0);
+            } else if (change == u"removed") {
+                QVERIFY(QFile::remove(dir.File("database.txt")));
+            }
+            QVERIFY2(form.Form_Load(), qPrintable(change));
+            const QList<QStringList> expected = change == u"none"      ? rowsBefore
+                                                : change == u"removed" ? QList<QStringList>{SeedRow}
+                                                                       : rowsAfter;
+            QCOMPARE(Rows(form.LV_database), expected);
+        }
     }
 
     void startStopsWhenTheDatabaseCannotBeUsed_data() {

@@ -1,12 +1,17 @@
 #include "core/itemdatabase.h"
 
+#include "core/databaseindex.h"
+
 #include "tests/filesizelimit.h"
 #include "tests/support/stashfixtures.h"
 #include "tests/support/unprivileged.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -103,6 +108,10 @@ private slots:
     void read_nothingToRead_data();
     void read_nothingToRead();
     void read_unreadableFile();
+    void readIndexed_data();
+    void readIndexed();
+    void readIndexed_stillAsRead_data();
+    void readIndexed_stillAsRead();
 
     void seed_createsSeedFile();
     void seed_neverTouchesExisting_data();
@@ -698,6 +707,97 @@ void TestItemDatabase::write_failsOnFullDisk() {
     QVERIFY2(reason.contains(path), qPrintable(reason));
     QCOMPARE(ReadAll(path), before);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("database.txt")});
+}
+
+// The read that may run while the window is built gives the file's bytes,
+// where its text begins and its records, or the same failure as a plain read.
+void TestItemDatabase::readIndexed_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("markLength");
+    QTest::addColumn<QStringList>("firstRecord");
+    QTest::addColumn<int>("records");
+
+    QTest::newRow("with the mark") << Bom + "伊斯|1X1|6号符文|00\r\nb|c|d|e\r\n"
+                                   << true << 3 << QStringList({"伊斯", "1X1", "6号符文", "00"}) << 2;
+    QTest::newRow("without the mark")
+        << QByteArray("a|b|c|d") << true << 0 << QStringList({"a", "b", "c", "d"}) << 1;
+    QTest::newRow("not UTF-8") << Bom + "a|b|c|\xFF" << false << 0 << QStringList() << 0;
+}
+
+void TestItemDatabase::readIndexed() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    QFETCH(int, markLength);
+    QFETCH(QStringList, firstRecord);
+    QFETCH(int, records);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(path, bytes));
+
+    const IndexedDatabase database = ReadIndexedDatabase(path);
+    QCOMPARE(database.Result.ok(), ok);
+    if (!ok) {
+        QVERIFY2(database.Result.Reason.contains(path), qPrintable(database.Result.Reason));
+        return;
+    }
+    QCOMPARE(database.Bytes, bytes);
+    QCOMPARE(database.MarkLength, markLength);
+    QCOMPARE(database.Index.Records.size(), records);
+    const DatabaseRecord first =
+        RecordAt(QByteArrayView(database.Bytes).sliced(markLength), database.Index.Records.first());
+    QCOMPARE(QStringList({first.Name, first.SizeCode, first.Description, first.ItemText}), firstRecord);
+}
+
+// A read made earlier stands for the file only while the file is the same
+// one, unchanged, and had settled before the read: a file system stamps
+// changes in ticks, so a change just after a write may not show in its times.
+void TestItemDatabase::readIndexed_stillAsRead_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("settled");
+    QTest::addColumn<bool>("still");
+
+    QTest::newRow("unchanged, settled") << "none" << true << true;
+    QTest::newRow("unchanged, just written") << "none" << false << false;
+    QTest::newRow("rewritten in place, same size") << "in place" << true << false;
+    QTest::newRow("replaced by a rename, same size") << "rename" << true << false;
+    QTest::newRow("grown") << "append" << true << false;
+    QTest::newRow("removed") << "remove" << true << false;
+    QTest::newRow("missing when read") << "missing" << true << false;
+}
+
+void TestItemDatabase::readIndexed_stillAsRead() {
+    QFETCH(QString, change);
+    QFETCH(bool, settled);
+    QFETCH(bool, still);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    if (change != QStringLiteral("missing")) {
+        QVERIFY(WriteBytes(path, "a|b|c|d\r\n"));
+        // Written an hour ago, as far as its modification time tells.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    IndexedDatabase database = ReadIndexedDatabase(path);
+    if (settled) // as if the read had begun a minute later
+        database.ReadBeganNs += 60'000'000'000;
+
+    if (change == QStringLiteral("in place")) {
+        QVERIFY(WriteBytes(path, "e|f|g|h\r\n"));
+    } else if (change == QStringLiteral("rename")) {
+        const QString other = dir.filePath(QStringLiteral("other.txt"));
+        QVERIFY(WriteBytes(other, "e|f|g|h\r\n"));
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (change == QStringLiteral("append")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("e|f|g|h\r\n") > 0);
+    } else if (change == QStringLiteral("remove")) {
+        QVERIFY(QFile::remove(path));
+    }
+    QCOMPARE(StillAsRead(database, path), still);
 }
 
 QTEST_GUILESS_MAIN(TestItemDatabase)

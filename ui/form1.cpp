@@ -45,6 +45,13 @@ namespace varnok {
 
 namespace {
 
+QString WithTrailingSlash(const QString &dir) {
+    QString normal = QDir::fromNativeSeparators(dir);
+    if (!normal.endsWith(u'/'))
+        normal += u'/';
+    return normal;
+}
+
 // Messages about database.txt have no title of their own: the program's name stands there.
 const QString DatabaseTitle;
 
@@ -82,6 +89,14 @@ Form1::Form1(const QString &appDir, QWidget *parent) : QWidget(parent), AppDir(a
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(SongTi(9));
     setFixedSize(TwipsToPixels(11820), TwipsToPixels(5715));
+    // Reading a large database takes about as long as making the controls:
+    // on a second core both are done at once.
+    AppDir = WithTrailingSlash(AppDir);
+    try {
+        EarlyDatabase = std::async(std::launch::async, ReadIndexedDatabase, DatabasePath());
+    } catch (const std::system_error &) {
+        // No thread to be had: Form_Load reads the file itself.
+    }
     CreateControls();
     ConnectHandlers();
     CreateListActions();
@@ -227,9 +242,7 @@ int Form1::SelectedRow(const QTreeView *list) {
 // ---- Start and end -------------------------------------------------------
 
 bool Form1::Form_Load() {
-    AppDir = QDir::fromNativeSeparators(AppDir);
-    if (!AppDir.endsWith(u'/'))
-        AppDir += u'/';
+    AppDir = WithTrailingSlash(AppDir);
     if (!SeedDatabase() || !LoadDatabase())
         return false;
     DatabaseLoaded = true;
@@ -252,8 +265,19 @@ bool Form1::SeedDatabase() {
     return false;
 }
 
+// The early read stands only for the file as it is now: one that was missing
+// (and has just been seeded), could not be read or has changed since is read again.
+IndexedDatabase Form1::ReadDatabaseNow() {
+    if (EarlyDatabase.valid()) {
+        IndexedDatabase early = EarlyDatabase.get();
+        if (StillAsRead(early, DatabasePath()))
+            return early;
+    }
+    return ReadIndexedDatabase(DatabasePath());
+}
+
 bool Form1::LoadDatabase() {
-    DatabaseFile file = ReadDatabaseBytes(DatabasePath());
+    IndexedDatabase file = ReadDatabaseNow();
     if (!file.Result.ok()) {
         Tell(this, file.Result.Reason + QStringLiteral("\n\n程序将退出，文件保持原样。"), DatabaseTitle);
         return false;
@@ -263,17 +287,15 @@ bool Form1::LoadDatabase() {
     // text takes two, and nothing is decoded before it is shown or used.
     // DbText is only the build buffer of the save.
     QByteArray utf8 = std::move(file.Bytes);
-    const qsizetype mark = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    DatabaseIndex index = IndexDatabaseUtf8(QByteArrayView(utf8).sliced(mark));
-    if (index.SkippedLines > 0) {
+    if (file.Index.SkippedLines > 0) {
         DatabaseParse skipped;
-        skipped.SkippedLines = index.SkippedLines;
-        skipped.FirstSkippedLine = index.FirstSkippedLine;
+        skipped.SkippedLines = file.Index.SkippedLines;
+        skipped.FirstSkippedLine = file.Index.FirstSkippedLine;
         Tell(this, SkippedLinesNotice(DatabasePath(), skipped), StashTitle);
         DbDroppedLinesBackup = utf8;
     }
-    utf8.remove(0, mark);
-    DatabaseRows->SetUtf8Text(utf8, std::move(index.Records));
+    utf8.remove(0, file.MarkLength);
+    DatabaseRows->SetUtf8Text(utf8, std::move(file.Index.Records));
     SelectFirstRow(LV_database);
     return true;
 }

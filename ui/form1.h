@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/databaseindex.h"
 #include "core/recordremoval.h"
 #include "core/versionstore.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <future>
 #include <optional>
 
 class QAction;
@@ -128,6 +130,7 @@ private:
     bool SaveDatabase(QString *reason, int *refusedRow);
     bool Form_Unload();
     QString DatabasePath() const;
+    IndexedDatabase ReadDatabaseNow();
 
     QString AskStashPath();
     void ReadStash(const QString &path);
@@ -168,6 +171,9 @@ private:
     bool DatabaseLoaded = false;
     // The file as read, when it held lines that are not records: the exit keeps it beside the new one.
     QByteArray DbDroppedLinesBackup;
+    // database.txt read, checked and indexed on another thread while the
+    // window builds its controls; Form_Load takes it if the file is unchanged.
+    std::future<IndexedDatabase> EarlyDatabase;
 
     // The stash file as last read; the records in StashRows say where they lie in it.
     QByteArray StashBytes;
