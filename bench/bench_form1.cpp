@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -112,7 +113,17 @@ double RunProbe(const QStringList &arguments, QByteArray *output = nullptr) {
     return seconds;
 }
 
+// A start meets a database.txt written at the last exit, not a moment ago:
+// the window takes its early read of the file only once the file has settled.
+void WaitUntilSettled() {
+    QThread::msleep(2300);
+}
+
 void TimeProbe(benchmark::State &state, const QStringList &arguments) {
+    // Untimed runs first: a machine that has been idle (as while a file
+    // settles) starts its first processes slowly.
+    for (int warmUp = 0; warmUp < 3; ++warmUp)
+        RunProbe(arguments);
     for (auto _ : state) {
         const double seconds = RunProbe(arguments);
         if (seconds < 0)
@@ -124,6 +135,7 @@ void TimeProbe(benchmark::State &state, const QStringList &arguments) {
 // 4b. Start-up to the first painted window with the largest database.
 void BM_Startup_LargestDatabase(benchmark::State &state) {
     Fixture fixture(32766, 0);
+    WaitUntilSettled();
     TimeProbe(state, {QStringLiteral("startup"), fixture.Dir.path()});
 }
 BENCHMARK(BM_Startup_LargestDatabase)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -131,6 +143,7 @@ BENCHMARK(BM_Startup_LargestDatabase)->Unit(benchmark::kMillisecond)->UseManualT
 // Where the start-up time goes: the same window with the one-record database.
 void BM_Startup_SeedDatabase(benchmark::State &state) {
     Fixture fixture(1, 0);
+    WaitUntilSettled();
     TimeProbe(state, {QStringLiteral("startup"), fixture.Dir.path()});
 }
 BENCHMARK(BM_Startup_SeedDatabase)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace varnok {
 
@@ -38,31 +40,6 @@ QString ToText(const char *data, qsizetype size) {
     return keepingMarks.decode(bytes);
 }
 
-template <typename Char> bool Contains(Units<Char> text, Char c) {
-    return std::find(text.Data, text.Data + text.Size, c) != text.Data + text.Size;
-}
-
-template <typename Char> bool ContainsCrLf(Units<Char> text) {
-    for (const Char *lf = text.Data;
-         (lf = std::find(lf, text.Data + text.Size, Char('\n'))) != text.Data + text.Size; ++lf)
-        if (lf > text.Data && lf[-1] == Char('\r'))
-            return true;
-    return false;
-}
-
-// Where the line that starts at lineStart ends: the position of its line end,
-// or the end of the text.
-template <typename Char> qsizetype LineEnd(Units<Char> text, qsizetype lineStart, bool crLf) {
-    const Char *end = text.Data + text.Size;
-    for (const Char *lf = text.Data + lineStart; (lf = std::find(lf, end, Char('\n'))) != end; ++lf) {
-        if (!crLf)
-            return lf - text.Data;
-        if (lf - text.Data > lineStart && lf[-1] == Char('\r'))
-            return lf - text.Data - 1;
-    }
-    return text.Size;
-}
-
 // The positions of the three separators of a line, or false when the line
 // does not hold exactly three.
 template <typename Char> bool FindSeparators(const Char *line, qsizetype length, qsizetype bars[3]) {
@@ -78,28 +55,85 @@ template <typename Char> bool FindSeparators(const Char *line, qsizetype length,
     return std::find(at, end, Char('|')) == end;
 }
 
-template <typename Char> DatabaseIndex IndexLines(Units<Char> text, bool crLf) {
+// Calls visit(position) for every "|" and LF of the text, in order.
+template <typename Visit> void ForEachMark(Units<char16_t> text, Visit visit) {
+    for (qsizetype at = 0; at < text.Size; ++at)
+        if (text.Data[at] == u'|' || text.Data[at] == u'\n')
+            visit(at);
+}
+
+// Over UTF-8 eight bytes are looked at a time: most bytes are field text.
+template <typename Visit> void ForEachMark(Units<char> text, Visit visit) {
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 low7 = 0x7F7F7F7F7F7F7F7FULL;
+    // The high bit of each zero byte of word, and of no other byte.
+    const auto zeroBytes = [](quint64 word) {
+        return ~(((word & low7) + low7) | word | low7);
+    };
+    qsizetype from = 0;
+    for (; from + 8 <= text.Size; from += 8) {
+        quint64 word;
+        std::memcpy(&word, text.Data + from, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        for (quint64 marks = zeroBytes(word ^ (ones * '|')) | zeroBytes(word ^ (ones * '\n')); marks != 0;
+             marks &= marks - 1)
+            visit(from + std::countr_zero(marks) / 8);
+    }
+    for (; from < text.Size; ++from)
+        if (text.Data[from] == '|' || text.Data[from] == '\n')
+            visit(from);
+}
+
+struct LineEnds {
+    bool CrLf = false; // some LF follows a CR
+    bool Lf = false;   // the text holds an LF at all
+};
+
+// One pass over the text, from one "|" or LF to the next. With crLf, a line
+// ends at CR LF and a bare LF is part of it; without, every LF ends a line. A
+// line with exactly three separators is a record.
+template <typename Char> DatabaseIndex IndexLines(Units<Char> text, bool crLf, LineEnds *ends = nullptr) {
     DatabaseIndex index;
-    const qsizetype lineEndLength = crLf ? 2 : 1;
+    // A record line takes a few dozen bytes; the list then seldom grows.
+    index.Records.reserve(text.Size / 24 + 1);
     qsizetype lineStart = 0;
-    for (int number = 1; lineStart < text.Size; ++number) {
-        const qsizetype end = LineEnd(text, lineStart, crLf);
-        qsizetype bars[3];
-        if (FindSeparators(text.Data + lineStart, end - lineStart, bars))
+    int bars = 0;
+    int number = 1;
+    const auto endLine = [&](qsizetype end) {
+        if (bars == 3)
             index.Records.append({lineStart, end - lineStart});
         else if (end > lineStart && index.SkippedLines++ == 0)
             index.FirstSkippedLine = number;
-        lineStart = end + lineEndLength;
-    }
+        ++number;
+        bars = 0;
+    };
+    LineEnds seen;
+    ForEachMark(text, [&](qsizetype at) {
+        if (text.Data[at] == Char('|')) {
+            ++bars;
+            return;
+        }
+        seen.Lf = true;
+        const bool afterCr = at > lineStart && text.Data[at - 1] == Char('\r');
+        seen.CrLf = seen.CrLf || afterCr;
+        if (crLf && !afterCr)
+            return;
+        endLine(crLf ? at - 1 : at);
+        lineStart = at + 1;
+    });
+    if (lineStart < text.Size)
+        endLine(text.Size);
+    if (ends)
+        *ends = seen;
     return index;
 }
 
 template <typename Char> DatabaseIndex Index(Units<Char> text) {
-    DatabaseIndex index = IndexLines(text, true);
-    if (ContainsCrLf(text))
-        return index;
+    LineEnds ends;
+    DatabaseIndex index = IndexLines(text, true, &ends);
     // One record may hold a bare LF in a field; only more records make LF the line end.
-    if (!Contains(text, Char('\n')))
+    if (ends.CrLf || !ends.Lf)
         return index;
     DatabaseIndex byLf = IndexLines(text, false);
     return byLf.Records.size() > index.Records.size() ? byLf : index;

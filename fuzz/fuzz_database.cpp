@@ -1,6 +1,7 @@
 // database.txt from arbitrary bytes: reading never crashes, a file is taken
 // exactly when it is valid UTF-8, and records that the format can hold read
 // back the same after a save.
+#include "core/databaseindex.h"
 #include "core/itemdatabase.h"
 #include "fuzz/appendinput.h"
 #include "fuzz/fuzzcheck.h"
@@ -80,6 +81,17 @@ void CheckSaveReadsBack(const QList<DatabaseRecord> &records) {
     FUZZ_CHECK(ParseDatabase(text) == records);
 }
 
+// The window's own read of the file, over its UTF-8 bytes, finds the records
+// that the parse of the decoded text finds.
+void CheckIndexedRead(const QString &path, const QList<DatabaseRecord> &records) {
+    const IndexedDatabase indexed = ReadIndexedDatabase(path);
+    FUZZ_CHECK(indexed.Result.ok());
+    const QByteArrayView utf8 = QByteArrayView(indexed.Bytes).sliced(indexed.MarkLength);
+    FUZZ_CHECK(indexed.Index.Records.size() == records.size());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        FUZZ_CHECK(RecordAt(utf8, indexed.Index.Records[i]) == records[i]);
+}
+
 void CheckFileBytes(QByteArrayView bytes) {
     const QString path = Dir().filePath(QStringLiteral("database.txt"));
     WriteAll(path, bytes.toByteArray());
@@ -96,6 +108,7 @@ void CheckFileBytes(QByteArrayView bytes) {
     const QList<DatabaseRecord> records = ParseDatabase(text);
     for (const DatabaseRecord &r : records)
         FUZZ_CHECK(RecordFitsDatabase(r));
+    CheckIndexedRead(path, records);
     FUZZ_CHECK(ParseDatabase(SerializeDatabase(records)) == records);
     CheckSaveReadsBack(records);
 }
