@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,10 +124,29 @@ bool IsVersionName(const QString &name) {
     return rest.isEmpty() || (rest.startsWith(u'.') && rest.count(u'.') == 1);
 }
 
-// Every file name in the folder, in no particular order (sorting by the file
-// system's names would look up each file).
+// Every file name in the folder, in no particular order. Read straight from
+// the directory: a listing follows every write, and QDir makes a file
+// information object per entry and looks up what the directory already says.
 QStringList FileNames(const QString &folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == u'.' || name == QStringLiteral(".."))
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        // A link counts as the file it leads to, and some file systems do not say.
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            regular = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (regular)
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 // Newest first.
