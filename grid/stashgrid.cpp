@@ -234,7 +234,7 @@ QString StashGrid::outsideToolTip() const {
 
 QString StashGrid::markLine(qsizetype mark) const {
     const QPoint cell = m_marks[mark];
-    const QString name = cellName(cell.x(), cell.y());
+    QString name = cellName(cell.x(), cell.y());
     QString label = m_labels ? m_labels(mark) : QString();
     if (label.isEmpty())
         return name;

@@ -840,7 +840,7 @@ QList<KeptVersion> Form1::StashVersionsOrTell() {
         Tell(this, QStringLiteral("没有打开的共享仓库，无法撤销或查看历史版本。"), StashTitle);
         return {};
     }
-    const QList<KeptVersion> versions = Versions.Versions(path);
+    QList<KeptVersion> versions = Versions.Versions(path);
     if (versions.isEmpty())
         Tell(this, QStringLiteral("共享仓库文件%1还没有保存的历史版本。").arg(QuotedPath(path)), StashTitle);
     return versions;
