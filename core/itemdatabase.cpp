@@ -13,12 +13,6 @@ namespace {
 const QString LineEnd = QStringLiteral("\r\n");
 const QChar FieldSeparator = u'|';
 
-bool Fail(QString *reason, const QString &text) {
-    if (reason)
-        *reason = text;
-    return false;
-}
-
 } // namespace
 
 QString SeedRecordText() {

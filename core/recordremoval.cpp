@@ -2,9 +2,8 @@
 
 #include "core/stashheader.h"
 #include "core/stashreader.h"
+#include "core/stashwriter.h"
 #include "core/wholefile.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -68,18 +67,13 @@ StashEdit RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, Recor
 
 Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, RecordSpan record,
                              ReplaceObserver *observer) {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return Outcome::Failed(WriteResult::Missing, QStringLiteral("文件%1不存在。").arg(QuotedPath(path)));
+    if (const Outcome exists = CheckStashFileExists(path); !exists.ok())
+        return exists;
     QByteArray current;
     QString reason;
     if (!ReadWholeFile(path, &current, &reason))
         return Outcome::Failed(WriteResult::FileError, reason);
-    const StashEdit edit = RemoveRecordBytes(current, asRead, record, path);
-    if (!edit.Result.ok())
-        return edit.Result;
-    if (!ReplaceWholeFile(path, edit.Bytes, &reason, observer))
-        return Outcome::Failed(WriteResult::FileError, reason);
-    return Outcome();
+    return ReplaceStash(path, RemoveRecordBytes(current, asRead, record, path), observer);
 }
 
 } // namespace varnok

@@ -49,6 +49,13 @@ struct Outcome {
     static Outcome Failed(WriteResult result, const QString &reason) { return Outcome{result, reason}; }
 };
 
+// For the out-parameter form: gives *reason (when asked for) the text, and false.
+inline bool Fail(QString *reason, const QString &text) {
+    if (reason)
+        *reason = text;
+    return false;
+}
+
 // Hands the outcome to the older out-parameter form and returns its value.
 inline WriteResult Report(const Outcome &outcome, QString *reason) {
     if (reason && !outcome.ok())

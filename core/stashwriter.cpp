@@ -2,22 +2,17 @@
 
 #include "core/wholefile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace varnok {
 
-namespace {
-
-bool IsOrdinaryFile(const QString &path) {
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-Outcome MissingFile(const QString &path) {
+Outcome CheckStashFileExists(const QString &path) {
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        return Outcome();
     return Outcome::Failed(WriteResult::Missing, QStringLiteral("文件%1不存在。").arg(QuotedPath(path)));
 }
 
-Outcome Replace(const QString &path, const StashEdit &edit, ReplaceObserver *observer) {
+Outcome ReplaceStash(const QString &path, const StashEdit &edit, ReplaceObserver *observer) {
     if (!edit.Result.ok())
         return edit.Result;
     QString reason;
@@ -26,35 +21,22 @@ Outcome Replace(const QString &path, const StashEdit &edit, ReplaceObserver *obs
     return Outcome();
 }
 
-// The first two bytes decide whether a file may be cleared; a large file need not be read whole.
-bool ReadFileStart(const QString &path, QByteArray *bytes, QString *reason) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        *bytes = file.read(2);
-        if (file.error() == QFileDevice::NoError)
-            return true;
-    }
-    *reason = QStringLiteral("无法读取文件%1：%2").arg(QuotedPath(path), file.errorString());
-    return false;
-}
-
-} // namespace
-
 Outcome ResetStashFile(const QString &path, ReplaceObserver *observer) {
     if (path.isEmpty())
         return Outcome::Failed(WriteResult::NoPath, QString());
-    if (!IsOrdinaryFile(path))
-        return MissingFile(path);
+    if (const Outcome exists = CheckStashFileExists(path); !exists.ok())
+        return exists;
+    // The first two bytes decide whether a file may be cleared.
     QByteArray start;
     QString reason;
-    if (!ReadFileStart(path, &start, &reason))
+    if (!ReadFileStart(path, 2, &start, &reason))
         return Outcome::Failed(WriteResult::FileError, reason);
-    return Replace(path, ResetStashBytes(start, path), observer);
+    return ReplaceStash(path, ResetStashBytes(start, path), observer);
 }
 
 Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request, ReplaceObserver *observer) {
-    if (!IsOrdinaryFile(path))
-        return MissingFile(path);
+    if (const Outcome exists = CheckStashFileExists(path); !exists.ok())
+        return exists;
     const Outcome checked = CheckAppendRequest(request);
     // No copies: the count stays as it is, so the file is left untouched.
     if (!checked.ok() || request.N == 0)
@@ -63,7 +45,7 @@ Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request, Re
     QString reason;
     if (!ReadWholeFile(path, &bytes, &reason))
         return Outcome::Failed(WriteResult::FileError, reason);
-    return Replace(path, AppendToStash(std::move(bytes), request, path), observer);
+    return ReplaceStash(path, AppendToStash(std::move(bytes), request, path), observer);
 }
 
 WriteResult ResetStash(const QString &path, QString *reason) {

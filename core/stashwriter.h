@@ -24,6 +24,13 @@ WriteResult ResetStash(const QString &path, QString *reason, ReplaceObserver *ob
 WriteResult AppendCopies(const QString &path, const QString &itemText, int n, int itemW, int itemH,
                          int startX, int startY, QString *reason, ReplaceObserver *observer);
 
+// The file step that every change of a stash file ends in: the edit's refusal
+// as it is, or its bytes replacing the file's in one rename.
+Outcome ReplaceStash(const QString &path, const StashEdit &edit, ReplaceObserver *observer);
+// Missing when no ordinary file is at path (an empty path included), with a
+// reason that names it; Done otherwise.
+Outcome CheckStashFileExists(const QString &path);
+
 // The same two operations with the one result shape.
 Outcome ResetStashFile(const QString &path, ReplaceObserver *observer = nullptr);
 Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request,

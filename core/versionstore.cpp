@@ -1,5 +1,6 @@
 #include "core/versionstore.h"
 
+#include "core/results.h"
 #include "core/wholefile.h"
 
 #include <QCryptographicHash>
@@ -32,12 +33,6 @@ constexpr qsizetype StampLength = 22;
 // A leftover of an interrupted copy is removed once it is this old: a younger
 // one may belong to a copy that another running Varnok is making.
 constexpr qint64 LeftoverAgeSeconds = 3600;
-
-bool Fail(QString *reason, const QString &text) {
-    if (reason)
-        *reason = text;
-    return false;
-}
 
 QString SystemCause() {
     return QString::fromLocal8Bit(std::strerror(errno));

@@ -1,5 +1,7 @@
 #include "core/wholefile.h"
 
+#include "core/results.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -10,12 +12,6 @@
 namespace varnok {
 
 namespace {
-
-bool Fail(QString *reason, const QString &text) {
-    if (reason)
-        *reason = text;
-    return false;
-}
 
 // The new file takes the old one's owner, group and mode exactly: a stash of
 // the player's, written by root, stays the player's, and a read-only one stays
@@ -54,9 +50,13 @@ QString QuotedPath(const QString &path) {
 }
 
 bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason) {
+    return ReadFileStart(path, -1, bytes, reason);
+}
+
+bool ReadFileStart(const QString &path, qint64 count, QByteArray *bytes, QString *reason) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        *bytes = file.readAll();
+        *bytes = count < 0 ? file.readAll() : file.read(count);
         if (file.error() == QFileDevice::NoError)
             return true;
     }

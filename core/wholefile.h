@@ -40,6 +40,8 @@ bool WriteAll(QSaveFile &file, const QByteArray &bytes);
 // Reads the whole file. False when it cannot be read, with *reason naming the
 // file and the system's cause.
 bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason);
+// The same for at most the first count bytes: a large file need not be read whole.
+bool ReadFileStart(const QString &path, qint64 count, QByteArray *bytes, QString *reason);
 
 // Which file a path names and when it last changed: a file replaced by a
 // rename is another inode, one written in place has a new change time.

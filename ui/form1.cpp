@@ -388,29 +388,24 @@ void Form1::ReadStash(const QString &path) {
         return;
     TXT_fn->setText(path);
     ChangeFailureTold = false;
-    if (ReadStashCount(bytes))
-        ForgetShownStash();
-    ShowScan(bytes, LocateStashRecords(bytes));
+    ShowScan(ShowRecords(bytes));
 }
 
-// A file whose header reads gets a new list and grid whatever its records.
-// The old ones go before the new are read, so that their memory is reused.
-void Form1::ForgetShownStash() {
-    Pic_stash->DrawGrid();
-    StashRows->Clear();
+bool Form1::ReadStashBytes(const QString &path, QByteArray *bytes) {
+    QString reason;
+    const bool read = ReadWholeFile(path, bytes, &reason);
+    if (read)
+        KeepStashBytes(path, *bytes);
+    else
+        Tell(this, reason, StashTitle);
+    return read;
 }
 
 // What was read is kept: a removal checks the file against it, and a change
 // on disk is a content other than it.
-bool Form1::ReadStashBytes(const QString &path, QByteArray *bytes) {
-    QString reason;
-    if (!ReadWholeFile(path, bytes, &reason)) {
-        Tell(this, reason, StashTitle);
-        return false;
-    }
-    StashBytes = *bytes;
-    Watcher->Watch(path, *bytes);
-    return true;
+void Form1::KeepStashBytes(const QString &path, const QByteArray &bytes) {
+    StashBytes = bytes;
+    Watcher->Watch(path, bytes);
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent *event) {
@@ -429,15 +424,8 @@ void Form1::dropEvent(QDropEvent *event) {
         this, [this, path] { OpenStashFile(path); }, Qt::QueuedConnection);
 }
 
-// The list and the grid show the records found by the same reading as
-// ScanStash; a record's item text is made from the bytes when it is shown or
-// used, not for all records at once.
-void Form1::ShowScan(const QByteArray &bytes, StashPlaces scan) {
-    if (scan.Outcome == ScanOutcome::BadMagic) {
-        ShowFormatError();
-        return;
-    }
-    FillStash(bytes, scan);
+// The open's message about what the reading found.
+void Form1::ShowScan(const StashPlaces &scan) {
     if (scan.Outcome != ScanOutcome::Ok) {
         ShowFormatError();
         return;
@@ -447,6 +435,17 @@ void Form1::ShowScan(const QByteArray &bytes, StashPlaces scan) {
     SSTab1->setCurrentIndex(0);
     Cmd_clear->setEnabled(true);
     Cmd_insert->setEnabled(true);
+}
+
+// The list and the grid show the records found by the same reading as
+// ScanStash; a record's item text is made from the bytes when it is shown or
+// used, not for all records at once. A file without the header leaves both as
+// they are (the caller empties the list). The places are moved into the list.
+StashPlaces Form1::ShowRecords(const QByteArray &bytes) {
+    StashPlaces scan = LocateStashRecords(bytes);
+    if (scan.Outcome != ScanOutcome::BadMagic)
+        FillStash(bytes, scan);
+    return scan;
 }
 
 // The list and the grid's labels share the bytes and the records' places:
@@ -642,15 +641,8 @@ bool Form1::ReloadQuietly(bool tellFailure) {
     QString reason;
     const QString path = TXT_fn->text();
     const bool read = ReadWholeFile(path, &bytes, &reason);
-    StashBytes = bytes;
-    Watcher->Watch(path, bytes);
-    if (read && ReadStashCount(bytes))
-        ForgetShownStash();
-    StashPlaces scan = read ? LocateStashRecords(bytes) : StashPlaces();
-    const ScanOutcome outcome = scan.Outcome;
-    if (outcome != ScanOutcome::BadMagic)
-        FillStash(bytes, scan);
-    if (read && outcome == ScanOutcome::Ok)
+    KeepStashBytes(path, bytes);
+    if (read && ShowRecords(bytes).Outcome == ScanOutcome::Ok)
         return true;
     EmptyStashList();
     if (tellFailure)

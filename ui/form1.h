@@ -134,10 +134,11 @@ private:
 
     QString AskStashPath();
     void ReadStash(const QString &path);
-    void ForgetShownStash();
     // Reads the stash file; false, after telling why, when it cannot be read.
     bool ReadStashBytes(const QString &path, QByteArray *bytes);
-    void ShowScan(const QByteArray &bytes, StashPlaces scan);
+    void KeepStashBytes(const QString &path, const QByteArray &bytes);
+    StashPlaces ShowRecords(const QByteArray &bytes);
+    void ShowScan(const StashPlaces &scan);
     void FillStash(const QByteArray &bytes, StashPlaces &scan);
     void EmptyStashList();
     void ShowFormatError();
