@@ -2,8 +2,8 @@
 
 #include "core/databaseindex.h"
 #include "core/itemdatabase.h"
+#include "ui/itemlists.h"
 
-#include <QAbstractTableModel>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,9 +15,9 @@ namespace varnok {
 // record's line, and a record's fields are made only when the list shows them
 // or a command uses them. Records added while the program runs are held beside
 // the text.
-class DatabaseModel final : public QAbstractTableModel {
+class DatabaseModel final : public FlatListModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    using FlatListModel::FlatListModel;
 
     // Shows the records of the text.
     void SetText(const QString &dbText);

@@ -50,18 +50,6 @@ void StashModel::RemoveRecord(int row) {
     endRemoveRows();
 }
 
-QModelIndex StashModel::index(int row, int column, const QModelIndex &parent) const {
-    if (parent.isValid() || row < 0 || row >= Places.size() || column < 0 || column > StashColumn::ItemText)
-        return {};
-    return createIndex(row, column);
-}
-
-Qt::ItemFlags StashModel::flags(const QModelIndex &index) const {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-}
-
 int StashModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(Places.size());
 }

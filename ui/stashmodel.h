@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/stashreader.h"
+#include "ui/itemlists.h"
 
-#include <QAbstractTableModel>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -13,9 +13,9 @@ namespace varnok {
 // once, with the place and cell of each record, and a record's item text is
 // made only when the list shows it or a command uses it. The list shows X, Y
 // and the item text of each record; nothing is copied into rows.
-class StashModel final : public QAbstractTableModel {
+class StashModel final : public FlatListModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    using FlatListModel::FlatListModel;
 
     // Shows the records found in bytes (by LocateStashRecords); the bytes are
     // shared and the places moved in, not copied.
@@ -26,10 +26,6 @@ public:
     StashRecord Record(int row) const;
     void RemoveRecord(int row);
 
-    // A list view asks for the index and flags of every row when it lays the
-    // rows out; these answer without the base class's checks through rowCount.
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
