@@ -202,34 +202,30 @@ QString StashGrid::ToolTipAt(const QPoint &pos) const {
 // The lines are built only when a tooltip is asked for: a load marks every
 // record, a user hovers over a few cells.
 QString StashGrid::cellToolTip(const QPoint &cell) const {
-    QStringList lines;
-    int count = 0;
-    for (qsizetype mark = 0; mark < m_marks.size(); ++mark) {
-        if (m_marks[mark] != cell)
-            continue;
-        if (++count <= kToolTipLines)
-            lines.append(markLine(mark));
-    }
-    if (count == 0)
+    const QStringList lines = markLines([&](const QPoint &marked) { return marked == cell; });
+    if (lines.isEmpty())
         return QStringLiteral("%1：空").arg(cellName(cell.x(), cell.y()));
-    if (count > kToolTipLines)
-        lines.append(QStringLiteral("……另有 %1 件").arg(count - kToolTipLines));
     return lines.join(QLatin1Char('\n'));
 }
 
 QString StashGrid::outsideToolTip() const {
     QStringList lines{QStringLiteral("网格外有 %1 件物品：").arg(m_outsideCount)};
+    lines += markLines([](const QPoint &marked) { return !insideGrid(marked); });
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A line for each marked record whose cell matches, as many as a tooltip
+// shows, and one that counts the rest.
+QStringList StashGrid::markLines(const std::function<bool(const QPoint &)> &matches) const {
+    QStringList lines;
     int count = 0;
     for (qsizetype mark = 0; mark < m_marks.size(); ++mark) {
-        if (insideGrid(m_marks[mark]))
-            continue;
-        if (++count > kToolTipLines)
-            break;
-        lines.append(markLine(mark));
+        if (matches(m_marks[mark]) && ++count <= kToolTipLines)
+            lines.append(markLine(mark));
     }
-    if (m_outsideCount > kToolTipLines)
-        lines.append(QStringLiteral("……另有 %1 件").arg(m_outsideCount - kToolTipLines));
-    return lines.join(QLatin1Char('\n'));
+    if (count > kToolTipLines)
+        lines.append(QStringLiteral("……另有 %1 件").arg(count - kToolTipLines));
+    return lines;
 }
 
 QString StashGrid::markLine(qsizetype mark) const {

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -89,6 +90,7 @@ private:
     void drawCrosses(QPainter &painter) const;
 
     QString markLine(qsizetype mark) const;
+    QStringList markLines(const std::function<bool(const QPoint &)> &matches) const;
     // Repaints once for any number of marks made before the next paint.
     void changed();
     QString cellToolTip(const QPoint &cell) const;
