@@ -164,19 +164,6 @@ QString VersionName(const QDateTime &time, int number, const QString &suffix) {
     return suffix.isEmpty() ? name : name + u'.' + suffix;
 }
 
-struct Stamp {
-    qint64 Size = -1;
-    qint64 ModifiedNs = -1;
-    friend bool operator==(const Stamp &, const Stamp &) = default;
-};
-
-Stamp StampOf(const QString &path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return Stamp();
-    return Stamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-}
-
 } // namespace
 
 QString VersionStore::UserRoot() {
@@ -213,8 +200,12 @@ bool VersionStore::ChangedSinceLastWrite(const QString &file) const {
     const QList<QByteArray> fields = stampFile.readAll().trimmed().split(' ');
     bool sizeOk = false;
     bool timeOk = false;
-    const Stamp written{fields.value(0).toLongLong(&sizeOk), fields.value(1).toLongLong(&timeOk)};
-    return sizeOk && timeOk && fields.size() == 2 && !(StampOf(target) == written);
+    const qint64 writtenSize = fields.value(0).toLongLong(&sizeOk);
+    const qint64 writtenTime = fields.value(1).toLongLong(&timeOk);
+    if (!sizeOk || !timeOk || fields.size() != 2)
+        return false;
+    const std::optional<FileState> now = StateOf(target);
+    return !now || now->Size != writtenSize || now->ModifiedNs != writtenTime;
 }
 
 bool VersionStore::Restore(const QString &file, const KeptVersion &version, QString *reason) {
@@ -244,12 +235,12 @@ void VersionStore::AfterReplace(const QString &, bool replaced) {
     // file since; losing it only loses that warning, so failures are ignored.
     // Fixed width and written over the old stamp without truncating it: one
     // small write that needs no temporary file, and a torn one does not parse.
-    const Stamp stamp = StampOf(m_target);
+    const std::optional<FileState> state = StateOf(m_target);
     QString cause;
-    if (stamp.Size < 0 || !MakeFolder(folder, &cause))
+    if (!state || !MakeFolder(folder, &cause))
         return;
-    const QByteArray line = QByteArray::number(stamp.Size).rightJustified(20, '0') + ' ' +
-                            QByteArray::number(stamp.ModifiedNs).rightJustified(20, '0') + '\n';
+    const QByteArray line = QByteArray::number(state->Size).rightJustified(20, '0') + ' ' +
+                            QByteArray::number(state->ModifiedNs).rightJustified(20, '0') + '\n';
     const int fd = ::open(QFile::encodeName(folder + u'/' + StampFileName).constData(),
                           O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
