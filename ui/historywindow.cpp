@@ -14,9 +14,8 @@ namespace varnok {
 
 namespace {
 
-QLabel *NamedLabel(const QString &name, const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
+QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent) {
+    auto *label = Named(new QLabel(text, parent), name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
     return label;
@@ -29,9 +28,8 @@ HistoryWindow::HistoryWindow(const QString &file, const QString &folder, const Q
     : QDialog(parent) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("历史版本"));
-    Label_file = NamedLabel(QStringLiteral("Label_file"), QDir::toNativeSeparators(file), this);
-    LV_versions = new QTreeWidget(this);
-    LV_versions->setObjectName(QStringLiteral("LV_versions"));
+    Label_file = NamedLabel("Label_file", QDir::toNativeSeparators(file), this);
+    LV_versions = Named(new QTreeWidget(this), "LV_versions");
     LV_versions->setRootIsDecorated(false);
     LV_versions->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("大小"), QStringLiteral("物品数")});
     for (const VersionRow &row : rows)
@@ -39,7 +37,7 @@ HistoryWindow::HistoryWindow(const QString &file, const QString &folder, const Q
     LV_versions->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     if (!rows.isEmpty())
         LV_versions->setCurrentItem(LV_versions->topLevelItem(0));
-    Label_folder = NamedLabel(QStringLiteral("Label_folder"),
+    Label_folder = NamedLabel("Label_folder",
                               QStringLiteral("保存位置：%1").arg(QDir::toNativeSeparators(folder)), this);
     Cmd_restore = Named(DialogButton(QStringLiteral("恢复"), this), "Cmd_restore");
     Cmd_restore->setEnabled(!rows.isEmpty());
