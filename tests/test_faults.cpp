@@ -6,7 +6,7 @@
 #include "grid/stashgrid.h"
 #include "tests/filesizelimit.h"
 #include "tests/support/formtestsupport.h"
-#include "ui/databasemodel.h"
+#include "document/databasemodel.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"

@@ -4,7 +4,7 @@
 #include "tests/support/formtestsupport.h"
 #include "ui/form1.h"
 #include "ui/itemlists.h"
-#include "ui/stashwatcher.h"
+#include "document/filewatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -582,9 +582,9 @@ void TestForm1Links::changeOnDiskThatNoLongerReads() {
     QCOMPARE(form.Pic_stash->Highlight(), std::nullopt);
 
     // Saved again, still not readable: no second message.
-    auto *watcher = form.findChild<StashWatcher *>();
+    auto *watcher = form.findChild<FileWatcher *>();
     QVERIFY(watcher);
-    QSignalSpy changes(watcher, &StashWatcher::ChangedElsewhere);
+    QSignalSpy changes(watcher, &FileWatcher::ChangedElsewhere);
     WriteElsewhere(opened->Path, QByteArray("JM"), true);
     QTRY_COMPARE(changes.size(), 1);
     QCOMPARE(opened->Dialogs.Messages.size(), 1);
@@ -612,9 +612,9 @@ void TestForm1Links::ownWritesReloadOnce() {
     const auto opened = Open(Runes(kCells));
     QVERIFY(opened);
     Form1 &form = *opened->Form;
-    auto *watcher = form.findChild<StashWatcher *>();
+    auto *watcher = form.findChild<FileWatcher *>();
     QVERIFY(watcher);
-    QSignalSpy changes(watcher, &StashWatcher::ChangedElsewhere);
+    QSignalSpy changes(watcher, &FileWatcher::ChangedElsewhere);
     const QByteArray before = ReadAll(opened->Path);
 
     opened->Dialogs.AnswerYes = true;

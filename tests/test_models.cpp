@@ -3,9 +3,9 @@
 #include "core/itemrecord.h"
 #include "core/stashreader.h"
 #include "tests/support/stashfixtures.h"
-#include "ui/databasemodel.h"
-#include "ui/itemlists.h"
-#include "ui/stashmodel.h"
+#include "document/databasemodel.h"
+#include "document/listmodel.h"
+#include "document/stashmodel.h"
 
 #include <QTest>
 

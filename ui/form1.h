@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/databaseindex.h"
-#include "core/recordremoval.h"
+#include "core/results.h"
 #include "core/versionstore.h"
 
 #include <QByteArray>
@@ -11,7 +10,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <future>
 #include <optional>
 
 class QAction;
@@ -23,15 +21,17 @@ class QTreeView;
 
 namespace varnok {
 
-struct StashPlaces;
+class DatabaseDocument;
 class DatabaseModel;
+class StashDocument;
 class StashGrid;
 class StashModel;
-class StashWatcher;
 
 // The main window: the stash grid, the command buttons, the path of the open
-// stash file and the two lists. It alone owns its controls: the dialogs are
-// given values and hand their results back.
+// stash file and the two lists. It shows two documents, the open stash and the
+// item database: each command reads the controls, calls one operation of a
+// document and turns its result into a message. It alone owns its controls:
+// the dialogs are given values and hand their results back.
 class Form1 : public QWidget {
     Q_OBJECT
 
@@ -55,6 +55,10 @@ public:
     // data folder unless given another root.
     void SetVersionRoot(const QString &root) { Versions = VersionStore(root); }
 
+    // The documents the window shows.
+    StashDocument *Stash() const { return StashDoc; }
+    DatabaseDocument *Database() const { return DatabaseDoc; }
+
     // The list of the current page: LV_stash on page 0, LV_database otherwise.
     QTreeView *CurrentList() const;
     // The selected row of a list; -1 when none is selected.
@@ -72,8 +76,7 @@ public:
     QTabWidget *SSTab1 = nullptr;
     QTreeView *LV_stash = nullptr;
     QTreeView *LV_database = nullptr;
-    // What the two lists show: the records of the last read of the stash file,
-    // and the item database.
+    // What the two lists show: the documents' rows.
     StashModel *StashRows = nullptr;
     DatabaseModel *DatabaseRows = nullptr;
 
@@ -125,27 +128,14 @@ private:
     void PlaceListOnPage(QTreeView *list);
     void ShowDetails(QTreeView *list);
 
-    bool SeedDatabase();
-    bool LoadDatabase();
-    bool SaveDatabase(QString *reason, int *refusedRow);
     bool Form_Unload();
     QString DatabasePath() const;
-    IndexedDatabase ReadDatabaseNow();
 
     QString AskStashPath();
     void ReadStash(const QString &path);
-    // Reads the stash file; false, after telling why, when it cannot be read.
-    bool ReadStashBytes(const QString &path, QByteArray *bytes);
-    void KeepStashBytes(const QString &path, const QByteArray &bytes);
-    StashPlaces ShowRecords(const QByteArray &bytes);
-    void ShowScan(const StashPlaces &scan);
-    void FillStash(const QByteArray &bytes, StashPlaces &scan);
-    void EmptyStashList();
-    void ShowFormatError();
+    void ShowScan(const Outcome &read);
+    void ShowStashOnGrid();
     void ReloadStash();
-    // Reads TXT_fn's file again without a count message; false when it no longer
-    // reads as a stash (the list is then empty). Messages only when told to.
-    bool ReloadQuietly(bool tellFailure);
     void StashChangedOnDisk();
     void SelectStashRowAt(int index);
     void SelectStashCell(const QPoint &cell);
@@ -167,23 +157,14 @@ private:
 
     bool Reopening = false;
     QString AppDir;
-    QString DbText;
-    // True once database.txt has been read; only then may the exit write it.
-    bool DatabaseLoaded = false;
-    // The file as read, when it held lines that are not records: the exit keeps it beside the new one.
-    QByteArray DbDroppedLinesBackup;
-    // database.txt read, checked and indexed on another thread while the
-    // window builds its controls; Form_Load takes it if the file is unchanged.
-    std::future<IndexedDatabase> EarlyDatabase;
-
-    // The stash file as last read; the records in StashRows say where they lie in it.
-    QByteArray StashBytes;
-    StashWatcher *Watcher = nullptr;
+    // Kept for every write of both documents; declared before them, which point to it.
+    VersionStore Versions;
+    StashDocument *StashDoc = nullptr;
+    DatabaseDocument *DatabaseDoc = nullptr;
     // A file changed elsewhere that does not read is reported once, not at every save.
     bool ChangeFailureTold = false;
     QList<QAction *> ImportActions;
     QList<QAction *> FileActions; // act on the file, not on a row: enabled without a selection
-    VersionStore Versions;
 };
 
 } // namespace varnok

@@ -154,8 +154,10 @@ void Form3::Cmd_insert_Click() {
         return;
     }
     QString reason;
-    const WriteResult result = AppendCopies(StashPath, TXT_data->ExactText(), *count, ItemW, ItemH, StartX,
-                                            StartY, &reason, Versions);
+    const WriteResult result =
+        Write ? Write(TXT_data->ExactText(), *count, ItemW, ItemH, StartX, StartY, &reason)
+              : AppendCopies(StashPath, TXT_data->ExactText(), *count, ItemW, ItemH, StartX, StartY, &reason,
+                             Versions);
     switch (result) {
     case WriteResult::Done:
         Done = true;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/results.h"
 #include "core/wholefile.h"
 #include "ui/exacttextbox.h"
 
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -29,6 +31,11 @@ public:
 
     // The import keeps the content it replaces through the observer (a version store).
     void KeepVersionsWith(ReplaceObserver *observer) { Versions = observer; }
+    // The write of the import, in place of appending to the file at stashPath:
+    // the open stash's own operation, say.
+    using Writer = std::function<WriteResult(const QString &itemText, int count, int itemW, int itemH,
+                                             int startX, int startY, QString *reason)>;
+    void WriteThrough(Writer writer) { Write = std::move(writer); }
 
     // True once an import was completed; the dialog has then closed.
     bool Imported() const { return Done; }
@@ -86,6 +93,7 @@ private:
     QString SizeCode;
     bool Done = false;
     ReplaceObserver *Versions = nullptr;
+    Writer Write;
 };
 
 } // namespace varnok

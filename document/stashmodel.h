@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/stashreader.h"
-#include "ui/itemlists.h"
+#include "document/listmodel.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "ui/stashmodel.h"
+#include "document/stashmodel.h"
 
 #include "core/itemrecord.h"
-#include "ui/itemlists.h"
+#include "document/listmodel.h"
 
 namespace varnok {
 

@@ -1,8 +1,7 @@
-#include "ui/stashwatcher.h"
+#include "document/filewatcher.h"
 
 #include "core/wholefile.h"
 
-#include <QApplication>
 #include <QFileInfo>
 
 namespace varnok {
@@ -13,15 +12,15 @@ constexpr int kSettleMilliseconds = 150;
 
 } // namespace
 
-StashWatcher::StashWatcher(QObject *parent) : QObject(parent) {
+FileWatcher::FileWatcher(QObject *parent) : QObject(parent) {
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMilliseconds);
-    connect(&m_settle, &QTimer::timeout, this, &StashWatcher::Settled);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &StashWatcher::Touched);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &StashWatcher::Touched);
+    connect(&m_settle, &QTimer::timeout, this, &FileWatcher::Settled);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FileWatcher::Touched);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileWatcher::Touched);
 }
 
-void StashWatcher::Watch(const QString &path, const QByteArray &read) {
+void FileWatcher::Watch(const QString &path, const QByteArray &read) {
     if (path != m_path)
         Forget();
     m_path = path;
@@ -29,7 +28,7 @@ void StashWatcher::Watch(const QString &path, const QByteArray &read) {
     KeepWatching();
 }
 
-void StashWatcher::Forget() {
+void FileWatcher::Forget() {
     const QStringList watched = m_watcher.files() + m_watcher.directories();
     if (!watched.isEmpty())
         m_watcher.removePaths(watched);
@@ -40,7 +39,7 @@ void StashWatcher::Forget() {
 
 // A file replaced by a rename (as every safe save does) is a new file that the
 // watcher no longer follows; the folder tells when it comes back.
-void StashWatcher::KeepWatching() {
+void FileWatcher::KeepWatching() {
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!m_watcher.directories().contains(folder))
         m_watcher.addPath(folder);
@@ -48,17 +47,15 @@ void StashWatcher::KeepWatching() {
         m_watcher.addPath(m_path);
 }
 
-void StashWatcher::Touched() {
+void FileWatcher::Touched() {
     if (!m_path.isEmpty())
         m_settle.start();
 }
 
-void StashWatcher::Settled() {
+void FileWatcher::Settled() {
     if (m_path.isEmpty())
         return;
-    // Not under an open dialog or message: the window would change beneath
-    // it, and an import or a clear still has its own reload to come.
-    if (QApplication::activeModalWidget()) {
+    if (m_hold && m_hold()) {
         m_settle.start();
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "core/databaseindex.h"
 #include "core/itemdatabase.h"
-#include "ui/itemlists.h"
+#include "document/listmodel.h"
 
 #include <QByteArray>
 #include <QList>

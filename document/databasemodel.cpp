@@ -1,6 +1,6 @@
-#include "ui/databasemodel.h"
+#include "document/databasemodel.h"
 
-#include "ui/itemlists.h"
+#include "document/listmodel.h"
 
 namespace varnok {
 

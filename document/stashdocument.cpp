@@ -1,0 +1,109 @@
+#include "document/stashdocument.h"
+
+#include "core/stashwriter.h"
+#include "core/wholefile.h"
+#include "document/filewatcher.h"
+#include "document/stashmodel.h"
+
+#include <QFileInfo>
+
+namespace varnok {
+
+namespace {
+
+Outcome FormatError() {
+    return Outcome::Failed(WriteResult::NotReadable, QStringLiteral("格式错误"));
+}
+
+} // namespace
+
+StashDocument::StashDocument(VersionStore *versions, QObject *parent)
+    : QObject(parent), m_versions(versions), m_rows(new StashModel(this)), m_watcher(new FileWatcher(this)) {
+    connect(m_watcher, &FileWatcher::ChangedElsewhere, this, &StashDocument::ChangedOutside);
+}
+
+StashDocument::~StashDocument() = default;
+
+Outcome StashDocument::Open(const QString &path) {
+    if (!QFileInfo(path).isFile())
+        return Outcome::Failed(WriteResult::Missing, QStringLiteral("文件不存在"));
+    return Read(path);
+}
+
+Outcome StashDocument::Read(const QString &path) {
+    QByteArray bytes;
+    QString reason;
+    if (!ReadWholeFile(path, &bytes, &reason))
+        return Outcome::Failed(WriteResult::FileError, reason);
+    Show(path, bytes, true);
+    return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
+}
+
+Outcome StashDocument::ReloadQuietly() {
+    QByteArray bytes;
+    QString reason;
+    const bool read = ReadWholeFile(m_path, &bytes, &reason);
+    Show(m_path, bytes, read);
+    if (!read)
+        return Outcome::Failed(WriteResult::FileError, reason);
+    return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
+}
+
+// What was read is kept: a removal checks the file against it, and a change
+// on disk is a content other than it. The list and the grid share the bytes
+// and the records' places: nothing is copied.
+void StashDocument::Show(const QString &path, const QByteArray &bytes, bool readSucceeded) {
+    m_path = path;
+    m_bytes = bytes;
+    m_readSucceeded = readSucceeded;
+    m_watcher->Watch(path, bytes);
+    m_scan = readSucceeded ? LocateStashRecords(bytes) : StashPlaces{};
+    if (m_scan.Outcome == ScanOutcome::Ok)
+        m_rows->SetRecords(bytes, m_scan.Places);
+    else
+        m_rows->Clear();
+    emit RecordsChanged();
+}
+
+Outcome StashDocument::Clear() {
+    QString reason;
+    const WriteResult result = ResetStash(m_path, &reason, m_versions);
+    return Outcome{result, result == WriteResult::Done ? QString() : reason};
+}
+
+WriteResult StashDocument::AppendCopies(const QString &itemText, int count, int itemW, int itemH, int startX,
+                                        int startY, QString *reason) {
+    return varnok::AppendCopies(m_path, itemText, count, itemW, itemH, startX, startY, reason, m_versions);
+}
+
+Outcome StashDocument::RemoveRow(int row) {
+    const RecordPlace &place = m_rows->Place(row);
+    return RemoveRecordFromFile(m_path, m_bytes, {place.First, place.Last}, m_versions);
+}
+
+QList<KeptVersion> StashDocument::Versions() const {
+    return m_path.isEmpty() ? QList<KeptVersion>() : m_versions->Versions(m_path);
+}
+
+bool StashDocument::ChangedSinceLastWrite() const {
+    return m_versions->ChangedSinceLastWrite(m_path);
+}
+
+Outcome StashDocument::Restore(const KeptVersion &version) {
+    QString reason;
+    if (!m_versions->Restore(m_path, version, &reason))
+        return Outcome::Failed(WriteResult::FileError, reason);
+    return {};
+}
+
+std::optional<int> StashDocument::VersionItemCount(const KeptVersion &version) {
+    QByteArray bytes;
+    if (!ReadWholeFile(version.Path, &bytes, nullptr))
+        bytes.clear();
+    const StashPlaces scan = LocateStashRecords(bytes);
+    if (scan.Outcome != ScanOutcome::Ok)
+        return std::nullopt;
+    return scan.DeclaredCount;
+}
+
+} // namespace varnok

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/recordremoval.h"
+#include "core/results.h"
+#include "core/stashreader.h"
+#include "core/versionstore.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace varnok {
+
+class FileWatcher;
+class StashModel;
+
+// The stash file on show: its path, its bytes as last read, the records found
+// in them (the rows of the stash list), a watcher for changes made by other
+// programs, and the file's versions. Operations return the one result shape,
+// with the file and the reason, and never show anything; listeners learn what
+// changed through the signals.
+class StashDocument : public QObject {
+    Q_OBJECT
+
+public:
+    // versions keeps what every write replaces; it must outlive the document.
+    explicit StashDocument(VersionStore *versions, QObject *parent = nullptr);
+    ~StashDocument() override;
+
+    // The file last read; empty before the first read.
+    const QString &Path() const { return m_path; }
+    // The file's bytes as last read: a removal checks the file against them.
+    const QByteArray &Bytes() const { return m_bytes; }
+    // What the last read found, every record included also when the list shows
+    // none (a file whose count does not match its records, say).
+    const StashPlaces &Scan() const { return m_scan; }
+    // False when the last read could not read the file at all.
+    bool ReadSucceeded() const { return m_readSucceeded; }
+    // The rows of the stash list: the records of a file that reads, else none.
+    StashModel *Rows() const { return m_rows; }
+    FileWatcher *Watcher() const { return m_watcher; }
+
+    // Missing when no ordinary file is at path; otherwise as Read.
+    Outcome Open(const QString &path);
+    // Reads the file whole and finds its records. A file that cannot be read
+    // changes nothing (FileError). Otherwise the file becomes the one on show,
+    // and NotReadable says it does not read as a stash (the list is then empty).
+    Outcome Read(const QString &path);
+    // Reads the file on show again. A file that cannot be read now empties the
+    // list as one that does not read as a stash does.
+    Outcome ReloadQuietly();
+
+    // Replaces the file on show with the empty item list.
+    Outcome Clear();
+    // Appends copies of one item as AppendCopies does.
+    WriteResult AppendCopies(const QString &itemText, int count, int itemW, int itemH, int startX, int startY,
+                             QString *reason);
+    // Takes a row's record out of the file, provided the file is still what
+    // was read. Like every write, it leaves reading the file back to its caller.
+    Outcome RemoveRow(int row);
+
+    // The file's kept versions, newest first.
+    QList<KeptVersion> Versions() const;
+    // True when another program changed the file since this program's last write to it.
+    bool ChangedSinceLastWrite() const;
+    // Writes the version's content as the file's (the content replaced is kept too).
+    Outcome Restore(const KeptVersion &version);
+
+    // The item count a kept version declares; none when it does not read as a stash.
+    static std::optional<int> VersionItemCount(const KeptVersion &version);
+
+signals:
+    // The records on show changed: a read, a reload, a failed reload.
+    void RecordsChanged();
+    // Another program changed the file, or removed it.
+    void ChangedOutside();
+
+private:
+    void Show(const QString &path, const QByteArray &bytes, bool readSucceeded);
+
+    VersionStore *m_versions;
+    StashModel *m_rows;
+    FileWatcher *m_watcher;
+    QString m_path;
+    QByteArray m_bytes;
+    StashPlaces m_scan;
+    bool m_readSucceeded = false;
+};
+
+} // namespace varnok

@@ -1,0 +1,217 @@
+#include "ui/form1.h"
+
+#include "document/databasedocument.h"
+#include "document/databasemodel.h"
+#include "document/stashdocument.h"
+#include "ui/form1parts.h"
+#include "ui/historywindow.h"
+#include "ui/itemlists.h"
+#include "ui/uitexts.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeView>
+
+// The main window's keys and context menus, and its versions: undo and the
+// history window.
+namespace varnok {
+
+void Form1::CreateListActions() {
+    auto *open = new QAction(QStringLiteral("打开共享仓库"), this);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    open->setShortcutContext(Qt::WindowShortcut);
+    connect(open, &QAction::triggered, this, &Form1::Cmd_open_Click);
+    addAction(open);
+
+    for (QTreeView *list : {LV_stash, LV_database}) {
+        AddListAction(list, QStringLiteral("查看详情"),
+                      {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                      list == LV_stash ? &Form1::LV_stash_DblClick : &Form1::LV_database_DblClick);
+        AddListAction(list, QStringLiteral("复制物品数据"), {QKeySequence(Qt::CTRL | Qt::Key_C)},
+                      &Form1::Cmd_copy_Click);
+        AddListAction(list, QStringLiteral("删除列表项"), {QKeySequence(Qt::Key_Delete)},
+                      &Form1::Cmd_del_Click);
+        ImportActions.append(AddListAction(list, QStringLiteral("导入到共享仓库"),
+                                           {QKeySequence(Qt::CTRL | Qt::Key_I)}, &Form1::ImportIfAvailable));
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [this, list](const QPoint &pos) { ShowListMenu(list, pos); });
+    }
+    AddListAction(LV_stash, QStringLiteral("从共享仓库删除"), {QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+                  &Form1::RemoveFromStash);
+    CreateVersionActions();
+}
+
+// Undo and the history work anywhere in the window; the list menus offer
+// them too (the same actions, so a key and its menu entry cannot differ).
+void Form1::CreateVersionActions() {
+    auto *undo = new QAction(QStringLiteral("撤销上次写入"), this);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, &Form1::UndoLastWrite);
+    auto *history = new QAction(QStringLiteral("历史版本"), this);
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(history, &QAction::triggered, this, &Form1::ShowHistory);
+    for (QAction *action : {undo, history}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        FileActions.append(action);
+    }
+    LV_stash->addAction(undo);
+    LV_stash->addAction(history);
+    LV_database->addAction(history);
+}
+
+// The keys work while the list has the keyboard focus; the handler is the
+// button's own, with its rules.
+QAction *Form1::AddListAction(QTreeView *list, const QString &text, const QList<QKeySequence> &keys,
+                              void (Form1::*handler)()) {
+    auto *action = new QAction(text, list);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(action, &QAction::triggered, this, handler);
+    list->addAction(action);
+    return action;
+}
+
+void Form1::ImportIfAvailable() {
+    if (Cmd_insert->isEnabled())
+        Cmd_insert_Click();
+}
+
+bool Form1::CanAct(QAction *action, QTreeView *list) const {
+    if (FileActions.contains(action))
+        return true;
+    const bool selected = SelectedRow(list) >= 0;
+    if (ImportActions.contains(action))
+        return selected && Cmd_insert->isEnabled();
+    return selected;
+}
+
+// Each entry triggers the list's own action, so a menu command and its key
+// run the same handler.
+void Form1::FillListMenu(QMenu &menu, QTreeView *list) {
+    for (QAction *action : list->actions()) {
+        QAction *entry = menu.addAction(action->text());
+        entry->setShortcuts(action->shortcuts());
+        entry->setEnabled(CanAct(action, list));
+        connect(entry, &QAction::triggered, action, &QAction::trigger);
+    }
+}
+
+void Form1::ShowListMenu(QTreeView *list, const QPoint &pos) {
+    QMenu menu(this);
+    FillListMenu(menu, list);
+    menu.exec(list->viewport()->mapToGlobal(pos));
+}
+
+namespace {
+
+QString VersionTimeText(const KeptVersion &version) {
+    return version.Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The item count of a stash version, or the format error.
+QString StashItemsText(const KeptVersion &version) {
+    const std::optional<int> count = StashDocument::VersionItemCount(version);
+    return count ? QStringLiteral("%1 件物品").arg(*count) : QStringLiteral("格式错误");
+}
+
+QString DatabaseItemsText(const KeptVersion &version) {
+    const auto records = DatabaseDocument::VersionRecords(version);
+    return records ? QStringLiteral("%1 条记录").arg(records->size()) : QStringLiteral("格式错误");
+}
+
+QList<VersionRow> HistoryRows(const QList<KeptVersion> &versions, QString (*items)(const KeptVersion &)) {
+    QList<VersionRow> rows;
+    for (const KeptVersion &version : versions)
+        rows.append(VersionRow{VersionTimeText(version), QStringLiteral("%1 字节").arg(version.Size),
+                               items(version)});
+    return rows;
+}
+
+} // namespace
+
+// The versions of the open stash; empty, after saying why, when there is
+// no stash open or nothing was kept of it.
+QList<KeptVersion> Form1::StashVersionsOrTell() {
+    const QString path = TXT_fn->text();
+    if (path.isEmpty()) {
+        Tell(this, QStringLiteral("没有打开的共享仓库，无法撤销或查看历史版本。"), StashTitle);
+        return {};
+    }
+    QList<KeptVersion> versions = StashDoc->Versions();
+    if (versions.isEmpty())
+        Tell(this, QStringLiteral("共享仓库文件%1还没有保存的历史版本。").arg(QuotedPath(path)), StashTitle);
+    return versions;
+}
+
+void Form1::UndoLastWrite() {
+    const QList<KeptVersion> versions = StashVersionsOrTell();
+    if (!versions.isEmpty())
+        RestoreStashVersion(versions.first());
+}
+
+// A restore is a write like the others: the content it replaces is kept, so
+// it can be taken back the same way.
+void Form1::RestoreStashVersion(const KeptVersion &version) {
+    const QString path = TXT_fn->text();
+    QString question = QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
+                           .arg(QuotedPath(path), VersionTimeText(version), StashItemsText(version));
+    if (StashDoc->ChangedSinceLastWrite())
+        question +=
+            QStringLiteral("\n\n注意：Varnok 上次写入之后，这个文件已被其他程序改动；恢复会替换这些改动"
+                           "（改动后的内容也会保存为一个版本）。");
+    if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
+        return;
+    if (const Outcome restored = StashDoc->Restore(version); !restored.ok()) {
+        Tell(this, restored.Reason, StashTitle);
+        return;
+    }
+    ReloadStash();
+}
+
+void Form1::ShowHistory() {
+    const bool database = SSTab1->currentIndex() != 0;
+    const QString path = database ? DatabasePath() : TXT_fn->text();
+    const QList<KeptVersion> versions = database ? DatabaseDoc->Versions() : StashVersionsOrTell();
+    if (versions.isEmpty()) {
+        if (database)
+            Tell(this, QStringLiteral("%1还没有保存的历史版本。").arg(QuotedPath(path)), StashTitle);
+        return;
+    }
+    HistoryWindow window(path, Versions.FolderFor(path),
+                         HistoryRows(versions, database ? DatabaseItemsText : StashItemsText), this);
+    if (window.exec() != QDialog::Accepted || window.ChosenRow() < 0)
+        return;
+    const KeptVersion &chosen = versions[window.ChosenRow()];
+    if (database)
+        RestoreDatabaseVersion(chosen);
+    else
+        RestoreStashVersion(chosen);
+}
+
+// The list takes the version's records; the file itself is written at exit,
+// as always, and keeps its current content as a version then.
+void Form1::RestoreDatabaseVersion(const KeptVersion &version) {
+    QString reason;
+    const auto records = DatabaseDocument::VersionRecords(version, &reason);
+    if (!records) {
+        Tell(this, QStringLiteral("%1\n无法恢复这个版本。").arg(reason), StashTitle);
+        return;
+    }
+    const QString question =
+        QStringLiteral("用 %1 保存的版本（%2 条记录）替换物品数据库列表中的 %3 条记录？退出时写入%4。")
+            .arg(VersionTimeText(version))
+            .arg(records->size())
+            .arg(DatabaseRows->rowCount())
+            .arg(QuotedPath(DatabasePath()));
+    if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
+        return;
+    DatabaseDoc->ReplaceRecords(*records);
+    SelectFirstRow(LV_database);
+}
+
+} // namespace varnok
