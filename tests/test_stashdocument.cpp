@@ -1,0 +1,209 @@
+#include "document/stashdocument.h"
+
+#include "core/versionstore.h"
+#include "document/stashmodel.h"
+#include "tests/support/stashfixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace varnok;
+using namespace varnok::test;
+
+Q_DECLARE_METATYPE(varnok::WriteResult)
+Q_DECLARE_METATYPE(varnok::ScanOutcome)
+
+namespace {
+
+// The cells of the rows a document shows.
+QList<QPoint> RowCells(const StashDocument &doc) {
+    QList<QPoint> cells;
+    for (int row = 0; row < doc.Rows()->rowCount(); ++row)
+        cells << QPoint(doc.Rows()->Place(row).X, doc.Rows()->Place(row).Y);
+    return cells;
+}
+
+} // namespace
+
+// The open stash without a window: what a read shows, each write's refusal,
+// an outside change, and a version brought back.
+class TestStashDocument : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void read_data();
+    void read();
+    void unreadableFileChangesNothing();
+    void clearAndReloadKeepVersions();
+    void removeRefusedWhenChangedSinceRead();
+    void removeTakesOneRecord();
+    void outsideChangeAndVanishedFile();
+    void restoreBringsVersionBack();
+
+private:
+    QString Stash(const QByteArray &bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VersionStore> m_versions;
+};
+
+void TestStashDocument::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_versions = std::make_unique<VersionStore>(m_dir->filePath(QStringLiteral("versions")));
+}
+
+QString TestStashDocument::Stash(const QByteArray &bytes) {
+    const QString path = m_dir->filePath(QStringLiteral("shared.vlk"));
+    WriteBytes(path, bytes);
+    return path;
+}
+
+void TestStashDocument::read_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<WriteResult>("result");
+    QTest::addColumn<ScanOutcome>("scan");
+    QTest::addColumn<QList<QPoint>>("rows");
+    QTest::addColumn<int>("placesFound");
+
+    QTest::newRow("two runes") << TwoRuneStash() << WriteResult::Done << ScanOutcome::Ok
+                               << QList<QPoint>{{2, 1}, {10, 11}} << 2;
+    QTest::newRow("empty item list") << EmptyStash() << WriteResult::Done << ScanOutcome::Ok << QList<QPoint>{}
+                                     << 0;
+    // The list shows nothing of a file that does not read; the grid still gets every record found.
+    QTest::newRow("count too high") << StashFile(3, {RuneRecord(1, 1), RuneRecord(2, 2)})
+                                    << WriteResult::NotReadable << ScanOutcome::CountMismatch << QList<QPoint>{}
+                                    << 2;
+    QTest::newRow("no magic") << QByteArray("XM\x01\x00", 4) + RuneRecord(0, 0) << WriteResult::NotReadable
+                              << ScanOutcome::BadMagic << QList<QPoint>{} << 0;
+}
+
+void TestStashDocument::read() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(WriteResult, result);
+    QFETCH(ScanOutcome, scan);
+    QFETCH(QList<QPoint>, rows);
+    QFETCH(int, placesFound);
+
+    StashDocument doc(m_versions.get());
+    QSignalSpy changed(&doc, &StashDocument::RecordsChanged);
+    const QString path = Stash(bytes);
+    const Outcome read = doc.Open(path);
+    QCOMPARE(read.Result, result);
+    if (!read.ok())
+        QCOMPARE(read.Reason, QStringLiteral("格式错误"));
+    QCOMPARE(doc.Path(), path);
+    QCOMPARE(doc.Bytes(), bytes);
+    QCOMPARE(doc.Scan().Outcome, scan);
+    QCOMPARE(doc.Scan().Places.size(), placesFound);
+    QCOMPARE(RowCells(doc), rows);
+    QCOMPARE(changed.size(), 1);
+}
+
+// A path that names no file, or a file that cannot be read, leaves the file on show as it was.
+void TestStashDocument::unreadableFileChangesNothing() {
+    StashDocument doc(m_versions.get());
+    const QString path = Stash(TwoRuneStash());
+    QVERIFY(doc.Open(path).ok());
+    QSignalSpy changed(&doc, &StashDocument::RecordsChanged);
+
+    QCOMPARE(doc.Open(m_dir->filePath(QStringLiteral("none.vlk"))).Result, WriteResult::Missing);
+    QCOMPARE(doc.Open(m_dir->path()).Result, WriteResult::Missing);
+    const Outcome folder = doc.Read(m_dir->path());
+    QCOMPARE(folder.Result, WriteResult::FileError);
+    QVERIFY2(folder.Reason.contains(m_dir->path()), qPrintable(folder.Reason));
+
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(doc.Path(), path);
+    QCOMPARE(RowCells(doc), (QList<QPoint>{{2, 1}, {10, 11}}));
+}
+
+// A write leaves reading back to its caller; what it replaced is a version.
+void TestStashDocument::clearAndReloadKeepVersions() {
+    StashDocument doc(m_versions.get());
+    const QString path = Stash(TwoRuneStash());
+    QVERIFY(doc.Open(path).ok());
+
+    QVERIFY(doc.Clear().ok());
+    QCOMPARE(ReadAll(path), EmptyStash());
+    QCOMPARE(doc.Rows()->rowCount(), 2);
+    QVERIFY(doc.ReloadQuietly().ok());
+    QCOMPARE(doc.Rows()->rowCount(), 0);
+
+    QString reason;
+    QCOMPARE(doc.AppendCopies(RuneItemText(0, 0), 3, 1, 1, 4, 4, &reason), WriteResult::Done);
+    QVERIFY(doc.ReloadQuietly().ok());
+    QCOMPARE(RowCells(doc), (QList<QPoint>{{4, 4}, {5, 4}, {6, 4}}));
+
+    const QList<KeptVersion> versions = doc.Versions();
+    QCOMPARE(versions.size(), 2);
+    QCOMPARE(ReadAll(versions[0].Path), EmptyStash());
+    QCOMPARE(ReadAll(versions[1].Path), TwoRuneStash());
+    QCOMPARE(StashDocument::VersionItemCount(versions[1]), std::optional<int>(2));
+}
+
+// The removal checks the file against what was read: another program's save in between is never overwritten.
+void TestStashDocument::removeRefusedWhenChangedSinceRead() {
+    StashDocument doc(m_versions.get());
+    const QString path = Stash(TwoRuneStash());
+    QVERIFY(doc.Open(path).ok());
+    const QByteArray game = StashFile(3, {RuneRecord(2, 1), RuneRecord(10, 11), RuneRecord(5, 5)});
+    WriteBytes(path, game);
+
+    const Outcome removed = doc.RemoveRow(0);
+    QCOMPARE(removed.Result, WriteResult::ChangedOnDisk);
+    QCOMPARE(ReadAll(path), game);
+    QVERIFY(doc.Versions().isEmpty());
+}
+
+void TestStashDocument::removeTakesOneRecord() {
+    StashDocument doc(m_versions.get());
+    const QString path = Stash(TwoRuneStash());
+    QVERIFY(doc.Open(path).ok());
+    QVERIFY(doc.RemoveRow(0).ok());
+    QCOMPARE(ReadAll(path), StashFile(1, RuneRecord(10, 11)));
+    QVERIFY(doc.ReloadQuietly().ok());
+    QCOMPARE(RowCells(doc), (QList<QPoint>{{10, 11}}));
+}
+
+// Another program's save is told once it settles; a reload of a file that is
+// gone empties the list and says why, naming the file.
+void TestStashDocument::outsideChangeAndVanishedFile() {
+    StashDocument doc(m_versions.get());
+    const QString path = Stash(TwoRuneStash());
+    QVERIFY(doc.Open(path).ok());
+    QSignalSpy outside(&doc, &StashDocument::ChangedOutside);
+
+    WriteBytes(path, OneRuneStash());
+    QTRY_COMPARE(outside.size(), 1);
+    QVERIFY(doc.ReloadQuietly().ok());
+    QCOMPARE(RowCells(doc), (QList<QPoint>{{0, 0}}));
+
+    QVERIFY(QFile::remove(path));
+    QTRY_COMPARE(outside.size(), 2);
+    const Outcome gone = doc.ReloadQuietly();
+    QCOMPARE(gone.Result, WriteResult::FileError);
+    QVERIFY2(gone.Reason.contains(path), qPrintable(gone.Reason));
+    QVERIFY(!doc.ReadSucceeded());
+    QCOMPARE(doc.Rows()->rowCount(), 0);
+}
+
+void TestStashDocument::restoreBringsVersionBack() {
+    StashDocument doc(m_versions.get());
+    const QString path = Stash(TwoRuneStash());
+    QVERIFY(doc.Open(path).ok());
+    QVERIFY(doc.Clear().ok());
+    QVERIFY(!doc.ChangedSinceLastWrite());
+
+    const QList<KeptVersion> versions = doc.Versions();
+    QCOMPARE(versions.size(), 1);
+    QVERIFY(doc.Restore(versions.first()).ok());
+    QCOMPARE(ReadAll(path), TwoRuneStash());
+    // The emptied file is a version too: the restore can be taken back.
+    QCOMPARE(ReadAll(doc.Versions().first().Path), EmptyStash());
+}
+
+QTEST_GUILESS_MAIN(TestStashDocument)
+#include "test_stashdocument.moc"
