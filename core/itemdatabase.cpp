@@ -35,16 +35,11 @@ QList<DatabaseRecord> ParseDatabase(const QString &dbText) {
 }
 
 QString SkippedLinesNotice(const QString &path, const DatabaseParse &parse) {
-    return QStringLiteral("文件%1中有 %2 行不是物品记录（第一处在第 %3 行）。这些行不会在退出时写回；"
-                          "退出时原文件会保存为%4。")
+    return QStringLiteral("文件%1中有 %2 行不是物品记录（第一处在第 %3 行）。这些行不会写回；"
+                          "第一次写入这个文件之前，原文件会保存为一个历史版本（Ctrl+H 可以查看）。")
         .arg(QuotedPath(path))
         .arg(parse.SkippedLines)
-        .arg(parse.FirstSkippedLine)
-        .arg(QuotedPath(DatabaseBackupPath(path)));
-}
-
-QString DatabaseBackupPath(const QString &path) {
-    return path + QStringLiteral(".bak");
+        .arg(parse.FirstSkippedLine);
 }
 
 QString SerializeDatabase(const QList<DatabaseRecord> &records) {

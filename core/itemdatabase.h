@@ -36,11 +36,9 @@ struct DatabaseParse {
 DatabaseParse ParseDatabaseText(const QString &dbText);
 QList<DatabaseRecord> ParseDatabase(const QString &dbText);
 
-// The notice that lines of the file are no records and will not be written back.
+// The notice that lines of the file are no records and will not be written back;
+// the file as read is kept as a version before the first write.
 QString SkippedLinesNotice(const QString &path, const DatabaseParse &parse);
-
-// The path where the file as read is kept before a save drops lines of it.
-QString DatabaseBackupPath(const QString &path);
 
 // The whole text of database.txt for the records: each line ends in CR LF.
 QString SerializeDatabase(const QList<DatabaseRecord> &records);

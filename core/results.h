@@ -36,6 +36,8 @@ enum class WriteResult {
     CopiesNotRecords,    // the reader would not find the copies as exactly n new records
     NotUtf8,             // a database file that is not valid UTF-8 text
     FieldNotStorable,    // a database field that the file cannot hold
+    VersionNotKept,      // the content a write would replace could not be kept, so nothing was written
+    ReadOnly,            // the file may not be written in this session
 };
 Q_ENUM_NS(WriteResult)
 

@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -164,6 +166,25 @@ QString VersionName(const QDateTime &time, int number, const QString &suffix) {
     return suffix.isEmpty() ? name : name + u'.' + suffix;
 }
 
+// True when the newest version in the folder holds exactly the file's content:
+// keeping it again would only push an older, different version out.
+bool SameAsNewest(const QString &folder, const QString &file) {
+    const QStringList names = VersionNames(folder);
+    if (names.isEmpty())
+        return false;
+    const QString newest = folder + u'/' + names.first();
+    struct stat a {};
+    struct stat b {};
+    if (::stat(QFile::encodeName(newest).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(file).constData(), &b) != 0 || a.st_size != b.st_size)
+        return false;
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return true;
+    QByteArray kept;
+    QByteArray now;
+    return ReadWholeFile(newest, &kept, nullptr) && ReadWholeFile(file, &now, nullptr) && kept == now;
+}
+
 } // namespace
 
 QString VersionStore::UserRoot() {
@@ -216,12 +237,17 @@ bool VersionStore::Restore(const QString &file, const KeptVersion &version, QStr
 bool VersionStore::BeforeReplace(const QString &target, ReplaceKind kind, QString *reason) {
     m_justKept.clear();
     m_target = CanonicalTarget(target);
-    return KeepVersion(target, kind, reason);
+    m_kind = kind;
+    m_keepFailed = !KeepVersion(target, kind, reason);
+    return !m_keepFailed || m_allowWithoutVersion;
 }
 
 void VersionStore::AfterReplace(const QString &, bool replaced) {
     if (!replaced) {
-        if (!m_justKept.isEmpty())
+        // A rename that failed left the old file whole, and its version is a
+        // copy too many. A write in place that failed may have left the file
+        // half written: its version is then the only whole copy of the old content.
+        if (!m_justKept.isEmpty() && m_kind == ReplaceKind::Rename)
             QFile::remove(m_justKept);
         m_justKept.clear();
         return;
@@ -261,6 +287,8 @@ bool VersionStore::KeepVersion(const QString &file, ReplaceKind kind, QString *r
     QString cause;
     if (!MakeFolder(folder, &cause) || !RecordOwner(folder, target, &cause))
         return refuse(cause);
+    if (SameAsNewest(folder, target))
+        return true;
     // A link would share the inode that an in-place write is about to overwrite.
     const bool link = kind == ReplaceKind::Rename && m_method == KeepMethod::LinkWherePossible;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -286,7 +314,31 @@ bool VersionStore::KeepVersion(const QString &file, ReplaceKind kind, QString *r
     return true;
 }
 
-// Keeps the newest MaxVersions versions; older ones go oldest first.
+QList<bool> VersionStore::ThinnedKeep(const QList<QDateTime> &newestFirst, const QDateTime &now) {
+    QList<bool> keep(newestFirst.size(), false);
+    const QDate today = now.toUTC().date();
+    const int thisMonth = today.year() * 12 + today.month() - 1;
+    QSet<qint64> daysSeen;
+    QSet<int> monthsSeen;
+    for (qsizetype i = 0; i < newestFirst.size(); ++i) {
+        const QDate date = newestFirst[i].toUTC().date();
+        const qint64 daysAgo = date.daysTo(today);
+        const int monthsAgo = thisMonth - (date.year() * 12 + date.month() - 1);
+        if (i < MaxVersions)
+            keep[i] = true;
+        if (daysAgo >= 0 && daysAgo < KeptDays && !daysSeen.contains(daysAgo)) {
+            daysSeen.insert(daysAgo);
+            keep[i] = true;
+        }
+        if (monthsAgo >= 0 && monthsAgo < KeptMonths && !monthsSeen.contains(monthsAgo)) {
+            monthsSeen.insert(monthsAgo);
+            keep[i] = true;
+        }
+    }
+    return keep;
+}
+
+// Thins the versions by ThinnedKeep; leftovers of interrupted copies go once they are old.
 void VersionStore::Prune(const QString &folder) const {
     QStringList versions;
     const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-LeftoverAgeSeconds);
@@ -298,8 +350,15 @@ void VersionStore::Prune(const QString &folder) const {
             QFile::remove(folder + u'/' + name);
     }
     SortVersionNames(versions);
-    for (qsizetype i = versions.size() - 1; i >= MaxVersions; --i)
-        QFile::remove(folder + u'/' + versions[i]);
+    if (versions.size() <= MaxVersions)
+        return;
+    QList<QDateTime> times;
+    for (const QString &name : versions)
+        times.append(StampTime(name));
+    const QList<bool> keep = ThinnedKeep(times, QDateTime::currentDateTimeUtc());
+    for (qsizetype i = versions.size() - 1; i >= 0; --i)
+        if (!keep[i])
+            QFile::remove(folder + u'/' + versions[i]);
 }
 
 } // namespace varnok

@@ -24,13 +24,21 @@ enum class KeepMethod {
 
 // Keeps the content a write is about to replace, so that the write can be
 // undone. Each file has a folder of its own below the root, named after the
-// file and a short hash of its full path, holding the newest MaxVersions
-// versions. A version is complete whenever it is present: it is a hard link
-// (made in one step) or a copy written under a temporary name and renamed.
-// If a version cannot be kept, the write it belongs to does not happen.
+// file and a short hash of its full path. A version is complete whenever it
+// is present: it is a hard link (made in one step) or a copy written under a
+// temporary name and renamed. A content equal to the newest version is not
+// kept again. If a version cannot be kept, the write it belongs to does not
+// happen, unless the user allowed that one write to go without.
 class VersionStore : public ReplaceObserver {
 public:
+    // Versions are thinned as backups are: the newest MaxVersions stay, and so
+    // does the newest of each of the last KeptDays days and of each of the
+    // last KeptMonths months (UTC); a version stays when any rule keeps it.
     static constexpr int MaxVersions = 50;
+    static constexpr int KeptDays = 30;
+    static constexpr int KeptMonths = 12;
+    // Which of the versions kept at these times (newest first) stay, at now.
+    static QList<bool> ThinnedKeep(const QList<QDateTime> &newestFirst, const QDateTime &now);
 
     // The root in the user's data folder (QStandardPaths::AppLocalDataLocation).
     static QString UserRoot();
@@ -54,6 +62,12 @@ public:
     // write through the store, the content it replaces is kept first.
     bool Restore(const QString &file, const KeptVersion &version, QString *reason = nullptr);
 
+    // True when the last write stopped because no version could be kept.
+    bool KeepFailed() const { return m_keepFailed; }
+    // While allowed, a write goes ahead even when no version can be kept of it:
+    // the user agreed to it, for that one write.
+    void AllowWithoutVersion(bool allow) { m_allowWithoutVersion = allow; }
+
     bool BeforeReplace(const QString &target, ReplaceKind kind, QString *reason) override;
     void AfterReplace(const QString &target, bool replaced) override;
 
@@ -66,6 +80,9 @@ private:
     KeepMethod m_method;
     QString m_target;   // the file the replace under way really replaces, links followed
     QString m_justKept; // the version kept for the replace under way, dropped if it fails
+    ReplaceKind m_kind = ReplaceKind::Rename;
+    bool m_keepFailed = false;
+    bool m_allowWithoutVersion = false;
 };
 
 } // namespace varnok

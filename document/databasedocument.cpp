@@ -2,13 +2,28 @@
 
 #include "core/wholefile.h"
 #include "document/databasemodel.h"
+#include "document/filewatcher.h"
 
 #include <system_error>
 
 namespace varnok {
 
+namespace {
+
+void Apply(QList<DatabaseRecord> &records, const QList<DatabaseRecord> &added,
+           const QList<DatabaseRecord> &deleted) {
+    for (const DatabaseRecord &gone : deleted)
+        if (const qsizetype at = records.indexOf(gone); at >= 0)
+            records.removeAt(at);
+    records += added;
+}
+
+} // namespace
+
 DatabaseDocument::DatabaseDocument(const QString &path, VersionStore *versions, QObject *parent)
-    : QObject(parent), m_path(path), m_versions(versions), m_rows(new DatabaseModel(this)) {
+    : QObject(parent), m_path(path), m_versions(versions), m_rows(new DatabaseModel(this)),
+      m_watcher(new FileWatcher(this)) {
+    connect(m_watcher, &FileWatcher::ChangedElsewhere, this, &DatabaseDocument::ChangedOutside);
     // Reading a large database takes about as long as making the window's
     // controls: on a second core both are done at once.
     try {
@@ -43,45 +58,117 @@ Outcome DatabaseDocument::Load() {
     IndexedDatabase file = ReadNow();
     if (!file.Result.ok())
         return file.Result;
-    // The list keeps the file's UTF-8 bytes, checked to be valid, and the
-    // place of each record in them: a byte for most characters where decoded
-    // text takes two, and nothing is decoded before it is shown or used.
-    QByteArray utf8 = std::move(file.Bytes);
     m_skippedNotice.reset();
     if (file.Index.SkippedLines > 0) {
         DatabaseParse skipped;
         skipped.SkippedLines = file.Index.SkippedLines;
         skipped.FirstSkippedLine = file.Index.FirstSkippedLine;
         m_skippedNotice = varnok::SkippedLinesNotice(m_path, skipped);
-        m_droppedLinesBackup = utf8;
     }
-    utf8.remove(0, file.MarkLength);
-    m_rows->SetUtf8Text(utf8, std::move(file.Index.Records));
+    Show(std::move(file));
     m_loaded = true;
     return {};
 }
 
-void DatabaseDocument::AddRecord(const DatabaseRecord &record) {
-    m_rows->AppendRecord(record);
+// The list keeps the file's UTF-8 bytes, checked to be valid, and the place of
+// each record in them: a byte for most characters where decoded text takes
+// two, and nothing is decoded before it is shown or used.
+void DatabaseDocument::Show(IndexedDatabase file) {
+    m_known = file.State;
+    m_watcher->Watch(m_path, file.Bytes);
+    QByteArray utf8 = std::move(file.Bytes);
+    utf8.remove(0, file.MarkLength);
+    m_rows->SetUtf8Text(utf8, std::move(file.Index.Records));
 }
 
-void DatabaseDocument::DeleteRow(int row) {
+// Only what a change of content changes counts: a new mode or owner is no new content.
+bool DatabaseDocument::ChangedSinceKnown() const {
+    const std::optional<FileState> now = StateOf(m_path);
+    if (!now || !m_known)
+        return now.has_value() != m_known.has_value();
+    return now->Device != m_known->Device || now->Inode != m_known->Inode || now->Size != m_known->Size ||
+           now->ModifiedNs != m_known->ModifiedNs;
+}
+
+// The file as it is now, with the changes not yet written applied to it.
+Outcome DatabaseDocument::Reread() {
+    IndexedDatabase file = ReadIndexedDatabase(m_path);
+    if (!file.Result.ok())
+        return file.Result;
+    Show(std::move(file));
+    if (m_pending.isEmpty())
+        return {};
+    QList<DatabaseRecord> added;
+    QList<DatabaseRecord> deleted;
+    for (const Change &change : m_pending)
+        (change.What == Change::Add ? added : deleted).append(change.Record);
+    QList<DatabaseRecord> records = m_rows->Records();
+    Apply(records, added, deleted);
+    m_rows->SetRecords(records);
+    return {};
+}
+
+Outcome DatabaseDocument::ReloadQuietly() {
+    return Reread();
+}
+
+Outcome DatabaseDocument::AddRecord(const DatabaseRecord &record) {
+    m_rows->AppendRecord(record);
+    m_pending.append({Change::Add, record});
+    return WritePending();
+}
+
+Outcome DatabaseDocument::DeleteRow(int row) {
+    if (row < 0 || row >= m_rows->rowCount())
+        return {};
+    const DatabaseRecord record = m_rows->Record(row);
     m_rows->RemoveRecord(row);
+    m_pending.append({Change::Delete, record});
+    return WritePending();
+}
+
+Outcome DatabaseDocument::WritePending() {
+    if (m_pending.isEmpty())
+        return {};
+    int refusedRow = -1;
+    return Save(&refusedRow);
 }
 
 Outcome DatabaseDocument::Save(int *refusedRow) {
-    const DatabaseSave save = PrepareDatabaseSave(m_path, m_rows->Records());
-    *refusedRow = save.RefusedRecord;
-    if (!save.Result.ok())
-        return save.Result;
+    *refusedRow = -1;
+    // A file that is gone has nothing to merge with: the list is all there is.
+    if (ChangedSinceKnown() && StateOf(m_path))
+        if (const Outcome reread = Reread(); !reread.ok())
+            return reread;
+    const QByteArray bytes = m_rows->FileBytes(refusedRow);
+    if (bytes.isNull())
+        return PrepareDatabaseSave(m_path, {m_rows->Record(*refusedRow)}).Result;
+    const Outcome written = Write(bytes);
+    if (written.ok())
+        m_pending.clear();
+    return written;
+}
+
+// A content the file holds already is not written: no new inode, no new
+// time, and no version that only repeats the one before.
+Outcome DatabaseDocument::Write(const QByteArray &bytes) {
+    QByteArray now;
+    if (ReadWholeFile(m_path, &now, nullptr) && now == bytes) {
+        Known(bytes);
+        return {};
+    }
     QString reason;
-    if (!m_droppedLinesBackup.isNull() &&
-        !ReplaceWholeFile(DatabaseBackupPath(m_path), m_droppedLinesBackup, &reason))
-        return Outcome::Failed(WriteResult::FileError, reason);
-    m_droppedLinesBackup = QByteArray();
-    if (!WriteDatabaseFile(m_path, save.Text, &reason, m_versions))
-        return Outcome::Failed(WriteResult::FileError, reason);
+    if (!ReplaceWholeFile(m_path, bytes, &reason, m_versions))
+        return Outcome::Failed(
+            m_versions->KeepFailed() ? WriteResult::VersionNotKept : WriteResult::FileError, reason);
+    Known(bytes);
+    m_walk.End();
     return {};
+}
+
+void DatabaseDocument::Known(const QByteArray &bytes) {
+    m_known = StateOf(m_path);
+    m_watcher->Watch(m_path, bytes);
 }
 
 QList<KeptVersion> DatabaseDocument::Versions() const {
@@ -99,8 +186,51 @@ std::optional<QList<DatabaseRecord>> DatabaseDocument::VersionRecords(const Kept
     return ParseDatabaseText(file.Text).Records;
 }
 
-void DatabaseDocument::ReplaceRecords(const QList<DatabaseRecord> &records) {
-    m_rows->SetRecords(records);
+// The version's bytes become the file's as they are, so an undo and a redo
+// bring back exactly what was there; the list then shows the file.
+Outcome DatabaseDocument::WriteVersion(const KeptVersion &version) {
+    QString reason;
+    if (!VersionRecords(version, &reason))
+        return Outcome::Failed(WriteResult::NotUtf8, reason);
+    QByteArray bytes;
+    if (!ReadWholeFile(version.Path, &bytes, &reason))
+        return Outcome::Failed(WriteResult::FileError, reason);
+    if (!ReplaceWholeFile(m_path, bytes, &reason, m_versions))
+        return Outcome::Failed(
+            m_versions->KeepFailed() ? WriteResult::VersionNotKept : WriteResult::FileError, reason);
+    // The whole file is what the user asked for: changes not written yet go with the rest.
+    m_pending.clear();
+    return Reread();
+}
+
+Outcome DatabaseDocument::Restore(const KeptVersion &version) {
+    const Outcome restored = WriteVersion(version);
+    if (restored.ok())
+        m_walk.End();
+    return restored;
+}
+
+Outcome DatabaseDocument::Undo() {
+    const QList<KeptVersion> before = Versions();
+    const std::optional<KeptVersion> target = m_walk.NextUndo(before);
+    if (!target)
+        return Outcome::Failed(WriteResult::NoSuchRecord,
+                               QStringLiteral("%1没有更早的版本可以撤销。").arg(QuotedPath(m_path)));
+    const Outcome undone = WriteVersion(*target);
+    if (undone.ok())
+        m_walk.Undone(before, Versions());
+    return undone;
+}
+
+Outcome DatabaseDocument::Redo() {
+    const std::optional<KeptVersion> target = m_walk.NextRedo(Versions());
+    if (!target)
+        return Outcome::Failed(WriteResult::NoSuchRecord,
+                               QStringLiteral("%1没有可以重做的版本。").arg(QuotedPath(m_path)));
+    const Outcome redone = WriteVersion(*target);
+    if (redone.ok())
+        m_walk.Redone();
+    return redone;
 }
 
 } // namespace varnok

@@ -4,6 +4,8 @@
 #include "core/itemdatabase.h"
 #include "core/results.h"
 #include "core/versionstore.h"
+#include "core/wholefile.h"
+#include "document/undowalk.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,12 +18,16 @@
 namespace varnok {
 
 class DatabaseModel;
+class FileWatcher;
 
 // The item database file, database.txt: its path, its records (the rows of
 // the database list) and its versions. The file is read on a second thread as
 // soon as the document exists, so that a large database is read while the
-// window builds its controls. Operations return the one result shape, with
-// the file and the reason, and never show anything.
+// window builds its controls. Every change of the records is written at once;
+// a file that another program (or another Varnok) changed since it was read
+// or written is read again first and the change applied to what it holds now.
+// Operations return the one result shape, with the file and the reason, and
+// never show anything.
 class DatabaseDocument : public QObject {
     Q_OBJECT
 
@@ -32,8 +38,11 @@ public:
 
     const QString &Path() const { return m_path; }
     DatabaseModel *Rows() const { return m_rows; }
+    FileWatcher *Watcher() const { return m_watcher; }
     // True once the file has been read; only then may a save write it.
     bool Loaded() const { return m_loaded; }
+    // True while changes of the records have not reached the file (their write failed).
+    bool HasUnwrittenChanges() const { return !m_pending.isEmpty(); }
 
     // Creates the file with the seed record when nothing is at its path.
     Outcome Seed();
@@ -43,12 +52,19 @@ public:
     // After Load: the notice that lines of the file are no records and will
     // not be written back; none when every line is a record.
     std::optional<QString> SkippedLinesNotice() const { return m_skippedNotice; }
+    // Reads the file again after another program changed it; changes not yet
+    // written are applied to what it holds now.
+    Outcome ReloadQuietly();
 
-    void AddRecord(const DatabaseRecord &record);
-    void DeleteRow(int row);
-    // Writes every record to the file. *refusedRow gets the index of the first
-    // record that the file cannot hold, or -1. A file whose lines the save
-    // drops is kept beside it first.
+    // Each change is made to the list and written at once. A failed write
+    // leaves the change in the list, to be written with the next one or at exit.
+    Outcome AddRecord(const DatabaseRecord &record);
+    Outcome DeleteRow(int row);
+    // Writes the changes that have not reached the file yet.
+    Outcome WritePending();
+    // The save at exit: the file gets the list's content unless it holds
+    // exactly that already. *refusedRow gets the index of the first record
+    // that the file cannot hold, or -1.
     Outcome Save(int *refusedRow);
 
     // The file's kept versions, newest first.
@@ -57,19 +73,43 @@ public:
     // file and the cause, when it cannot be read or is no UTF-8 text.
     static std::optional<QList<DatabaseRecord>> VersionRecords(const KeptVersion &version,
                                                                QString *reason = nullptr);
-    // The list shows these records instead, a version's say; the file gets them with the next save.
-    void ReplaceRecords(const QList<DatabaseRecord> &records);
+    // Writes a kept version as the whole file, as the user asked, and shows its records.
+    Outcome Restore(const KeptVersion &version);
+
+    // Undo and redo over the file's history; see UndoWalk.
+    std::optional<KeptVersion> NextUndo() const { return m_walk.NextUndo(Versions()); }
+    std::optional<KeptVersion> NextRedo() const { return m_walk.NextRedo(Versions()); }
+    Outcome Undo();
+    Outcome Redo();
+
+signals:
+    // Another program changed the file, or removed it.
+    void ChangedOutside();
 
 private:
+    struct Change {
+        enum Kind { Add, Delete } What;
+        DatabaseRecord Record;
+    };
+
     IndexedDatabase ReadNow();
+    void Show(IndexedDatabase file);
+    bool ChangedSinceKnown() const;
+    Outcome Reread();
+    Outcome Write(const QByteArray &bytes);
+    Outcome WriteVersion(const KeptVersion &version);
+    void Known(const QByteArray &bytes);
 
     QString m_path;
     VersionStore *m_versions;
     DatabaseModel *m_rows;
+    FileWatcher *m_watcher;
     bool m_loaded = false;
     std::optional<QString> m_skippedNotice;
-    // The file as read, when it held lines that are not records: the save keeps it beside the new one.
-    QByteArray m_droppedLinesBackup;
+    // The file as this document last read or wrote it: a file that differs changed elsewhere.
+    std::optional<FileState> m_known;
+    QList<Change> m_pending;
+    UndoWalk m_walk;
     std::future<IndexedDatabase> m_early;
 };
 

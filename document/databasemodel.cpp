@@ -62,6 +62,28 @@ QList<DatabaseRecord> DatabaseModel::Records() const {
     return records;
 }
 
+QByteArray DatabaseModel::FileBytes(int *refusedRow) const {
+    *refusedRow = -1;
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes.reserve(Utf8Text.size() + 3 + Rows.size() * 2);
+    for (int row = 0; row < Rows.size(); ++row) {
+        const LineSpan span = Rows[row];
+        if (span.Start >= 0) {
+            bytes.append(Utf8Text.constData() + span.Start, span.Length);
+        } else {
+            const DatabaseRecord &record = Added[-(span.Start + 1)];
+            if (!RecordFitsDatabase(record)) {
+                *refusedRow = row;
+                return QByteArray();
+            }
+            bytes += SerializeDatabase({record}).toUtf8();
+            continue;
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
 void DatabaseModel::AppendRecord(const DatabaseRecord &record) {
     const int row = int(Rows.size());
     beginInsertRows({}, row, row);

@@ -29,6 +29,12 @@ public:
     DatabaseRecord Record(int row) const;
     // Every record in list order, for the save at exit.
     QList<DatabaseRecord> Records() const;
+    // The file's whole content for the list, as a save writes it: the
+    // byte-order mark, then each record's line ending in CR LF. A line read
+    // from the file is its bytes as read; only records added since are made
+    // anew. Null, with *refusedRow the first such record, when an added record
+    // cannot be held by the file.
+    QByteArray FileBytes(int *refusedRow) const;
     void AppendRecord(const DatabaseRecord &record);
     void RemoveRecord(int row);
     // Replaces one field of a record; the record is then held beside the text.

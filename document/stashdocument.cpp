@@ -65,20 +65,38 @@ void StashDocument::Show(const QString &path, const QByteArray &bytes, bool read
     emit RecordsChanged();
 }
 
+// A write that is no undo or redo ends the walk through the history; one
+// that stopped because no version could be kept says so.
+Outcome StashDocument::Written(WriteResult result, const QString &reason) {
+    if (result == WriteResult::Done) {
+        m_walk.End();
+        return {};
+    }
+    if (result == WriteResult::FileError && m_versions->KeepFailed())
+        return Outcome::Failed(WriteResult::VersionNotKept, reason);
+    return Outcome::Failed(result, reason);
+}
+
 Outcome StashDocument::Clear() {
     QString reason;
-    const WriteResult result = ResetStash(m_path, &reason, m_versions);
-    return Outcome{result, result == WriteResult::Done ? QString() : reason};
+    return Written(ResetStash(m_path, &reason, m_versions), reason);
 }
 
 WriteResult StashDocument::AppendCopies(const QString &itemText, int count, int itemW, int itemH, int startX,
                                         int startY, QString *reason) {
-    return varnok::AppendCopies(m_path, itemText, count, itemW, itemH, startX, startY, reason, m_versions);
+    QString cause;
+    const Outcome written = Written(
+        varnok::AppendCopies(m_path, itemText, count, itemW, itemH, startX, startY, &cause, m_versions),
+        cause);
+    if (reason)
+        *reason = written.Reason;
+    return written.Result;
 }
 
 Outcome StashDocument::RemoveRow(int row) {
     const RecordPlace &place = m_rows->Place(row);
-    return RemoveRecordFromFile(m_path, m_bytes, {place.First, place.Last}, m_versions);
+    const Outcome removed = RemoveRecordFromFile(m_path, m_bytes, {place.First, place.Last}, m_versions);
+    return Written(removed.Result, removed.Reason);
 }
 
 QList<KeptVersion> StashDocument::Versions() const {
@@ -89,11 +107,43 @@ bool StashDocument::ChangedSinceLastWrite() const {
     return m_versions->ChangedSinceLastWrite(m_path);
 }
 
-Outcome StashDocument::Restore(const KeptVersion &version) {
+Outcome StashDocument::WriteVersion(const KeptVersion &version) {
     QString reason;
-    if (!m_versions->Restore(m_path, version, &reason))
-        return Outcome::Failed(WriteResult::FileError, reason);
-    return {};
+    if (m_versions->Restore(m_path, version, &reason))
+        return {};
+    return Outcome::Failed(m_versions->KeepFailed() ? WriteResult::VersionNotKept : WriteResult::FileError,
+                           reason);
+}
+
+Outcome StashDocument::Restore(const KeptVersion &version) {
+    const Outcome restored = WriteVersion(version);
+    if (restored.ok())
+        m_walk.End();
+    return restored;
+}
+
+Outcome StashDocument::Undo() {
+    const QList<KeptVersion> before = Versions();
+    const std::optional<KeptVersion> target = m_walk.NextUndo(before);
+    if (!target)
+        return Outcome::Failed(
+            WriteResult::NoSuchRecord,
+            QStringLiteral("共享仓库文件%1没有更早的版本可以撤销。").arg(QuotedPath(m_path)));
+    const Outcome undone = WriteVersion(*target);
+    if (undone.ok())
+        m_walk.Undone(before, Versions());
+    return undone;
+}
+
+Outcome StashDocument::Redo() {
+    const std::optional<KeptVersion> target = m_walk.NextRedo(Versions());
+    if (!target)
+        return Outcome::Failed(WriteResult::NoSuchRecord,
+                               QStringLiteral("共享仓库文件%1没有可以重做的版本。").arg(QuotedPath(m_path)));
+    const Outcome redone = WriteVersion(*target);
+    if (redone.ok())
+        m_walk.Redone();
+    return redone;
 }
 
 std::optional<int> StashDocument::VersionItemCount(const KeptVersion &version) {

@@ -4,6 +4,8 @@
 #include "core/results.h"
 #include "core/stashreader.h"
 #include "core/versionstore.h"
+#include "core/wholefile.h"
+#include "document/undowalk.h"
 
 #include <QByteArray>
 #include <QList>
@@ -68,6 +70,15 @@ public:
     bool ChangedSinceLastWrite() const;
     // Writes the version's content as the file's (the content replaced is kept too).
     Outcome Restore(const KeptVersion &version);
+    // Undo and redo over the file's history (see UndoWalk); like Restore they
+    // leave reading the file back to their caller.
+    std::optional<KeptVersion> NextUndo() const { return m_walk.NextUndo(Versions()); }
+    std::optional<KeptVersion> NextRedo() const { return m_walk.NextRedo(Versions()); }
+    Outcome Undo();
+    Outcome Redo();
+    // Which file the path names now and when it last changed: a question
+    // answered after the file changed must be asked again.
+    std::optional<FileState> CurrentState() const { return StateOf(m_path); }
 
     // The item count a kept version declares; none when it does not read as a stash.
     static std::optional<int> VersionItemCount(const KeptVersion &version);
@@ -80,6 +91,8 @@ signals:
 
 private:
     void Show(const QString &path, const QByteArray &bytes, bool readSucceeded);
+    Outcome Written(WriteResult result, const QString &reason);
+    Outcome WriteVersion(const KeptVersion &version);
 
     VersionStore *m_versions;
     StashModel *m_rows;
@@ -88,6 +101,7 @@ private:
     QByteArray m_bytes;
     StashPlaces m_scan;
     bool m_readSucceeded = false;
+    UndoWalk m_walk;
 };
 
 } // namespace varnok

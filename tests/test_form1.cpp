@@ -2,9 +2,9 @@
 // and the messages answered through the recording seam, the lists, the grid,
 // the clipboard and the files checked afterwards.
 
+#include "document/databasemodel.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
-#include "document/databasemodel.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
@@ -292,8 +292,9 @@ private slots:
         QCOMPARE(Said(Dialogs->Messages), QStringList());
     }
 
-    // Lines that are no records are named at start; the exit keeps the file as
-    // read beside it, replacing an older copy, before it writes the records.
+    // Lines that are no records are named at start; the file as read is kept
+    // as a version before the first write drops them, and a file the player
+    // keeps beside it under a name of their own is never touched.
     void startNamesLinesThatAreNoRecords() {
         const QByteArray file =
             DatabaseBytes(QStringLiteral("甲|1X2|说明 |0011\r\n\r\n坏|行\r\nx|y|z|w|v\r\n乙||| 00 \r\n|||"));
@@ -311,7 +312,11 @@ private slots:
         QCOMPARE(Dir->Read("database.txt"), file);
 
         Form->Cmd_exit->click();
-        QCOMPARE(Dir->Read("database.txt.bak"), file);
+        QCOMPARE(Dir->Read("database.txt.bak"), QByteArray("older"));
+        const QList<KeptVersion> versions =
+            VersionStore(Dir->VersionRoot()).Versions(Dir->File("database.txt"));
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(ReadAll(versions.first().Path), file);
         QCOMPARE(Dir->Read("database.txt"),
                  DatabaseBytes(QStringLiteral("甲|1X2|说明 |0011\r\n乙||| 00 \r\n|||\r\n")));
     }
@@ -756,7 +761,8 @@ private slots:
         QCOMPARE(Rows(other), otherRows);
         QCOMPARE(Said(Dialogs->Messages), QStringList());
         QCOMPARE(Dir->Read("stash.vlk"), TwoRuneStash());
-        QCOMPARE(Dir->Read("database.txt"), db);
+        // A deleted database row leaves its file at once; the stash file never changes.
+        QCOMPARE(Dir->Read("database.txt"), page == 0 ? db : DatabaseBytes(SeedText + "\r\n"));
         // The grid keeps the cross of a deleted stash row until the next load.
         QVERIFY(CellHasInk(Picture(*Form), DrawingOrigin(*Form), 2, 1));
     }
@@ -795,7 +801,7 @@ private slots:
 
     // The whole road: a double-click opens the dialog centred over the window
     // with the row's item, a save appends the record as the last row without
-    // moving the selection, and it reaches database.txt at exit, not before.
+    // moving the selection, and it reaches database.txt at once.
     void doubleClickRunsTheDetails() {
         QFETCH(int, page);
         QFETCH(bool, save);
@@ -836,7 +842,8 @@ private slots:
         QCOMPARE(Rows(Form->LV_database), rows);
         QCOMPARE(SelectedIndex(Form->LV_database), 0);
         QCOMPARE(Said(Dialogs->Messages), QStringList());
-        QCOMPARE(Dir->Read("database.txt"), db);
+        QCOMPARE(Dir->Read("database.txt"),
+                 save ? DatabaseBytes((stored.join(u'|') + "\r\n" + saved.join(u'|') + "\r\n")) : db);
         Form->Cmd_exit->click();
         const QString lastLine = (save ? saved : stored).join(u'|') + "\r\n";
         QVERIFY(QString::fromUtf8(Dir->Read("database.txt")).endsWith(lastLine));

@@ -1,10 +1,10 @@
 // The main window's grid and stash list as one view, its keys and context
 // menus, the remembered open folder and the reload when the stash changes on disk.
+#include "document/filewatcher.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
 #include "ui/form1.h"
 #include "ui/itemlists.h"
-#include "document/filewatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -422,17 +422,18 @@ void TestForm1Links::contextMenuPopsUp_data() {
     QTest::addColumn<QList<bool>>("enabled");
 
     const QStringList common = {"查看详情", "复制物品数据", "删除列表项", "导入到共享仓库"};
-    // Undo and the history act on the file, so they need no selected row.
-    const QStringList stash = common + QStringList{"从共享仓库删除", "撤销上次写入", "历史版本"};
-    const QStringList database = common + QStringList{"历史版本"};
+    // Undo, redo and the history act on the page's file, so they need no selected row.
+    const QStringList versions = {"撤销", "重做", "历史版本"};
+    const QStringList stash = common + QStringList{"从共享仓库删除"} + versions;
+    const QStringList database = common + versions;
     QTest::newRow("stash list") << 0 << true << true << stash
-                                << QList<bool>{true, true, true, true, true, true, true};
+                                << QList<bool>{true, true, true, true, true, true, true, true};
     QTest::newRow("stash list, no row")
-        << 0 << true << false << stash << QList<bool>{false, false, false, false, false, true, true};
+        << 0 << true << false << stash << QList<bool>{false, false, false, false, false, true, true, true};
     QTest::newRow("database list") << 1 << true << true << database
-                                   << QList<bool>{true, true, true, true, true};
+                                   << QList<bool>{true, true, true, true, true, true, true};
     QTest::newRow("database list before a stash is open: no import")
-        << 1 << false << true << database << QList<bool>{true, true, true, false, true};
+        << 1 << false << true << database << QList<bool>{true, true, true, false, true, true, true};
 }
 
 // The real menu, as a right click raises it: its entries and which can act.

@@ -2,6 +2,7 @@
 // window on Ctrl+H, and the database list restored from a version.
 #include "core/versionstore.h"
 #include "core/wholefile.h"
+#include "document/stashdocument.h"
 #include "tests/support/formtestsupport.h"
 #include "ui/form1.h"
 #include "ui/form3.h"
@@ -67,7 +68,7 @@ private slots:
     void init();
     void cleanup();
 
-    void undoAndUndoOfUndo();
+    void undoAndRedoWalkTheHistory();
     void undoAnsweredNo();
     void realQuestionTakesEnterAsYes();
     void undoTellsOfChangeElsewhere();
@@ -111,37 +112,68 @@ void TestHistory::Open(const QByteArray &bytes) {
     Dialogs->Messages.clear();
 }
 
-// Clear, undo, undo again: each undo asks first, gives back the exact bytes
-// and reloads as an open does.
-void TestHistory::undoAndUndoOfUndo() {
+// Four states of the stash, then Ctrl+Z three times and the redo keys twice:
+// each step asks first naming the state it brings back, gives back that
+// state's exact bytes and reloads as an open does; a new write ends the redo chain.
+void TestHistory::undoAndRedoWalkTheHistory() {
     Open(TwoRuneStash());
     Form->Cmd_clear->click();
-    QCOMPARE(Dir->Read(StashName), EmptyStash());
-    Dialogs->Messages.clear();
+    QString reason;
+    const auto append = [&](int x) {
+        QCOMPARE(Form->Stash()->AppendCopies(RuneItemText(0, 0), 1, 1, 1, x, 0, &reason), WriteResult::Done);
+    };
+    append(0);
+    append(1);
+    const QList<QByteArray> states{TwoRuneStash(), EmptyStash(), StashFile(1, {RuneRecord(0, 0)}),
+                                   StashFile(2, {RuneRecord(0, 0), RuneRecord(1, 0)})};
+    QCOMPARE(Dir->Read(StashName), states[3]);
 
-    PressUndo(*Form);
-    QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
-    const RecordingUserDialogs::Shown asked = Dialogs->YesDefaultQuestions[0];
-    QCOMPARE(asked.Title, QStringLiteral("Zelk"));
-    QVERIFY2(asked.Text.contains(Path) && asked.Text.contains(QStringLiteral("2 件物品")) &&
-                 !asked.Text.contains(QStringLiteral("其他程序")),
-             qPrintable(asked.Text));
-    const QString time =
-        Store().Versions(Path).value(1).Time.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
-    QVERIFY2(asked.Text.contains(time), qPrintable(asked.Text));
-    QCOMPARE(Dir->Read(StashName), TwoRuneStash());
-    QCOMPARE(Said(Dialogs->Messages), QStringList{QStringLiteral("Zelk|共有2件物品")});
+    const auto step = [&](bool back, int state, int count) {
+        Dialogs->Messages.clear();
+        const qsizetype asked = Dialogs->YesDefaultQuestions.size();
+        if (back)
+            PressUndo(*Form);
+        else
+            QTest::keyClick(Form.get(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Dialogs->YesDefaultQuestions.size(), asked + 1);
+        const QString text = Dialogs->YesDefaultQuestions.last().Text;
+        QVERIFY2(text.contains(Path) && text.contains(QStringLiteral("%1 件物品").arg(count)),
+                 qPrintable(text));
+        QCOMPARE(Dir->Read(StashName), states[state]);
+        QCOMPARE(Said(Dialogs->Messages), QStringList{QStringLiteral("Zelk|共有%1件物品").arg(count)});
+    };
+    step(true, 2, 1);
+    step(true, 1, 0);
+    step(true, 0, 2);
     QCOMPARE(Rows(Form->LV_stash), StashRows({{2, 1}, {10, 11}}));
+    step(false, 1, 0);
+    step(false, 2, 1);
+    // Every state is still in the history.
+    QList<QByteArray> kept;
+    for (const KeptVersion &version : Store().Versions(Path))
+        kept << ReadAll(version.Path);
+    for (const QByteArray &state : {states[0], states[1], states[3]})
+        QVERIFY(kept.contains(state));
 
+    // Shift+Ctrl+Z goes forward too, up to the state before the first undo.
     Dialogs->Messages.clear();
+    QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Dir->Read(StashName), states[3]);
+    Dialogs->Messages.clear();
+    QTest::keyClick(Form.get(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(Dialogs->Messages.size(), 1);
+    QVERIFY2(Dialogs->Messages[0].Text.contains(QStringLiteral("没有可以重做")),
+             qPrintable(Dialogs->Messages[0].Text));
+    QCOMPARE(Dir->Read(StashName), states[3]);
+
+    // A new write after an undo ends the redo chain.
     PressUndo(*Form);
-    QCOMPARE(Dialogs->YesDefaultQuestions.size(), 2);
-    QVERIFY2(Dialogs->YesDefaultQuestions[1].Text.contains(QStringLiteral("0 件物品")),
-             qPrintable(Dialogs->YesDefaultQuestions[1].Text));
+    QCOMPARE(Dir->Read(StashName), states[2]);
+    Form->Cmd_clear->click();
+    Dialogs->Messages.clear();
+    QTest::keyClick(Form.get(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(Dir->Read(StashName), EmptyStash());
-    QCOMPARE(Said(Dialogs->Messages), QStringList{QStringLiteral("Zelk|共有0件物品")});
-    QVERIFY(Rows(Form->LV_stash).isEmpty());
-    QCOMPARE(Store().Versions(Path).size(), 3);
+    QVERIFY(Dialogs->Messages.value(0).Text.contains(QStringLiteral("没有可以重做")));
 }
 
 void TestHistory::undoAnsweredNo() {
@@ -198,7 +230,7 @@ void TestHistory::undoWithoutVersion_data() {
     QTest::addColumn<QString>("said");
 
     QTest::newRow("no stash open") << false << QStringLiteral("没有打开的共享仓库");
-    QTest::newRow("nothing kept of the open stash") << true << QStringLiteral("还没有保存的历史版本");
+    QTest::newRow("nothing kept of the open stash") << true << QStringLiteral("没有更早的版本可以撤销");
 }
 
 void TestHistory::undoWithoutVersion() {
@@ -269,8 +301,8 @@ void TestHistory::historyWindowRestoresChosenVersion() {
     QCOMPARE(ReadAll(store.Versions(Path)[0].Path), EmptyStash());
 }
 
-// The database list takes the version's records; the file changes at exit,
-// keeping what it held then as a version.
+// The database list takes the version's records, and the file gets them at
+// once, keeping what it held then as a version.
 void TestHistory::databaseVersionRestoresList() {
     Form.reset();
     const QString dbPath = Dir->File(QStringLiteral("database.txt"));
@@ -292,15 +324,15 @@ void TestHistory::databaseVersionRestoresList() {
     QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
     QCOMPARE(Rows(Form->LV_database),
              (QList<QStringList>{{"旧", "1X1", "甲", "00"}, {"旧二", "2X2", "乙", "11"}}));
-    QCOMPARE(Dir->Read(QStringLiteral("database.txt")), newer);
+    QCOMPARE(Dir->Read(QStringLiteral("database.txt")), older);
+    QCOMPARE(ReadAll(store.Versions(dbPath).value(0).Path), newer);
 
     Form->Cmd_exit->click();
     QCOMPARE(Dir->Read(QStringLiteral("database.txt")), older);
-    QCOMPARE(ReadAll(store.Versions(dbPath).value(0).Path), newer);
 }
 
-// Others add their own entries to the same menu; these two act on the file
-// and need no selected row.
+// Others add their own entries to the same menu; these act on the file and
+// need no selected row.
 void TestHistory::stashMenuOffersUndoAndHistory() {
     QMenu menu;
     Form->FillListMenu(menu, Form->LV_stash);
@@ -308,10 +340,11 @@ void TestHistory::stashMenuOffersUndoAndHistory() {
     for (const QAction *entry : menu.actions())
         if (entry->isEnabled())
             enabled << entry->text();
-    QVERIFY2(enabled.contains(QStringLiteral("撤销上次写入")) && enabled.contains(QStringLiteral("历史版本")),
+    QVERIFY2(enabled.contains(QStringLiteral("撤销")) && enabled.contains(QStringLiteral("重做")) &&
+                 enabled.contains(QStringLiteral("历史版本")),
              qPrintable(enabled.join(u',')));
     for (QAction *entry : menu.actions())
-        if (entry->text() == QStringLiteral("撤销上次写入"))
+        if (entry->text() == QStringLiteral("撤销"))
             entry->trigger();
     QCOMPARE(Dialogs->Messages.size(), 1);
     QVERIFY(Dialogs->Messages[0].Text.contains(QStringLiteral("没有打开的共享仓库")));

@@ -207,9 +207,11 @@ void Form1::ConnectHandlers() {
             &Form1::HighlightSelectedCell);
     connect(StashDoc, &StashDocument::RecordsChanged, this, &Form1::ShowStashOnGrid);
     connect(StashDoc, &StashDocument::ChangedOutside, this, &Form1::StashChangedOnDisk);
+    connect(DatabaseDoc, &DatabaseDocument::ChangedOutside, this, &Form1::DatabaseChangedOnDisk);
     // Not under an open dialog or message: the window would change beneath
     // it, and an import or a clear still has its own reload to come.
-    StashDoc->Watcher()->HoldWhile([] { return QApplication::activeModalWidget() != nullptr; });
+    for (FileWatcher *watcher : {StashDoc->Watcher(), DatabaseDoc->Watcher()})
+        watcher->HoldWhile([] { return QApplication::activeModalWidget() != nullptr; });
 }
 
 void Form1::CentreOnScreen() {
@@ -249,30 +251,6 @@ bool Form1::Form_Load() {
 
 QString Form1::DatabasePath() const {
     return AppDir + QStringLiteral("database.txt");
-}
-
-// Saves the item database; false when the window must stay open. A failed
-// write can be tried again at once; a record that the file cannot hold has to
-// be removed first, so trying again goes back to the window with it selected.
-bool Form1::Form_Unload() {
-    int refusedRow = -1;
-    for (Outcome saved = DatabaseDoc->Save(&refusedRow); !saved.ok();
-         saved = DatabaseDoc->Save(&refusedRow)) {
-        const QString &reason = saved.Reason;
-        const QString question =
-            refusedRow < 0
-                ? QStringLiteral("%1\n\n重试保存，还是放弃本次的修改并退出？").arg(reason)
-                : QStringLiteral("%1\n\n重试：回到主窗口，删除这条记录后再退出；放弃：不保存就退出。")
-                      .arg(reason);
-        if (!UserDialogs::Current().AskRetry(this, question, DatabaseTitle))
-            return true;
-        if (refusedRow >= 0) {
-            SSTab1->setCurrentIndex(1);
-            SelectRow(LV_database, refusedRow);
-            return false;
-        }
-    }
-    return true;
 }
 
 void Form1::closeEvent(QCloseEvent *event) {
@@ -363,7 +341,7 @@ void Form1::ReloadStash() {
 }
 
 void Form1::Cmd_clear_Click() {
-    const Outcome cleared = StashDoc->Clear();
+    const Outcome cleared = WriteAskingWithoutVersion([this] { return StashDoc->Clear(); });
     switch (cleared.Result) {
     case WriteResult::Done:
         ReloadStash();
@@ -374,7 +352,7 @@ void Form1::Cmd_clear_Click() {
         Tell(this, FileMissingText, QString());
         return;
     default:
-        Tell(this, cleared.Reason, StashTitle);
+        TellUnlessDeclined(cleared, StashTitle);
         return;
     }
 }
@@ -394,7 +372,14 @@ void Form1::Cmd_insert_Click() {
                  fromStash ? SizeCodes().first() : record.SizeCode);
     dialog.WriteThrough([this](const QString &itemText, int count, int itemW, int itemH, int startX,
                                int startY, QString *reason) {
-        return StashDoc->AppendCopies(itemText, count, itemW, itemH, startX, startY, reason);
+        const Outcome written = WriteAskingWithoutVersion([&] {
+            QString cause;
+            const WriteResult result =
+                StashDoc->AppendCopies(itemText, count, itemW, itemH, startX, startY, &cause);
+            return Outcome{result, cause};
+        });
+        *reason = written.Reason;
+        return written.Result;
     });
     CentreOver(&dialog, *this);
     dialog.exec();
@@ -413,7 +398,8 @@ void Form1::Cmd_del_Click() {
     if (list == LV_stash)
         StashRows->RemoveRecord(row);
     else
-        DatabaseDoc->DeleteRow(row);
+        ReportDatabaseWrite(WriteAskingWithoutVersion([&] { return DatabaseDoc->DeleteRow(row); },
+                                                      [this] { return DatabaseDoc->WritePending(); }));
     // Qt hands the selection on to a neighbouring row; the next delete, copy or
     // import would then act on a row the user never chose. The current row
     // stays, so the keyboard keeps its place.
@@ -454,7 +440,8 @@ void Form1::ShowDetails(QTreeView *list) {
     CentreOver(&dialog, *this);
     dialog.exec();
     if (const std::optional<DatabaseRecord> &record = dialog.RecordToSave())
-        DatabaseDoc->AddRecord(*record);
+        ReportDatabaseWrite(WriteAskingWithoutVersion([&] { return DatabaseDoc->AddRecord(*record); },
+                                                      [this] { return DatabaseDoc->WritePending(); }));
 }
 
 void Form1::Pic_stash_Paint() {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -99,8 +100,10 @@ public slots:
     void Pic_stash_CellClick(int x, int y);
     // Takes the selected stash row's record out of the stash file, after a question.
     void RemoveFromStash();
-    // Puts the open stash back to the newest version kept, after a question.
+    // Puts the current page's file back one step in its history, after a question.
     void UndoLastWrite();
+    // Takes the current page's file forward again, up to where the first undo started.
+    void RedoWrite();
     // The versions of the current page's file; the chosen one is restored.
     void ShowHistory();
 
@@ -154,6 +157,22 @@ private:
     void RestoreStashVersion(const KeptVersion &version);
     void RestoreDatabaseVersion(const KeptVersion &version);
     bool CanAct(QAction *action, QTreeView *list) const;
+    void StepHistory(bool back);
+    void StepDatabaseHistory(bool back);
+
+    // Runs a write; when it could keep no version of its file, asks whether to
+    // write without one and, if so, runs again (the write itself unless told
+    // otherwise) once more that way.
+    Outcome WriteAskingWithoutVersion(const std::function<Outcome()> &write,
+                                      const std::function<Outcome()> &again = {});
+    // Tells why a write failed, unless the user declined it.
+    void TellUnlessDeclined(const Outcome &written, const QString &title);
+    // Asks before a version replaces the stash file, again when the file
+    // changed while the question was open.
+    bool ConfirmStashRestore(const QString &question);
+    // Tells that a change of the item database did not reach its file.
+    void ReportDatabaseWrite(const Outcome &written);
+    void DatabaseChangedOnDisk();
 
     bool Reopening = false;
     QString AppDir;

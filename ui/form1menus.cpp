@@ -48,20 +48,24 @@ void Form1::CreateListActions() {
 // Undo and the history work anywhere in the window; the list menus offer
 // them too (the same actions, so a key and its menu entry cannot differ).
 void Form1::CreateVersionActions() {
-    auto *undo = new QAction(QStringLiteral("撤销上次写入"), this);
+    auto *undo = new QAction(QStringLiteral("撤销"), this);
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(undo, &QAction::triggered, this, &Form1::UndoLastWrite);
+    auto *redo = new QAction(QStringLiteral("重做"), this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    connect(redo, &QAction::triggered, this, &Form1::RedoWrite);
     auto *history = new QAction(QStringLiteral("历史版本"), this);
     history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     connect(history, &QAction::triggered, this, &Form1::ShowHistory);
-    for (QAction *action : {undo, history}) {
+    for (QAction *action : {undo, redo, history}) {
+        // The window's own keys, whichever control has the focus: a text box
+        // must not take Ctrl+Z for its own undo.
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
         FileActions.append(action);
+        LV_stash->addAction(action);
+        LV_database->addAction(action);
     }
-    LV_stash->addAction(undo);
-    LV_stash->addAction(history);
-    LV_database->addAction(history);
 }
 
 // The keys work while the list has the keyboard focus; the handler is the
@@ -148,10 +152,64 @@ QList<KeptVersion> Form1::StashVersionsOrTell() {
     return versions;
 }
 
+// Ctrl+Z and the redo keys step through the current page's file's history.
 void Form1::UndoLastWrite() {
-    const QList<KeptVersion> versions = StashVersionsOrTell();
-    if (!versions.isEmpty())
-        RestoreStashVersion(versions.first());
+    StepHistory(true);
+}
+
+void Form1::RedoWrite() {
+    StepHistory(false);
+}
+
+void Form1::StepHistory(bool back) {
+    if (SSTab1->currentIndex() != 0) {
+        StepDatabaseHistory(back);
+        return;
+    }
+    if (TXT_fn->text().isEmpty()) {
+        Tell(this, QStringLiteral("没有打开的共享仓库，无法撤销或查看历史版本。"), StashTitle);
+        return;
+    }
+    const std::optional<KeptVersion> target = back ? StashDoc->NextUndo() : StashDoc->NextRedo();
+    if (!target) {
+        Tell(this,
+             (back ? QStringLiteral("共享仓库文件%1没有更早的版本可以撤销。")
+                   : QStringLiteral("共享仓库文件%1没有可以重做的版本。"))
+                 .arg(QuotedPath(TXT_fn->text())),
+             StashTitle);
+        return;
+    }
+    if (!ConfirmStashRestore(
+            QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
+                .arg(QuotedPath(TXT_fn->text()), VersionTimeText(*target), StashItemsText(*target))))
+        return;
+    const Outcome stepped =
+        WriteAskingWithoutVersion([&] { return back ? StashDoc->Undo() : StashDoc->Redo(); });
+    if (!stepped.ok()) {
+        TellUnlessDeclined(stepped, StashTitle);
+        return;
+    }
+    ReloadStash();
+}
+
+void Form1::StepDatabaseHistory(bool back) {
+    const std::optional<KeptVersion> target = back ? DatabaseDoc->NextUndo() : DatabaseDoc->NextRedo();
+    if (!target) {
+        Tell(this,
+             (back ? QStringLiteral("物品数据库%1没有更早的版本可以撤销。")
+                   : QStringLiteral("物品数据库%1没有可以重做的版本。"))
+                 .arg(QuotedPath(DatabasePath())),
+             StashTitle);
+        return;
+    }
+    const QString question =
+        QStringLiteral("把物品数据库%1恢复到 %2 保存的版本（%3）？")
+            .arg(QuotedPath(DatabasePath()), VersionTimeText(*target), DatabaseItemsText(*target));
+    if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
+        return;
+    ReportDatabaseWrite(
+        WriteAskingWithoutVersion([&] { return back ? DatabaseDoc->Undo() : DatabaseDoc->Redo(); }));
+    SelectFirstRow(LV_database);
 }
 
 // A restore is a write like the others: the content it replaces is kept, so
@@ -160,14 +218,11 @@ void Form1::RestoreStashVersion(const KeptVersion &version) {
     const QString path = TXT_fn->text();
     QString question = QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
                            .arg(QuotedPath(path), VersionTimeText(version), StashItemsText(version));
-    if (StashDoc->ChangedSinceLastWrite())
-        question +=
-            QStringLiteral("\n\n注意：Varnok 上次写入之后，这个文件已被其他程序改动；恢复会替换这些改动"
-                           "（改动后的内容也会保存为一个版本）。");
-    if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
+    if (!ConfirmStashRestore(question))
         return;
-    if (const Outcome restored = StashDoc->Restore(version); !restored.ok()) {
-        Tell(this, restored.Reason, StashTitle);
+    const Outcome restored = WriteAskingWithoutVersion([&] { return StashDoc->Restore(version); });
+    if (!restored.ok()) {
+        TellUnlessDeclined(restored, StashTitle);
         return;
     }
     ReloadStash();
@@ -193,8 +248,8 @@ void Form1::ShowHistory() {
         RestoreStashVersion(chosen);
 }
 
-// The list takes the version's records; the file itself is written at exit,
-// as always, and keeps its current content as a version then.
+// The version's content becomes the file's at once, as the user asked; the
+// content it replaces is kept as a version too.
 void Form1::RestoreDatabaseVersion(const KeptVersion &version) {
     QString reason;
     const auto records = DatabaseDocument::VersionRecords(version, &reason);
@@ -202,15 +257,14 @@ void Form1::RestoreDatabaseVersion(const KeptVersion &version) {
         Tell(this, QStringLiteral("%1\n无法恢复这个版本。").arg(reason), StashTitle);
         return;
     }
-    const QString question =
-        QStringLiteral("用 %1 保存的版本（%2 条记录）替换物品数据库列表中的 %3 条记录？退出时写入%4。")
-            .arg(VersionTimeText(version))
-            .arg(records->size())
-            .arg(DatabaseRows->rowCount())
-            .arg(QuotedPath(DatabasePath()));
+    const QString question = QStringLiteral("用 %1 保存的版本（%2 条记录）替换物品数据库%3中的 %4 条记录？")
+                                 .arg(VersionTimeText(version))
+                                 .arg(records->size())
+                                 .arg(QuotedPath(DatabasePath()))
+                                 .arg(DatabaseRows->rowCount());
     if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
         return;
-    DatabaseDoc->ReplaceRecords(*records);
+    ReportDatabaseWrite(WriteAskingWithoutVersion([&] { return DatabaseDoc->Restore(version); }));
     SelectFirstRow(LV_database);
 }
 

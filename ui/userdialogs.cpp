@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace varnok {
 
@@ -30,6 +31,19 @@ public:
         return QMessageBox::warning(parent, TitleOrAppName(title), text,
                                     QMessageBox::Retry | QMessageBox::Discard,
                                     QMessageBox::Retry) == QMessageBox::Retry;
+    }
+
+    ExitWrite AskExitWrite(QWidget *parent, const QString &text, const QString &title) override {
+        QMessageBox box(QMessageBox::Warning, TitleOrAppName(title), text, QMessageBox::NoButton, parent);
+        QPushButton *retry = box.addButton(QMessageBox::Retry);
+        QPushButton *without =
+            box.addButton(QStringLiteral("不保留旧版本，直接写入"), QMessageBox::AcceptRole);
+        box.addButton(QMessageBox::Discard);
+        box.setDefaultButton(retry);
+        box.exec();
+        if (box.clickedButton() == retry)
+            return ExitWrite::Retry;
+        return box.clickedButton() == without ? ExitWrite::WithoutVersion : ExitWrite::Discard;
     }
 
     bool AskYesNo(QWidget *parent, const QString &text, const QString &title) override {

@@ -23,6 +23,12 @@ public:
     // A modal question offering to try again; true when the user wants to.
     virtual bool AskRetry(QWidget *parent, const QString &text, const QString &title) = 0;
 
+    // What the user chose when a write at exit could keep no version of the file.
+    enum class ExitWrite { Retry, WithoutVersion, Discard };
+    // A modal question offering to try again, to write without keeping a
+    // version, or to give up; Retry is the default answer.
+    virtual ExitWrite AskExitWrite(QWidget *parent, const QString &text, const QString &title) = 0;
+
     // A modal question answered Yes or No; true for Yes. No is the default answer.
     virtual bool AskYesNo(QWidget *parent, const QString &text, const QString &title) = 0;
 

@@ -42,6 +42,12 @@ bool RecordingUserDialogs::AskRetry(QWidget *, const QString &text, const QStrin
     return AnswerRetry ? AnswerRetry(text) : false;
 }
 
+UserDialogs::ExitWrite RecordingUserDialogs::AskExitWrite(QWidget *, const QString &text,
+                                                          const QString &title) {
+    ExitWriteQuestions.append({text, title});
+    return AnswerExitWrite ? AnswerExitWrite(text) : ExitWrite::Discard;
+}
+
 bool RecordingUserDialogs::AskYesNo(QWidget *, const QString &text, const QString &title) {
     YesNoQuestions.append({text, title});
     return AnswerYes;

@@ -45,6 +45,7 @@ public:
     void Message(QWidget *parent, const QString &text, const QString &title) override;
     QString OpenFileName(QWidget *parent, const QString &directory, const QString &filter) override;
     bool AskRetry(QWidget *parent, const QString &text, const QString &title) override;
+    ExitWrite AskExitWrite(QWidget *parent, const QString &text, const QString &title) override;
     bool AskYesNo(QWidget *parent, const QString &text, const QString &title) override;
     bool AskYesNoDefaultYes(QWidget *parent, const QString &text, const QString &title) override;
 
@@ -60,6 +61,9 @@ public:
     QString LastFilter;
     // Answers each AskRetry; by default the user gives up.
     std::function<bool(const QString &text)> AnswerRetry;
+    // Questions asked through AskExitWrite, and the answer to each (by default the user gives up).
+    QList<Shown> ExitWriteQuestions;
+    std::function<ExitWrite(const QString &text)> AnswerExitWrite;
     // Questions asked through AskYesNo, oldest first, and the answer to each
     // (No unless the test says Yes).
     QList<Shown> YesNoQuestions;

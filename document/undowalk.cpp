@@ -1,0 +1,53 @@
+#include "document/undowalk.h"
+
+namespace varnok {
+
+namespace {
+
+std::optional<KeptVersion> Find(const QList<KeptVersion> &history, const QString &path) {
+    for (const KeptVersion &version : history)
+        if (version.Path == path)
+            return version;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<KeptVersion> UndoWalk::NextUndo(const QList<KeptVersion> &history) const {
+    if (m_undone == 0)
+        return history.isEmpty() ? std::nullopt : std::optional<KeptVersion>(history.first());
+    if (m_undone >= m_targets.size())
+        return std::nullopt;
+    return Find(history, m_targets[m_undone]);
+}
+
+std::optional<KeptVersion> UndoWalk::NextRedo(const QList<KeptVersion> &history) const {
+    if (m_redo.isEmpty())
+        return std::nullopt;
+    return Find(history, m_redo.last());
+}
+
+void UndoWalk::Undone(const QList<KeptVersion> &before, const QList<KeptVersion> &after) {
+    if (m_undone == 0) {
+        m_targets.clear();
+        for (const KeptVersion &version : before)
+            m_targets.append(version.Path);
+    }
+    ++m_undone;
+    m_redo.append(after.isEmpty() ? QString() : after.first().Path);
+}
+
+void UndoWalk::Redone() {
+    if (!m_redo.isEmpty())
+        m_redo.removeLast();
+    if (--m_undone <= 0)
+        End();
+}
+
+void UndoWalk::End() {
+    m_targets.clear();
+    m_undone = 0;
+    m_redo.clear();
+}
+
+} // namespace varnok

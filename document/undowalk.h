@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/versionstore.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace varnok {
+
+// Where undo and redo stand in a file's history. The first undo takes the
+// history as it is then; each undo brings back the next older state of it,
+// each redo the state that the last undo replaced, up to the state before the
+// first undo. Every step is a write that keeps what it replaces, so nothing
+// is lost: a redo brings back a version, not a copy held in memory. A write
+// that is no undo or redo ends the walk, as in every editor.
+class UndoWalk {
+public:
+    // The version the next undo or redo would bring back; none when there is
+    // nothing further, or when its version is no longer kept.
+    std::optional<KeptVersion> NextUndo(const QList<KeptVersion> &history) const;
+    std::optional<KeptVersion> NextRedo(const QList<KeptVersion> &history) const;
+
+    // After an undo that succeeded: before is the history it started from,
+    // after the history it left (whose newest version holds what it replaced).
+    void Undone(const QList<KeptVersion> &before, const QList<KeptVersion> &after);
+    void Redone();
+    void End();
+
+private:
+    QStringList m_targets; // the history at the first undo, newest first
+    int m_undone = 0;
+    QStringList m_redo; // the states the undos replaced, the latest last
+};
+
+} // namespace varnok
