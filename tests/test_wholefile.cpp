@@ -79,12 +79,14 @@ void TestWholeFile::replace_keepsOwnerAndGroup() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
     QVERIFY(WriteBytes(path, Before));
-    QVERIFY(GiveToUnprivileged(path, 0644));
+    // A group whose number is not the owner's, so that owner and group cannot be mistaken for each other.
+    const gid_t group = UnprivilegedUid() - 1;
+    QVERIFY(::chown(QFile::encodeName(path).constData(), UnprivilegedUid(), group) == 0);
 
     QString reason;
     QVERIFY2(ReplaceWholeFile(path, After, &reason), qPrintable(reason));
     QCOMPARE(StatOf(path).st_uid, UnprivilegedUid());
-    QCOMPARE(StatOf(path).st_gid, UnprivilegedGid());
+    QCOMPARE(StatOf(path).st_gid, group);
     QCOMPARE(ReadAll(path), After);
 }
 
