@@ -164,8 +164,12 @@ DatabaseIndex IndexDatabaseUtf8(QByteArrayView utf8Text) {
 }
 
 IndexedDatabase ReadIndexedDatabase(const QString &path) {
+    return ReadIndexedDatabaseBeganAt(path, QDateTime::currentMSecsSinceEpoch() * 1'000'000);
+}
+
+IndexedDatabase ReadIndexedDatabaseBeganAt(const QString &path, qint64 readBeganNs) {
     IndexedDatabase database;
-    database.ReadBeganNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    database.ReadBeganNs = readBeganNs;
     database.State = StateOf(path);
     DatabaseFile file = ReadDatabaseBytes(path);
     database.Result = file.Result;

@@ -52,6 +52,9 @@ struct IndexedDatabase {
 // Needs nothing but the path: it may run on a thread of its own while the
 // window is built.
 IndexedDatabase ReadIndexedDatabase(const QString &path);
+// The same, for a read that began at readBeganNs on the system's clock: how
+// long the file had been unchanged then is what StillAsRead weighs.
+IndexedDatabase ReadIndexedDatabaseBeganAt(const QString &path, qint64 readBeganNs);
 // True when database, read earlier, is what the file at path holds now: it
 // was read without failing, the file is the same inode with the same size and
 // times, and it had not changed for a while when its reading began. A file

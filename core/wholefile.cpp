@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <limits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,13 +55,30 @@ bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason) {
     return ReadFileStart(path, -1, bytes, reason);
 }
 
+bool ReadFrom(QIODevice &device, qint64 count, QByteArray *bytes) {
+    const qint64 limit = count < 0 ? std::numeric_limits<qint64>::max() : count;
+    // A size the device knows is read in one go, as readAll() does; else piece by piece to the end.
+    const qint64 known = device.isSequential() ? 0 : qBound<qint64>(0, device.size() - device.pos(), limit);
+    QByteArray data;
+    while (data.size() < limit) {
+        const qint64 want = known > 0 ? known - data.size() : qMin<qint64>(64 * 1024, limit - data.size());
+        const qsizetype had = data.size();
+        data.resize(had + want);
+        const qint64 got = device.read(data.data() + had, want);
+        if (got < 0)
+            return false;
+        data.resize(had + got);
+        if (got == 0 || (known > 0 && data.size() == known))
+            break;
+    }
+    *bytes = std::move(data);
+    return true;
+}
+
 bool ReadFileStart(const QString &path, qint64 count, QByteArray *bytes, QString *reason) {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        *bytes = count < 0 ? file.readAll() : file.read(count);
-        if (file.error() == QFileDevice::NoError)
-            return true;
-    }
+    if (file.open(QIODevice::ReadOnly) && ReadFrom(file, count, bytes))
+        return true;
     return Fail(reason, QStringLiteral("无法读取文件%1：%2").arg(QuotedPath(path), file.errorString()));
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QIODevice;
 class QSaveFile;
 
 namespace varnok {
@@ -36,6 +37,12 @@ public:
 // size limit), so a save must not commit unless this returned true; a failed
 // write leaves the system's reason in the file's errorString().
 bool WriteAll(QSaveFile &file, const QByteArray &bytes);
+
+// Reads what is left of an open device, or at most count bytes of it when count
+// is not negative. False when a read fails, also part way (readAll() would then
+// give the bytes before the failure as if they were all); *bytes is set only on
+// success, and the device's errorString() tells the cause.
+bool ReadFrom(QIODevice &device, qint64 count, QByteArray *bytes);
 
 // Reads the whole file. False when it cannot be read, with *reason naming the
 // file and the system's cause.

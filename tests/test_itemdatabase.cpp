@@ -752,37 +752,43 @@ void TestItemDatabase::readIndexed() {
 // A read made earlier stands for the file only while the file is the same
 // one, unchanged, and had settled before the read: a file system stamps
 // changes in ticks, so a change just after a write may not show in its times.
+// The read begins a given time after the file's last change, by the clock.
 void TestItemDatabase::readIndexed_stillAsRead_data() {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<bool>("settled");
+    QTest::addColumn<int>("readAfterSeconds");
     QTest::addColumn<bool>("still");
 
-    QTest::newRow("unchanged, settled") << "none" << true << true;
-    QTest::newRow("unchanged, just written") << "none" << false << false;
-    QTest::newRow("rewritten in place, same size") << "in place" << true << false;
-    QTest::newRow("replaced by a rename, same size") << "rename" << true << false;
-    QTest::newRow("grown") << "append" << true << false;
-    QTest::newRow("removed") << "remove" << true << false;
-    QTest::newRow("missing when read") << "missing" << true << false;
+    QTest::newRow("unchanged, settled") << "none" << 60 << true;
+    QTest::newRow("unchanged, read a second after the write") << "none" << 1 << false;
+    QTest::newRow("rewritten in place, same size") << "in place" << 60 << false;
+    QTest::newRow("replaced by a rename, same size") << "rename" << 60 << false;
+    QTest::newRow("grown") << "append" << 60 << false;
+    QTest::newRow("removed") << "remove" << 60 << false;
+    QTest::newRow("missing when read") << "missing" << 60 << false;
 }
 
 void TestItemDatabase::readIndexed_stillAsRead() {
     QFETCH(QString, change);
-    QFETCH(bool, settled);
+    QFETCH(int, readAfterSeconds);
     QFETCH(bool, still);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("database.txt"));
+    qint64 lastChangeNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
     if (change != QStringLiteral("missing")) {
         QVERIFY(WriteBytes(path, "a|b|c|d\r\n"));
-        // Written an hour ago, as far as its modification time tells.
+        // Written an hour ago, as far as its modification time tells; its
+        // change time still tells of the moment the time was set.
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(
             file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        file.close();
+        const std::optional<FileState> state = StateOf(path);
+        QVERIFY(state);
+        lastChangeNs = qMax(state->ModifiedNs, state->ChangedNs);
     }
-    IndexedDatabase database = ReadIndexedDatabase(path);
-    if (settled) // as if the read had begun a minute later
-        database.ReadBeganNs += 60'000'000'000;
+    const IndexedDatabase database =
+        ReadIndexedDatabaseBeganAt(path, lastChangeNs + readAfterSeconds * 1'000'000'000LL);
 
     if (change == QStringLiteral("in place")) {
         QVERIFY(WriteBytes(path, "e|f|g|h\r\n"));

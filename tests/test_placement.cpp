@@ -173,6 +173,7 @@ void TestPlacement::countRule_data() {
     QTest::newRow("whole number below") << "3" << std::optional<int>(3);
     QTest::newRow("zero") << "0" << std::optional<int>(0);
     QTest::newRow("leading zeros") << "007" << std::optional<int>(7);
+    QTest::newRow("18 digits, the most read as a number") << "000000000000000007" << std::optional<int>(7);
     QTest::newRow("above MaxCount") << "26" << max;
     QTest::newRow("far above MaxCount") << "999" << max;
     QTest::newRow("beyond 64 bits") << "123456789012345678901234567890" << max;

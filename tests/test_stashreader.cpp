@@ -92,7 +92,8 @@ private slots:
     void neverReadsPastTheBytes();
     void cellsBeyondTheGridAreReturnedAsTheyAre();
     void manyRecordsKeepFileOrder();
-    void countAboveLimitIsMismatchEvenWhenRecordsMatch();
+    void countLimit_data();
+    void countLimit();
     void startsAtEveryPlace_data();
     void startsAtEveryPlace();
     void itemTextsStandAlone();
@@ -113,6 +114,9 @@ void TestStashReader::outcome_data() {
         << StashFile(0, RuneRecord(0, 0)) << ScanOutcome::CountMismatch << 0 << 1;
     QTest::newRow("first start at 6")
         << StashFile(1, Hex("FF") + RuneRecord(0, 0)) << ScanOutcome::FirstRecordMisplaced << 1 << 0;
+    QTest::newRow("first start at 6, far from the end")
+        << StashFile(1, Hex("FF") + RuneRecord(0, 0) + Filler(8)) << ScanOutcome::FirstRecordMisplaced << 1
+        << 0;
     QTest::newRow("no start but bytes") << StashFile(0, Filler(20)) << ScanOutcome::Ok << 0 << 0;
     QTest::newRow("count 256, little-endian") << StashFile(256) << ScanOutcome::CountMismatch << 256 << 0;
     QTest::newRow("no bytes") << QByteArray() << ScanOutcome::BadMagic << 0 << 0;
@@ -263,18 +267,29 @@ void TestStashReader::manyRecordsKeepFileOrder() {
     }
 }
 
-// The header cannot hold 32768 in the tool's range, so a file claiming it is
-// refused even when it really holds that many records.
-void TestStashReader::countAboveLimitIsMismatchEvenWhenRecordsMatch() {
+// The header holds up to 32767 in the tool's range: a file that claims as many
+// records as it holds reads up to that count, and one claiming 32768 is refused
+// even when it really holds that many records.
+void TestStashReader::countLimit_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<ScanOutcome>("outcome");
+
+    QTest::newRow("32767 records, count 32767") << 32767 << ScanOutcome::Ok;
+    QTest::newRow("32768 records, count 32768") << 32768 << ScanOutcome::CountMismatch;
+}
+
+void TestStashReader::countLimit() {
+    QFETCH(int, count);
+    QFETCH(ScanOutcome, outcome);
     const QByteArray record = Hex("1000A0000500F8");
-    QByteArray bytes = StashFile(0x8000);
-    bytes.reserve(4 + 0x8000 * record.size());
-    for (int i = 0; i < 0x8000; ++i)
+    QByteArray bytes = StashFile(count);
+    bytes.reserve(4 + count * record.size());
+    for (int i = 0; i < count; ++i)
         bytes += record;
     const ScanResult result = ScanStash(bytes);
-    QCOMPARE(result.Records.size(), 0x8000);
-    QCOMPARE(result.DeclaredCount, 0x8000);
-    QCOMPARE(result.Outcome, ScanOutcome::CountMismatch);
+    QCOMPARE(result.Records.size(), count);
+    QCOMPARE(result.DeclaredCount, count);
+    QCOMPARE(result.Outcome, outcome);
 }
 
 // The scan passes over bytes that cannot begin a record several at a time;
@@ -300,6 +315,25 @@ void TestStashReader::startsAtEveryPlace_data() {
     for (int i = 0; i < 12; ++i)
         packed += RuneRecord(i % 10, i % 12).left(7 + i % 4);
     QTest::newRow("twelve short records back to back") << packed;
+
+    // A start tests five bytes; a near-start passes four of the tests and fails
+    // the fifth by one bit. Each is put among valid records at all eight places
+    // of a group of eight positions (a segment of 21 bytes moves it by 5 mod 8),
+    // far enough from the end that the scan tests them eight at a time.
+    const struct {
+        int offset;
+        quint8 value;
+    } nearStarts[] = {{0, 0x20}, {0, 0x01}, {0, 0x11}, {1, 0x40}, {1, 0x80}, {2, 0x08}, {2, 0x04},
+                      {2, 0x01}, {5, 0x01}, {5, 0x02}, {5, 0x03}, {6, 0xF7}, {6, 0xFB}, {6, 0xFC}};
+    for (const auto &nearStart : nearStarts) {
+        QByteArray near = RuneRecord(2, 3);
+        near[nearStart.offset] = char(nearStart.value);
+        QByteArray records;
+        for (int i = 0; i < 8; ++i)
+            records += RuneRecord(i, 0) + near + Filler(1);
+        QTest::addRow("byte +%d %02X among records", nearStart.offset, nearStart.value)
+            << records + RuneRecord(9, 9) + Filler(16);
+    }
 }
 
 void TestStashReader::startsAtEveryPlace() {

@@ -31,6 +31,17 @@ ino_t Inode(const QString &path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
+mode_t Mode(const QString &path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+bool SetModifiedSecondsAgo(const QString &path, qint64 seconds) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds),
+                                                               QFileDevice::FileModificationTime);
+}
+
 // The contents of the file's versions, newest first.
 QList<QByteArray> KeptBytes(const VersionStore &store, const QString &file) {
     QList<QByteArray> contents;
@@ -75,6 +86,7 @@ private slots:
     void refusedWriteKeepsNothing();
     void restoreAndRestoreOfRestore();
     void boundRemovesOldest();
+    void leftoverCopiesGoOnceOld();
     void sameNameInTwoFoldersKeepsTwoHistories();
     void symbolicLinkSharesTheTargetsHistory();
     void changedSinceLastWrite_data();
@@ -155,6 +167,9 @@ void TestVersionStore::writeKeepsReplacedBytes() {
     QCOMPARE(QFileInfo(versions[0].Path).path(), store.FolderFor(path));
     QCOMPARE(ReadAll(store.FolderFor(path) + QStringLiteral("/path.txt")), path.toUtf8() + '\n');
     QCOMPARE(Entries(m_dir->path()), QStringList{fileName});
+    // The old contents are the user's alone, whoever may read the files themselves.
+    QCOMPARE(Mode(store.FolderFor(path)), mode_t(0700));
+    QCOMPARE(Mode(store.Root()), mode_t(0700));
 }
 
 // A write in place overwrites the old inode, so a link would change with it.
@@ -252,6 +267,27 @@ void TestVersionStore::boundRemovesOldest() {
     QCOMPARE(KeptBytes(store, path), expected);
     QCOMPARE(Entries(store.FolderFor(path)).size(),
              VersionStore::MaxVersions + 2); // path.txt, last-write.txt
+}
+
+// A copy that was cut short leaves its temporary file in the folder. A write
+// removes such a leftover once it is an hour old; a younger one may belong to a
+// copy that another running Varnok is making, and stays.
+void TestVersionStore::leftoverCopiesGoOnceOld() {
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, StashFile(0)));
+    VersionStore store;
+    const QString folder = store.FolderFor(path);
+    QVERIFY(QDir().mkpath(folder));
+    const QString old = folder + QStringLiteral("/20240101-120000-000-00.vlk.Ab12Cd");
+    const QString young = folder + QStringLiteral("/20240101-120000-000-01.vlk.Ef34Gh");
+    QVERIFY(WriteBytes(old, "JM") && SetModifiedSecondsAgo(old, 3600 + 60));
+    QVERIFY(WriteBytes(young, "JM") && SetModifiedSecondsAgo(young, 3600 - 60));
+
+    QString reason;
+    QVERIFY2(ReplaceWholeFile(path, StashFile(1, RuneRecord(0, 0)), &reason, &store), qPrintable(reason));
+    QVERIFY(!QFileInfo::exists(old));
+    QVERIFY(QFileInfo::exists(young));
+    QCOMPARE(KeptBytes(store, path), QList<QByteArray>{StashFile(0)});
 }
 
 void TestVersionStore::sameNameInTwoFoldersKeepsTwoHistories() {

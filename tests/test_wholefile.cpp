@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,39 @@ struct stat StatOf(const QString &path) {
 
 const QByteArray Before = StashFile(1, RuneRecord(0, 0));
 const QByteArray After = StashFile(2, RuneRecord(0, 0) + RuneRecord(3, 6));
+
+// A device that gives its content up to a point and fails every read from
+// there, as a disk that stops part way through a file does. It tells its size
+// or not, as a regular file or a pipe.
+class FailingReadDevice : public QIODevice {
+public:
+    FailingReadDevice(const QByteArray &content, qint64 failAt, bool sized)
+        : m_content(content), m_failAt(failAt), m_sized(sized) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return !m_sized; }
+    qint64 size() const override { return m_sized ? m_content.size() : 0; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        if (m_failAt >= 0 && m_done >= m_failAt) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 end = m_failAt >= 0 ? m_failAt : m_content.size();
+        const qint64 n = qMin(maxSize, end - m_done);
+        std::memcpy(data, m_content.constData() + m_done, size_t(n));
+        m_done += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_content;
+    qint64 m_failAt; // -1: never
+    bool m_sized;
+    qint64 m_done = 0;
+};
 
 } // namespace
 
@@ -45,6 +80,8 @@ private slots:
     void replace_failsOnFullDisk();
     void replace_folderMissing();
     void read_reasonNamesTheFile();
+    void read_failsPartWay_data();
+    void read_failsPartWay();
 };
 
 void TestWholeFile::replace_keepsMode_data() {
@@ -79,12 +116,14 @@ void TestWholeFile::replace_keepsOwnerAndGroup() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stash.vlk"));
     QVERIFY(WriteBytes(path, Before));
-    QVERIFY(GiveToUnprivileged(path, 0644));
+    // A group whose number is not the owner's, so that owner and group cannot be mistaken for each other.
+    const gid_t group = UnprivilegedUid() - 1;
+    QVERIFY(::chown(QFile::encodeName(path).constData(), UnprivilegedUid(), group) == 0);
 
     QString reason;
     QVERIFY2(ReplaceWholeFile(path, After, &reason), qPrintable(reason));
     QCOMPARE(StatOf(path).st_uid, UnprivilegedUid());
-    QCOMPARE(StatOf(path).st_gid, UnprivilegedGid());
+    QCOMPARE(StatOf(path).st_gid, group);
     QCOMPARE(ReadAll(path), After);
 }
 
@@ -209,6 +248,35 @@ void TestWholeFile::read_reasonNamesTheFile() {
     QString reason;
     QVERIFY(!ReadWholeFile(path, &bytes, &reason));
     QVERIFY2(reason.contains(path), qPrintable(reason));
+}
+
+// A read that fails after a good open is a failure, not a shorter file; what
+// lies before the count asked for is read whatever follows.
+void TestWholeFile::read_failsPartWay_data() {
+    QTest::addColumn<bool>("sized");
+    QTest::addColumn<qint64>("failAt");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<bool>("ok");
+
+    for (const bool sized : {true, false}) {
+        const char *kind = sized ? "size known" : "size unknown";
+        QTest::addRow("fails after 5 bytes, %s", kind) << sized << qint64(5) << qint64(-1) << false;
+        QTest::addRow("fails at once, %s", kind) << sized << qint64(0) << qint64(-1) << false;
+        QTest::addRow("first 10 bytes, fails after 5, %s", kind) << sized << qint64(5) << qint64(10) << false;
+        QTest::addRow("first 4 bytes, fails after 5, %s", kind) << sized << qint64(5) << qint64(4) << true;
+        QTest::addRow("never fails, %s", kind) << sized << qint64(-1) << qint64(-1) << true;
+    }
+}
+
+void TestWholeFile::read_failsPartWay() {
+    QFETCH(bool, sized);
+    QFETCH(qint64, failAt);
+    QFETCH(qint64, count);
+    QFETCH(bool, ok);
+    FailingReadDevice device(After, failAt, sized);
+    QByteArray bytes("untouched");
+    QCOMPARE(ReadFrom(device, count, &bytes), ok);
+    QCOMPARE(bytes, ok ? After.left(count < 0 ? After.size() : count) : QByteArray("untouched"));
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
