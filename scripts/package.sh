@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the Debian package varnok_<version>_amd64.deb in the project folder:
 # a Release build, installed under /usr by CPack's DEB generator, with the
 # library dependencies worked out by dpkg-shlibdeps.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs what is missing, builds Varnok with warnings as errors and runs the
 # whole test suite through CTest on the offscreen Qt platform; then the same
 # suite built with AddressSanitizer and UndefinedBehaviorSanitizer, and short

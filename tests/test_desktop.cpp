@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program as the desktop starts it: a stash file named on the command
 // line or dropped on the window, where the item database lives, what
 // `varnok --help` says, and the files that `cmake --install` puts in place for
