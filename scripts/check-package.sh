@@ -3,15 +3,17 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Builds the Debian package (scripts/package.sh) and judges it as Debian would:
-# lintian with no error, warning or info tag left (an info tag that must stay
-# is overridden, with its reason, in packaging/varnok.lintian-overrides),
+# lintian with no error, warning or info tag left (none is overridden today; an
+# info tag that has to stay would get a lintian override with a one-line reason,
+# installed as /usr/share/lintian/overrides/varnok),
 # hardening-check on the program, the AppStream metainfo it installs checked
 # pedantically, and the package's version the one that `varnok --version` says.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh "package checks" lintian devscripts appstream
 bash scripts/package.sh
-deb=$(ls varnok_*.deb)
+# The one that package.sh has just made, should older ones lie beside it.
+deb=$(ls -t varnok_*.deb | head -n 1)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
