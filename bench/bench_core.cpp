@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Figures of the core, each beside the least work its result needs, measured
 // in the same run so that a noisy machine shows in both.
 #include "bench/benchdata.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Figures of the main window on the offscreen platform, each beside the least
 // work its result needs, measured in the same run.
 #include "bench/benchdata.h"

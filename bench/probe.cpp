@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A whole process for the start-up and memory figures:
 //   varnok_probe empty                 an empty Qt window, until its first paint
 //   varnok_probe startup APPDIR        the main window with APPDIR's database, until its first paint

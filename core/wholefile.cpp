@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/wholefile.h"
 
 #include "core/results.h"
@@ -28,8 +31,10 @@ void KeepOwnerAndMode(QSaveFile &file, const QString &path) {
         return;
     struct stat now {};
     if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, uid_t(-1), old.st_gid);
+        // The result of the second try goes unchecked on purpose (see above), also
+        // where _FORTIFY_SOURCE makes the compiler ask for it.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        }
     }
     // After fchown, which clears set-id bits.
     (void)::fchmod(fd, old.st_mode & 07777);

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Draws Varnok's icon, a small stash grid with crosses in some cells, as a
 // scalable SVG and as PNGs of the given pixel sizes, from one description, so
 // that the two never drift apart. Runs at build time; needs no display.

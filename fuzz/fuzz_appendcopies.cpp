@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // AppendCopies as a property: an accepted append adds exactly the copies and
 // raises the count by n; a refused one leaves the file byte for byte as it was.
 #include "core/itemrecord.h"

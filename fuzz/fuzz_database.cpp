@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // database.txt from arbitrary bytes: reading never crashes, a file is taken
 // exactly when it is valid UTF-8, and records that the format can hold read
 // back the same after a save.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // ScanStash on arbitrary bytes: it must stay inside the buffer (ASan) and
 // its result must describe the bytes exactly.
 #include "core/itemrecord.h"

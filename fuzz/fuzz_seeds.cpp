@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the seed corpus of the fuzz targets into the folder given as the only
 // argument: small stash files and database files made by the project's own
 // writer, and append inputs that describe ordinary and limit cases.

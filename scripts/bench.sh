@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs what is missing, builds the benchmarks in Release and runs them:
 # each figure beside its baseline, measured in the same run.
 set -euo pipefail

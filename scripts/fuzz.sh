@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the libFuzzer targets of fuzz/ with clang and runs each one for a
 # bounded time: the seconds given as the first argument, 20 by default.
 # Fails on the first crash, sanitizer report or broken property; the input

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the Debian 12 packages that building and running Varnok need, and
 # any further group a script asks for:
 #   install-deps.sh [LABEL PACKAGE...]

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs what is missing, builds Varnok in Release, copies the program into
 # a portable folder of its own in the user's data folder and starts it there.
 # The program keeps database.txt beside itself in that folder, where neither a

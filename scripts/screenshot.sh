@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Makes docs/screenshot.png from the real program: starts Varnok on a virtual
 # X display, opens a small stash file through the window's own open command
 # and file dialog, selects an item by clicking its cell on the grid, and takes

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A small program that runs one core file operation and prints its outcome.
 // The core tests start it as an unprivileged user, so that a folder or a file
 // the user may not write or read stops it even when the tests run as root.

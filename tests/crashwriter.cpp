@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The child process of test_crashconsistency: rewrites one file over and
 // over until it is killed, keeping each replaced content in a version store.
 //   crashwriter stash|database PATH FIRST-STEP VERSIONS-ROOT link|copy

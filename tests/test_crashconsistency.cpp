@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A writer killed with SIGKILL at any moment must leave the stash file or the
 // database file whole: the complete old content or the complete new one, and
 // nothing beside it that the open dialog would offer as a second stash. Every

@@ -1,7 +1,10 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program as the desktop starts it: a stash file named on the command
 // line or dropped on the window, where the item database lives, what
 // `varnok --help` says, and the files that `cmake --install` puts in place for
-// the menu, the icon theme, the file type and the software centre.
+// the menu, the icon theme, the file type, the software centre and `man`.
 
 #include "app/datafolder.h"
 #include "grid/stashgrid.h"
@@ -10,6 +13,7 @@
 #include "ui/form1.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +24,7 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +94,86 @@ Ran Run(const QString &program, const QStringList &arguments,
 }
 
 const QString AppId = QStringLiteral(VARNOK_APP_ID);
+
+// The environment of a program that answers on the terminal: no display.
+QProcessEnvironment WithoutDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
+// The text of an installed file, unpacked when it is gzipped.
+QString InstalledText(const QString &path) {
+    if (path.endsWith(QLatin1String(".gz")))
+        return Run(QStringLiteral("gzip"), {QStringLiteral("-dc"), path}).Output;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The options and arguments that `--help` lists: the first column of its
+// "Options:" and "Arguments:" sections, without the options' values.
+QStringList HelpOptions(const QString &help) {
+    QStringList names;
+    bool inList = false;
+    for (const QString &line : help.split(u'\n')) {
+        if (line == QLatin1String("Options:") || line == QLatin1String("Arguments:"))
+            inList = true;
+        else if (line.trimmed().isEmpty())
+            inList = false;
+        else if (inList && line.startsWith(QLatin1String("  ")) && line.at(2) != u' ')
+            for (const QString &name :
+                 line.mid(2).section(QStringLiteral("  "), 0, 0).split(QStringLiteral(", ")))
+                names << name.section(u' ', 0, 0);
+    }
+    names.sort();
+    return names;
+}
+
+// The options and arguments that the manual page's OPTIONS section lists: the
+// tag line after each .TP, its font macro and troff escapes taken away.
+QStringList ManualPageOptions(const QString &page) {
+    QStringList names;
+    const QStringList lines = page.split(u'\n');
+    bool inOptions = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QLatin1String(".SH")))
+            inOptions = lines[i] == QLatin1String(".SH OPTIONS");
+        else if (inOptions && lines[i] == QLatin1String(".TP") && i + 1 < lines.size()) {
+            QString tag = lines[i + 1].section(u' ', 1);
+            tag.replace(QLatin1String("\\-"), QLatin1String("-")).remove(u'"');
+            names << tag.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+        }
+    }
+    names.sort();
+    return names;
+}
+
+// The newest version and its date, as one installed file states them.
+struct Stamp {
+    QString Version;
+    QString Date; // yyyy-MM-dd
+};
+
+Stamp StampOf(const QString &kind, const QString &text) {
+    const auto first = [&](const char *pattern) {
+        return QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::MultilineOption)
+            .match(text);
+    };
+    if (kind == QLatin1String("man")) {
+        const auto th = first(R"re(^\.TH VARNOK 1 "([^"]*)" "Varnok ([^"]*)")re");
+        return {th.captured(2), th.captured(1)};
+    }
+    if (kind == QLatin1String("metainfo")) {
+        const auto release = first(R"re(<release version="([^"]*)" date="([^"]*)")re");
+        return {release.captured(1), release.captured(2)};
+    }
+    // The Debian changelog: its first entry's heading and the trailer below it.
+    const auto heading = first(R"re(^varnok \(([^)]*)\))re");
+    const auto trailer = first(R"re(^ -- .*>  (.*)$)re");
+    return {heading.captured(1),
+            QDateTime::fromString(trailer.captured(1), Qt::RFC2822Date).date().toString(Qt::ISODate)};
+}
 
 } // namespace
 
@@ -333,12 +418,43 @@ private slots:
     }
 
     void versionAnswersOnTheTerminal() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        const Ran version = Run(QStringLiteral(VARNOK_PROGRAM), {QStringLiteral("--version")}, env);
+        const Ran version =
+            Run(QStringLiteral(VARNOK_PROGRAM), {QStringLiteral("--version")}, WithoutDisplay());
         QCOMPARE(version.ExitCode, 0);
         QCOMPARE(version.Output, QStringLiteral("Varnok " VARNOK_VERSION "\n"));
+    }
+
+    // The manual page lists the options and the argument that --help lists, no more, no fewer.
+    void manualPageListsTheOptionsOfHelp() {
+        const Ran help = Run(QStringLiteral(VARNOK_PROGRAM), {QStringLiteral("--help")}, WithoutDisplay());
+        QVERIFY2(help.ExitCode == 0, qPrintable(help.Output));
+        const QStringList options = HelpOptions(help.Output);
+        QVERIFY2(options.contains(QStringLiteral("--version")) && options.contains(QStringLiteral("file")),
+                 qPrintable(options.join(u' ')));
+        const QString page = InstalledText(m_prefix.filePath(QStringLiteral("share/man/man1/varnok.1.gz")));
+        QCOMPARE(ManualPageOptions(page), options);
+    }
+
+    // One version and its release date, CMake's project(): what `--version`
+    // says is what the manual page, the AppStream release and the Debian
+    // changelog's newest entry say.
+    void installedFilesStateTheVersion_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("manual page") << "man"
+                                     << "share/man/man1/varnok.1.gz";
+        QTest::newRow("AppStream release") << "metainfo"
+                                           << "share/metainfo/" + AppId + ".metainfo.xml";
+        QTest::newRow("Debian changelog") << "changelog"
+                                          << "share/doc/varnok/changelog.gz";
+    }
+
+    void installedFilesStateTheVersion() {
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        const Stamp stamp = StampOf(kind, InstalledText(m_prefix.filePath(file)));
+        QCOMPARE(stamp.Version, QStringLiteral(VARNOK_VERSION));
+        QCOMPARE(stamp.Date, QStringLiteral(VARNOK_RELEASE_DATE));
     }
 
     // ---- What `cmake --install` puts in place ------------------------------
@@ -350,6 +466,9 @@ private slots:
         QTest::newRow("metainfo") << "share/metainfo/" + AppId + ".metainfo.xml";
         QTest::newRow("file type") << "share/mime/packages/" + AppId + ".xml";
         QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/" + AppId + ".svg";
+        QTest::newRow("manual page") << "share/man/man1/varnok.1.gz";
+        QTest::newRow("copyright") << "share/doc/varnok/copyright";
+        QTest::newRow("Debian changelog") << "share/doc/varnok/changelog.gz";
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             QTest::newRow(qPrintable(QStringLiteral("icon %1").arg(size)))
                 << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId);
@@ -388,8 +507,9 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::newRow("desktop-file-validate")
             << "desktop-file-validate" << QStringList{} << "share/applications/" + AppId + ".desktop";
-        QTest::newRow("appstreamcli validate") << "appstreamcli" << QStringList{"validate", "--no-net"}
-                                               << "share/metainfo/" + AppId + ".metainfo.xml";
+        QTest::newRow("appstreamcli validate")
+            << "appstreamcli" << QStringList{"validate", "--pedantic", "--no-net"}
+            << "share/metainfo/" + AppId + ".metainfo.xml";
     }
 
     void validators() {

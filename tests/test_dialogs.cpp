@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the details and the import dialog share: their design (places,
 // captions, frame, tab order, drop-down entries) and that closing them in any
 // way gives nothing back and writes nothing.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Faults of the file system and hostile input, seen from the windows: buttons
 // are clicked, the dialogs filled and answered as a user does, and afterwards
 // the messages and the files are checked byte for byte.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window driven as a user drives it: buttons clicked, the file dialog
 // and the messages answered through the recording seam, the lists, the grid,
 // the clipboard and the files checked afterwards.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window's grid and stash list as one view, its keys and context
 // menus, the remembered open folder and the reload when the stash changes on disk.
 #include "document/filewatcher.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The details dialog on its own: a record in, the record to save out.
 
 #include "ui/form2.h"

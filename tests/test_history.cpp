@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Versions kept of the files the window writes: undo with Ctrl+Z, the history
 // window on Ctrl+H, and the database list restored from a version.
 #include "core/versionstore.h"

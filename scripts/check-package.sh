@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Builds the Debian package (scripts/package.sh) and judges it as Debian would:
+# lintian with no error, warning or info tag left (none is overridden today; an
+# info tag that has to stay would get a lintian override with a one-line reason,
+# installed as /usr/share/lintian/overrides/varnok),
+# hardening-check on the program, the AppStream metainfo it installs checked
+# pedantically, and the package's version the one that `varnok --version` says.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh "package checks" lintian devscripts appstream
+bash scripts/package.sh
+# The one that package.sh has just made, should older ones lie beside it.
+deb=$(ls -t varnok_*.deb | head -n 1)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+
+echo "lintian $deb"
+lintian --fail-on error,warning,info --display-info --show-overrides "$deb"
+
+# Of hardening-check's tests, two cannot pass on Debian 12 whatever the flags:
+# its C start files carry no control-flow protection (CET) note, so no program
+# linked there has one (/usr/bin/ls neither); and the program calls no C library
+# function whose buffer size the compiler knows, so _FORTIFY_SOURCE, which is
+# on, finds nothing to replace and the test guesses "no". lintian's own
+# hardening tags above cover fortify too.
+hardening-check --nocfprotection --nofortify "$root/usr/bin/varnok"
+
+appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+
+version=$(dpkg-deb --field "$deb" Version)
+said=$(env -u DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/varnok" --version)
+if [ "$said" != "Varnok $version" ]; then
+    echo "the package's version $version is not the program's: $said" >&2
+    exit 1
+fi
+echo "package checks passed: $deb"
