@@ -66,16 +66,10 @@ bool FieldFitsDatabase(const QString &field, QString *problem) {
     if (field.contains(FieldSeparator))
         return Fail(problem, QStringLiteral("不能含有“|”"));
     if (field.contains(LineEnd))
-        return Fail(problem, QStringLiteral("不能含有换行"));
+        return Fail(problem, QStringLiteral("不能含有回车换行符（CR LF）"));
     if (!QStringView(field).isValidUtf16())
         return Fail(problem, QStringLiteral("含有无效的字符"));
     return true;
-}
-
-bool TypedFieldFitsDatabase(const QString &field, QString *problem) {
-    if (field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')))
-        return Fail(problem, QStringLiteral("不能含有换行"));
-    return FieldFitsDatabase(field, problem);
 }
 
 bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem) {

@@ -46,16 +46,11 @@ QString DatabaseBackupPath(const QString &path);
 QString SerializeDatabase(const QList<DatabaseRecord> &records);
 
 // False when a field cannot be stored in the file format: it holds "|" or
-// CR LF, or it is not valid Unicode text. *problem names the cause.
+// CR LF, or it is not valid Unicode text. A lone CR or LF stays inside its
+// field: every save ends each line in CR LF, so a saved file is never read as
+// split at LF. *problem names the cause.
 bool FieldFitsDatabase(const QString &field, QString *problem = nullptr);
 bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem = nullptr);
-
-// False when a field typed in the details dialog may not be saved: besides the
-// file format's rule it holds no line break of any kind, not even a lone CR or
-// LF. A file without CR LF is read as split at LF, and an editor that touches
-// the file may turn a lone CR or LF into a line end, so a typed break would not
-// stay inside its field. *problem names the cause.
-bool TypedFieldFitsDatabase(const QString &field, QString *problem = nullptr);
 
 // Reads the file whole as UTF-8, one leading byte-order mark dropped.
 // Fails, with *reason naming the file and the cause, when the file cannot be

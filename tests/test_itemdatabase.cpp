@@ -262,45 +262,42 @@ void TestItemDatabase::serializeThenParse() {
     QCOMPARE(ParseDatabase(SerializeDatabase(records)), records);
 }
 
-// Each field against the file's rule and against the stricter rule for a field
-// typed in the details dialog; typedProblem is empty where a typed field fits.
+// Each field against the file's rule: only "|", CR LF and what is no Unicode
+// text are refused; a lone CR or LF stays inside the field.
 void TestItemDatabase::fieldFits_data() {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<bool>("fits");
-    QTest::addColumn<QString>("typedProblem");
+    QTest::addColumn<QString>("problem");
 
-    const QString lineBreak = QStringLiteral("不能含有换行");
+    const QString crLf = QStringLiteral("不能含有回车换行符（CR LF）");
     const QString bar = QStringLiteral("不能含有“|”");
     const QString invalid = QStringLiteral("含有无效的字符");
-    QTest::newRow("empty") << QString() << true << QString();
-    QTest::newRow("seed name") << QStringLiteral("伊斯") << true << QString();
-    QTest::newRow("spaces and a tab") << QStringLiteral(" a\tb ") << true << QString();
-    QTest::newRow("bare LF") << QStringLiteral("a\nb") << true << lineBreak;
-    QTest::newRow("bare CR") << QStringLiteral("a\rb") << true << lineBreak;
-    QTest::newRow("LF CR") << QStringLiteral("a\n\rb") << true << lineBreak;
-    QTest::newRow("CR at the end") << QStringLiteral("a\r") << true << lineBreak;
-    QTest::newRow("LF at the start") << QStringLiteral("\na") << true << lineBreak;
-    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600") << true << QString();
-    QTest::newRow("bar") << QStringLiteral("a|b") << false << bar;
-    QTest::newRow("only a bar") << QStringLiteral("|") << false << bar;
-    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << false << lineBreak;
-    QTest::newRow("only CR LF") << QStringLiteral("\r\n") << false << lineBreak;
-    QTest::newRow("bar and LF: the line break is named") << QStringLiteral("a|\nb") << false << lineBreak;
-    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) << false << invalid;
-    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDE00) << false << invalid;
-    QTest::newRow("lone surrogate after a CR") << QStringLiteral("\r") + QChar(0xDE00) << false << lineBreak;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("seed name") << QStringLiteral("伊斯") << QString();
+    QTest::newRow("spaces and a tab") << QStringLiteral(" a\tb ") << QString();
+    QTest::newRow("bare LF") << QStringLiteral("a\nb") << QString();
+    QTest::newRow("bare CR") << QStringLiteral("a\rb") << QString();
+    QTest::newRow("LF CR") << QStringLiteral("a\n\rb") << QString();
+    QTest::newRow("CR at the end") << QStringLiteral("a\r") << QString();
+    QTest::newRow("LF at the start") << QStringLiteral("\na") << QString();
+    QTest::newRow("CR, other text, LF") << QStringLiteral("\rx\n") << QString();
+    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600") << QString();
+    QTest::newRow("bar") << QStringLiteral("a|b") << bar;
+    QTest::newRow("only a bar") << QStringLiteral("|") << bar;
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << crLf;
+    QTest::newRow("only CR LF") << QStringLiteral("\r\n") << crLf;
+    QTest::newRow("CR CR LF") << QStringLiteral("\r\r\n") << crLf;
+    QTest::newRow("bar and CR LF: the bar is named") << QStringLiteral("a|\r\nb") << bar;
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) << invalid;
+    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDE00) << invalid;
+    QTest::newRow("lone surrogate after a CR") << QStringLiteral("\r") + QChar(0xDE00) << invalid;
 }
 
 void TestItemDatabase::fieldFits() {
     QFETCH(QString, field);
-    QFETCH(bool, fits);
-    QFETCH(QString, typedProblem);
-    QString problem;
-    QCOMPARE(FieldFitsDatabase(field, &problem), fits);
-    QCOMPARE(problem.isEmpty(), fits);
-    QString typed;
-    QCOMPARE(TypedFieldFitsDatabase(field, &typed), typedProblem.isEmpty());
-    QCOMPARE(typed, typedProblem);
+    QFETCH(QString, problem);
+    QString found;
+    QCOMPARE(FieldFitsDatabase(field, &found), problem.isEmpty());
+    QCOMPARE(found, problem);
 }
 
 void TestItemDatabase::recordFits_data() {
