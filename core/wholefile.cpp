@@ -165,12 +165,12 @@ bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *rea
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int cause = errno;
         // A writable file in a folder that the user may not write to cannot get
         // a temporary file beside it; there it is written in place, as the only
         // way the write can happen.
         if (QFileInfo(path).isFile())
             return ReplaceInPlace(path, bytes, reason, observer);
-        const int cause = errno;
         return Fail(reason, WriteFailure(path, FileErrorCause(file, cause)));
     }
     errno = 0;

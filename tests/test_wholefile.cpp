@@ -167,13 +167,13 @@ void TestWholeFile::replace_asUnprivilegedUser() {
     QCOMPARE(outcome.Result, written ? 1 : 0);
     QVERIFY(GiveToUnprivileged(folder.path(), 0755));
     QCOMPARE(Entries(folder.path()), exists ? QStringList{QStringLiteral("stash.vlk")} : QStringList());
+    if (!written)
+        QCOMPARE(outcome.Reason, QStringLiteral("无法写入文件“%1”：权限不足").arg(path));
     if (!exists)
         return;
     QCOMPARE(StatOf(path).st_mode & 07777, mode_t(mode));
     QVERIFY(GiveToUnprivileged(path, 0644));
     QCOMPARE(ReadAll(path), written ? After : Before);
-    if (!written)
-        QVERIFY2(outcome.Reason.contains(path), qPrintable(outcome.Reason));
 }
 
 void TestWholeFile::replace_failsOnFullDisk_data() {
