@@ -5,10 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
 namespace varnok {
+
+namespace {
+
+QString DatabaseIn(const QString &dir) {
+    return QDir(dir).filePath(QStringLiteral("database.txt"));
+}
+
+} // namespace
 
 bool ProgramFolderWritable(const QString &dir) {
     const QString path = QDir::cleanPath(QDir(dir).absolutePath());
@@ -17,11 +26,24 @@ bool ProgramFolderWritable(const QString &dir) {
     return ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
 }
 
+bool DatabasePresent(const QString &path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool FileWritable(const QString &path) {
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
 DataFolder ChooseDataFolder(const QString &programDir, const QString &userDataDir,
-                            const FolderCheck &writable) {
-    if (writable(programDir))
-        return {programDir, true};
-    return {userDataDir, false};
+                            const DataFolderChecks &checks) {
+    const QString beside = DatabaseIn(programDir);
+    // The file beside the program is written in place where its folder is not writable.
+    if (checks.Present(beside))
+        return {programDir, true, !checks.Writable(beside)};
+    if (checks.FolderWritable(programDir))
+        return {programDir, true, false};
+    return {userDataDir, false, false};
 }
 
 bool MakeDataFolder(const DataFolder &folder) {
@@ -29,15 +51,18 @@ bool MakeDataFolder(const DataFolder &folder) {
 }
 
 QString DescribeDataFolder(const DataFolder &folder) {
-    const QString file = QDir::toNativeSeparators(QDir(folder.Path).filePath(QStringLiteral("database.txt")));
-    return folder.BesideProgram
-               ? QStringLiteral(
-                     "Item database: %1\n(beside the program, whose folder is writable: a portable "
-                     "copy or a build tree)")
-                     .arg(file)
-               : QStringLiteral("Item database: %1\n(in your data folder, since the program's folder is not "
-                                "writable: an installed program)")
-                     .arg(file);
+    const QString file = QDir::toNativeSeparators(DatabaseIn(folder.Path));
+    if (!folder.BesideProgram)
+        return QStringLiteral("Item database: %1\n(in your data folder, since the program's folder is not "
+                              "writable and holds no database.txt: an installed program)")
+            .arg(file);
+    if (folder.ReadOnly)
+        return QStringLiteral(
+                   "Item database: %1\n(beside the program, read-only for this session: you may not write "
+                   "this file)")
+            .arg(file);
+    return QStringLiteral("Item database: %1\n(beside the program: a portable copy or a build tree)")
+        .arg(file);
 }
 
 } // namespace varnok

@@ -9,12 +9,17 @@
 
 namespace varnok {
 
-// Where the program keeps database.txt. A program whose folder it may write
-// to keeps the file beside itself, as a portable copy or a build tree does;
-// an installed program keeps it in the user's data folder, never under /usr.
+// Where the program keeps database.txt. A database.txt beside the program is
+// the database, wherever the program is. Where there is none, a program whose
+// folder it may write to makes the file beside itself, as a portable copy or
+// a build tree does; an installed program keeps it in the user's data folder,
+// never under /usr.
 struct DataFolder {
     QString Path;
     bool BesideProgram = false;
+    // The database.txt beside the program is one that this user may not
+    // write: it is read, and nothing is written to it for the session.
+    bool ReadOnly = false;
 };
 
 // True when the program may keep its data in dir: the user may write there,
@@ -22,10 +27,25 @@ struct DataFolder {
 // under /usr, but user data does not belong there.
 bool ProgramFolderWritable(const QString &dir);
 
+// True when something is at path, also a symbolic link that leads nowhere:
+// the file that is there is the database, never overwritten by a new one.
+bool DatabasePresent(const QString &path);
+
+// True when the user may write the file at path.
+bool FileWritable(const QString &path);
+
 using FolderCheck = std::function<bool(const QString &dir)>;
+using FileCheck = std::function<bool(const QString &path)>;
+
+// What the choice looks at, replaceable in tests.
+struct DataFolderChecks {
+    FolderCheck FolderWritable = ProgramFolderWritable;
+    FileCheck Present = DatabasePresent;
+    FileCheck Writable = FileWritable;
+};
 
 DataFolder ChooseDataFolder(const QString &programDir, const QString &userDataDir,
-                            const FolderCheck &writable = ProgramFolderWritable);
+                            const DataFolderChecks &checks = {});
 
 // Creates the folder when it is missing; false when it cannot.
 bool MakeDataFolder(const DataFolder &folder);

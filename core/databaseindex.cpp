@@ -166,22 +166,44 @@ DatabaseIndex IndexDatabaseUtf8(QByteArrayView utf8Text) {
     return Index(UnitsOf(utf8Text));
 }
 
-IndexedDatabase ReadIndexedDatabase(const QString &path) {
-    return ReadIndexedDatabaseBeganAt(path, QDateTime::currentMSecsSinceEpoch() * 1'000'000);
+namespace {
+
+qint64 NowNs() {
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
 }
 
-IndexedDatabase ReadIndexedDatabaseBeganAt(const QString &path, qint64 readBeganNs) {
+IndexedDatabase ReadIndexed(const QString &path, DatabaseEncodings taken, qint64 readBeganNs) {
     IndexedDatabase database;
     database.ReadBeganNs = readBeganNs;
     database.State = StateOf(path);
-    DatabaseFile file = ReadDatabaseBytes(path);
+    DatabaseFile file = ReadDatabaseBytes(path, taken);
     database.Result = file.Result;
     if (!file.Result.ok())
         return database;
     database.Bytes = std::move(file.Bytes);
-    database.MarkLength = database.Bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    database.Index = IndexDatabaseUtf8(QByteArrayView(database.Bytes).sliced(database.MarkLength));
+    database.Encoding = file.Encoding;
+    if (file.Encoding == TextEncoding::Utf8) {
+        database.MarkLength = database.Bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    } else {
+        database.MarkLength = database.Bytes.startsWith("\x84\x31\x95\x33") ? 4 : 0;
+        database.Converted = file.Text.toUtf8();
+    }
+    database.Index = IndexDatabaseUtf8(database.Utf8Text());
     return database;
+}
+
+} // namespace
+
+IndexedDatabase ReadIndexedDatabase(const QString &path) {
+    return ReadIndexed(path, DatabaseEncodings::Utf8Only, NowNs());
+}
+
+IndexedDatabase ReadIndexedDatabaseBeganAt(const QString &path, qint64 readBeganNs) {
+    return ReadIndexed(path, DatabaseEncodings::Utf8Only, readBeganNs);
+}
+
+IndexedDatabase ReadIndexedDatabaseUtf8OrGb18030(const QString &path) {
+    return ReadIndexed(path, DatabaseEncodings::Utf8OrGb18030, NowNs());
 }
 
 bool StillAsRead(const IndexedDatabase &database, const QString &path) {

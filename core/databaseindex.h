@@ -46,18 +46,31 @@ DatabaseIndex IndexDatabaseUtf8(QByteArrayView utf8Text);
 // and its records found by IndexDatabaseUtf8 in the text after the byte-order mark.
 struct IndexedDatabase {
     Outcome Result;
-    QByteArray Bytes;               // the whole file as read
-    qsizetype MarkLength = 0;       // 3 when the file begins with the byte-order mark
-    DatabaseIndex Index;            // places counted from the end of the mark
-    std::optional<FileState> State; // the file when its reading began
-    qint64 ReadBeganNs = 0;         // the system's clock then
+    QByteArray Bytes;                           // the whole file as read
+    qsizetype MarkLength = 0;                   // the byte-order mark's length at the start of Bytes
+    TextEncoding Encoding = TextEncoding::Utf8; // what the bytes were found to be
+    QByteArray Converted;                       // GB18030 only: the text after the mark in UTF-8
+    DatabaseIndex Index;                        // places counted in Utf8Text()
+    std::optional<FileState> State;             // the file when its reading began
+    qint64 ReadBeganNs = 0;                     // the system's clock then
+
+    // The text after the mark in UTF-8: for a UTF-8 file the rest of Bytes,
+    // which is not copied; for a GB18030 one the converted text.
+    QByteArrayView Utf8Text() const {
+        return Encoding == TextEncoding::Utf8 ? QByteArrayView(Bytes).sliced(MarkLength)
+                                              : QByteArrayView(Converted);
+    }
 };
 // Needs nothing but the path: it may run on a thread of its own while the
-// window is built.
+// window is built. Takes UTF-8 only: a file in another encoding fails with NotUtf8.
 IndexedDatabase ReadIndexedDatabase(const QString &path);
 // The same, for a read that began at readBeganNs on the system's clock: how
 // long the file had been unchanged then is what StillAsRead weighs.
 IndexedDatabase ReadIndexedDatabaseBeganAt(const QString &path, qint64 readBeganNs);
+// The same, taking a file that is not UTF-8 as GB18030 when it decodes as
+// GB18030 without error (Encoding tells which); a file that is neither fails
+// with UnknownEncoding. A UTF-8 file costs what it costs ReadIndexedDatabase.
+IndexedDatabase ReadIndexedDatabaseUtf8OrGb18030(const QString &path);
 // True when database, read earlier, is what the file at path holds now: it
 // was read without failing, the file is the same inode with the same size and
 // times, and it had not changed for a while when its reading began. A file

@@ -64,16 +64,10 @@ bool FieldFitsDatabase(const QString &field, QString *problem) {
     if (field.contains(FieldSeparator))
         return Fail(problem, QStringLiteral("不能含有“|”"));
     if (field.contains(LineEnd))
-        return Fail(problem, QStringLiteral("不能含有换行"));
+        return Fail(problem, QStringLiteral("不能含有回车换行符（CR LF）"));
     if (!QStringView(field).isValidUtf16())
         return Fail(problem, QStringLiteral("含有无效的字符"));
     return true;
-}
-
-bool TypedFieldFitsDatabase(const QString &field, QString *problem) {
-    if (field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')))
-        return Fail(problem, QStringLiteral("不能含有换行"));
-    return FieldFitsDatabase(field, problem);
 }
 
 bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem) {
@@ -83,22 +77,51 @@ bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem) {
            FieldFitsDatabase(record.Description, problem) && FieldFitsDatabase(record.ItemText, problem);
 }
 
-DatabaseFile ReadDatabaseBytes(const QString &path) {
+std::optional<QString> DecodeGb18030(QByteArrayView bytes) {
+    // Stateless: a character cut off at the end is an error, not one awaiting more bytes.
+    QStringDecoder decoder("GB18030", QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    if (text.startsWith(QChar::ByteOrderMark))
+        text.remove(0, 1);
+    return text;
+}
+
+DatabaseFile ReadDatabaseBytes(const QString &path, DatabaseEncodings taken) {
     DatabaseFile file;
     QString reason;
     if (!ReadWholeFile(path, &file.Bytes, &reason)) {
         file.Result = Outcome::Failed(WriteResult::FileError, reason);
         return file;
     }
-    if (!QByteArrayView(file.Bytes).isValidUtf8())
+    // Valid UTF-8 is taken as UTF-8: text in GB18030 is seldom valid UTF-8,
+    // and this check is all that a UTF-8 file costs.
+    if (QByteArrayView(file.Bytes).isValidUtf8())
+        return file;
+    if (taken == DatabaseEncodings::Utf8Only) {
         file.Result = Outcome::Failed(WriteResult::NotUtf8,
                                       QStringLiteral("文件%1不是有效的 UTF-8 文本。").arg(QuotedPath(path)));
+        return file;
+    }
+    std::optional<QString> text = DecodeGb18030(file.Bytes);
+    if (!text) {
+        file.Result =
+            Outcome::Failed(WriteResult::UnknownEncoding,
+                            QStringLiteral("文件%1既不是有效的 UTF-8 文本，也不是有效的 GB18030 文本。")
+                                .arg(QuotedPath(path)));
+        return file;
+    }
+    file.Text = std::move(*text);
+    file.Encoding = TextEncoding::Gb18030;
     return file;
 }
 
-DatabaseFile ReadDatabase(const QString &path) {
-    DatabaseFile file = ReadDatabaseBytes(path);
-    if (file.Result.ok())
+DatabaseFile ReadDatabase(const QString &path, DatabaseEncodings taken) {
+    DatabaseFile file = ReadDatabaseBytes(path, taken);
+    if (file.Result.ok() && file.Encoding == TextEncoding::Utf8)
         file.Text = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless).decode(file.Bytes);
     return file;
 }

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace varnok {
 
 // One line of database.txt: four text fields kept exactly as read or entered.
@@ -47,32 +49,41 @@ QString SkippedLinesNotice(const QString &path, const DatabaseParse &parse);
 QString SerializeDatabase(const QList<DatabaseRecord> &records);
 
 // False when a field cannot be stored in the file format: it holds "|" or
-// CR LF, or it is not valid Unicode text. *problem names the cause.
+// CR LF, or it is not valid Unicode text. A lone CR or LF stays inside its
+// field: every save ends each line in CR LF, so a saved file is never read as
+// split at LF. *problem names the cause.
 bool FieldFitsDatabase(const QString &field, QString *problem = nullptr);
 bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem = nullptr);
-
-// False when a field typed in the details dialog may not be saved: besides the
-// file format's rule it holds no line break of any kind, not even a lone CR or
-// LF. A file without CR LF is read as split at LF, and an editor that touches
-// the file may turn a lone CR or LF into a line end, so a typed break would not
-// stay inside its field. *problem names the cause.
-bool TypedFieldFitsDatabase(const QString &field, QString *problem = nullptr);
 
 // Reads the file whole as UTF-8, one leading byte-order mark dropped.
 // Fails, with *reason naming the file and the cause, when the file cannot be
 // read or is not valid UTF-8: a damaged file is never taken as an empty one.
 bool ReadDatabaseFile(const QString &path, QString *text, QString *reason = nullptr);
 
-// The file as read: its bytes and its text.
+// Which encodings a read of database.txt takes. Varnok writes UTF-8; a
+// database shared between players is often in GB18030, the legacy Chinese
+// encoding, whose bytes are seldom valid UTF-8.
+enum class DatabaseEncodings {
+    Utf8Only,      // anything else fails with NotUtf8
+    Utf8OrGb18030, // UTF-8 when the bytes are valid UTF-8, else GB18030; else fails with UnknownEncoding
+};
+
+// The text of bytes in GB18030, one leading byte-order mark dropped; nothing
+// when they are not valid GB18030, or when this system cannot decode it.
+std::optional<QString> DecodeGb18030(QByteArrayView bytes);
+
+// The file as read: its bytes, the encoding they were found in, and its text.
 struct DatabaseFile {
     Outcome Result;
     QByteArray Bytes;
     QString Text;
+    TextEncoding Encoding = TextEncoding::Utf8;
 };
-DatabaseFile ReadDatabase(const QString &path);
-// The same checks, the bytes only: Text stays empty. For a reader that keeps
-// the text in UTF-8 and decodes only the parts it shows.
-DatabaseFile ReadDatabaseBytes(const QString &path);
+DatabaseFile ReadDatabase(const QString &path, DatabaseEncodings taken = DatabaseEncodings::Utf8Only);
+// The same checks, the bytes only: for a UTF-8 file Text stays empty. For a
+// reader that keeps the text in UTF-8 and decodes only the parts it shows.
+// A GB18030 file comes with its Text, since its bytes are no UTF-8.
+DatabaseFile ReadDatabaseBytes(const QString &path, DatabaseEncodings taken = DatabaseEncodings::Utf8Only);
 
 // The checked text of a save: every field must fit the file format; the first
 // record that does not is named by its index (-1 when all fit).

@@ -38,11 +38,16 @@ enum class WriteResult {
     NotStashToClear,     // clearing would wipe a file that has content and does not begin with "JM"
     CopiesNotRecords,    // the reader would not find the copies as exactly n new records
     NotUtf8,             // a database file that is not valid UTF-8 text
+    UnknownEncoding,     // a database file that is neither valid UTF-8 nor valid GB18030 text
     FieldNotStorable,    // a database field that the file cannot hold
     VersionNotKept,      // the content a write would replace could not be kept, so nothing was written
     ReadOnly,            // the file may not be written in this session
 };
 Q_ENUM_NS(WriteResult)
+
+// The encoding in which a text file was found.
+enum class TextEncoding { Utf8, Gb18030 };
+Q_ENUM_NS(TextEncoding)
 
 // The one shape of a result that can fail: the value and, for a failure, a
 // reason that names the file and the cause, ready to be shown.

@@ -3,6 +3,7 @@
 
 #include "core/versionstore.h"
 
+#include "core/fileerror.h"
 #include "core/results.h"
 #include "core/wholefile.h"
 
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include <dirent.h>
@@ -40,7 +40,7 @@ constexpr qsizetype StampLength = 22;
 constexpr qint64 LeftoverAgeSeconds = 3600;
 
 QString SystemCause() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return ErrorCauseText(errno);
 }
 
 // The file the write really replaces: a symbolic link is followed to its
@@ -71,21 +71,23 @@ bool MakeFolder(const QString &path, QString *cause) {
 // Writes a new file whole or not at all: under a temporary name first, then renamed.
 bool WriteNewFile(const QString &path, const QByteArray &bytes, QString *cause) {
     QSaveFile file(path);
+    errno = 0;
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WriteAll(file, bytes) && file.commit())
         return true;
-    *cause = file.errorString();
+    *cause = FileErrorCause(file, errno);
     return false;
 }
 
 bool CopyFile(const QString &source, const QString &target, QString *cause) {
     QFile in(source);
+    errno = 0;
     if (!in.open(QIODevice::ReadOnly)) {
-        *cause = in.errorString();
+        *cause = FileErrorCause(in, errno);
         return false;
     }
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        *cause = in.errorString();
+        *cause = FileErrorCause(in, errno);
         return false;
     }
     return WriteNewFile(target, bytes, cause);
@@ -276,6 +278,21 @@ void VersionStore::AfterReplace(const QString &, bool replaced) {
         return;
     [[maybe_unused]] const ssize_t written = ::pwrite(fd, line.constData(), size_t(line.size()), 0);
     ::close(fd);
+}
+
+qint64 VersionStore::LinksKeptTo(const QString &target) const {
+    struct stat file {};
+    if (::stat(QFile::encodeName(target).constData(), &file) != 0)
+        return 0;
+    const QString folder = FolderFor(target);
+    qint64 links = 0;
+    for (const QString &name : FileNames(folder)) {
+        struct stat kept {};
+        if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &kept) == 0 &&
+            kept.st_dev == file.st_dev && kept.st_ino == file.st_ino)
+            ++links;
+    }
+    return links;
 }
 
 bool VersionStore::KeepVersion(const QString &file, ReplaceKind kind, QString *reason) {

@@ -73,6 +73,9 @@ public:
 
     bool BeforeReplace(const QString &target, ReplaceKind kind, QString *reason) override;
     void AfterReplace(const QString &target, bool replaced) override;
+    // The versions that are hard links to the file itself: a write stopped
+    // between keeping its version and the rename leaves one.
+    qint64 LinksKeptTo(const QString &target) const override;
 
 private:
     QString FolderOfTarget(const QString &target) const;

@@ -3,14 +3,18 @@
 
 #include "core/wholefile.h"
 
+#include "core/fileerror.h"
 #include "core/results.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +42,81 @@ void KeepOwnerAndMode(QSaveFile &file, const QString &path) {
     }
     // After fchown, which clears set-id bits.
     (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+QString WriteFailure(const QString &path, const QString &cause) {
+    return QStringLiteral("无法写入文件%1：%2").arg(QuotedPath(path), cause);
+}
+
+// True when the file at path has hard links other than those the observer
+// keeps itself (a version store's link left by a write that was stopped
+// between keeping its version and the rename).
+bool HasOtherNames(const QString &path, const ReplaceObserver *observer) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_nlink < 2)
+        return false;
+    return qint64(info.st_nlink) - (observer ? observer->LinksKeptTo(path) : 0) > 1;
+}
+
+// Writes bytes over the open file's content in one write and cuts the file to
+// their length; false with errno on failure. Room for a longer content is
+// taken first, so that a full disk or a size limit stops the write before any
+// byte of the old content has changed; *touched tells whether one may have.
+bool WriteOver(int fd, const QByteArray &bytes, bool *touched) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    const off_t size = off_t(bytes.size());
+    if (size > info.st_size) {
+        const int reserved = ::posix_fallocate(fd, 0, size);
+        // A file system that cannot reserve room says so; the write then goes ahead without.
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+            (void)::ftruncate(fd, info.st_size);
+            errno = reserved;
+            return false;
+        }
+    }
+    *touched = true;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written =
+            ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        done += written;
+    }
+    return ::ftruncate(fd, size) == 0 && ::fdatasync(fd) == 0;
+}
+
+// Writes the file itself, so that every name it has shows the new content.
+// It is opened without truncating: nothing changes until the observer has
+// kept the old content.
+bool ReplaceInPlace(const QString &path, const QByteArray &bytes, QString *reason,
+                    ReplaceObserver *observer) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int cause = errno;
+        return Fail(reason, WriteFailure(path, ErrorCauseText(cause)));
+    }
+    if (observer && !observer->BeforeReplace(path, ReplaceKind::InPlace, reason)) {
+        ::close(fd);
+        return false;
+    }
+    bool touched = false;
+    bool written = WriteOver(fd, bytes, &touched);
+    int cause = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        cause = errno;
+    }
+    if (observer)
+        observer->AfterReplace(path, touched);
+    return written || Fail(reason, WriteFailure(path, ErrorCauseText(cause)));
 }
 
 } // namespace
@@ -82,9 +161,12 @@ bool ReadFrom(QIODevice &device, qint64 count, QByteArray *bytes) {
 
 bool ReadFileStart(const QString &path, qint64 count, QByteArray *bytes, QString *reason) {
     QFile file(path);
+    errno = 0;
     if (file.open(QIODevice::ReadOnly) && ReadFrom(file, count, bytes))
         return true;
-    return Fail(reason, QStringLiteral("无法读取文件%1：%2").arg(QuotedPath(path), file.errorString()));
+    const int cause = errno;
+    return Fail(reason,
+                QStringLiteral("无法读取文件%1：%2").arg(QuotedPath(path), FileErrorCause(file, cause)));
 }
 
 std::optional<FileState> StateOf(const QString &path) {
@@ -100,37 +182,36 @@ std::optional<FileState> StateOf(const QString &path) {
 
 bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason,
                       ReplaceObserver *observer) {
+    // A rename would leave the file's other names on the old content.
+    if (HasOtherNames(path, observer))
+        return ReplaceInPlace(path, bytes, reason, observer);
     QSaveFile file(path);
-    bool told = false; // the observer heard of the replace and let it go ahead
-    const auto tell = [&](ReplaceKind kind) {
-        told = !observer || observer->BeforeReplace(path, kind, reason);
-        return told;
-    };
-    bool opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (!opened) {
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int cause = errno;
         // A writable file in a folder that the user may not write to cannot get
         // a temporary file beside it; there it is written in place, as the only
-        // way the write can happen. Every check has passed by now. Opening it
-        // empties it, so the observer hears of it first.
-        if (!tell(ReplaceKind::InPlace))
-            return false;
-        file.setDirectWriteFallback(true);
-        opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        // way the write can happen.
+        if (QFileInfo(path).isFile())
+            return ReplaceInPlace(path, bytes, reason, observer);
+        return Fail(reason, WriteFailure(path, FileErrorCause(file, cause)));
     }
-    bool replaced = false;
-    if (opened && WriteAll(file, bytes)) {
-        KeepOwnerAndMode(file, path);
-        if (!told && !tell(ReplaceKind::Rename)) {
-            file.cancelWriting();
-            return false;
-        }
-        replaced = file.commit();
+    errno = 0;
+    if (!WriteAll(file, bytes)) {
+        const int cause = errno;
+        return Fail(reason, WriteFailure(path, FileErrorCause(file, cause)));
     }
-    if (observer && told)
+    KeepOwnerAndMode(file, path);
+    if (observer && !observer->BeforeReplace(path, ReplaceKind::Rename, reason)) {
+        file.cancelWriting();
+        return false;
+    }
+    errno = 0;
+    const bool replaced = file.commit();
+    const int cause = errno;
+    if (observer)
         observer->AfterReplace(path, replaced);
-    if (replaced)
-        return true;
-    return Fail(reason, QStringLiteral("无法写入文件%1：%2").arg(QuotedPath(path), file.errorString()));
+    return replaced || Fail(reason, WriteFailure(path, FileErrorCause(file, cause)));
 }
 
 } // namespace varnok

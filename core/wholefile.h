@@ -25,14 +25,20 @@ enum class ReplaceKind {
 // Told about a replace when it really happens. BeforeReplace runs after every
 // check of the write has passed, immediately before the old content goes (for
 // a rename once the new content is ready beside the file, for a write in place
-// before the file is opened); returning false stops the write and leaves the
-// file as it was, with *reason saying why. AfterReplace follows every
-// BeforeReplace that returned true and tells whether the replace succeeded.
+// once the file is open and before its first byte changes); returning false
+// stops the write and leaves the file as it was, with *reason saying why.
+// AfterReplace follows every BeforeReplace that returned true and tells whether
+// the old content is gone: true after a replace that succeeded, and also after
+// a write in place that failed part way, when only what BeforeReplace kept
+// still holds the old content.
 class ReplaceObserver {
 public:
     virtual ~ReplaceObserver() = default;
     virtual bool BeforeReplace(const QString &target, ReplaceKind kind, QString *reason) = 0;
     virtual void AfterReplace(const QString &target, bool replaced) = 0;
+    // How many hard links to the target the observer holds itself: they are
+    // not names of the file that must show the new content.
+    virtual qint64 LinksKeptTo(const QString & /*target*/) const { return 0; }
 };
 
 // Writes every byte to a file opened unbuffered. Qt 6.4's QSaveFile::commit()
@@ -70,10 +76,12 @@ std::optional<FileState> StateOf(const QString &path);
 // it, which is renamed over the file only when every byte is written, so a
 // failure or a crash leaves the old file as it was. A file behind a symbolic
 // link is replaced and the link stays; the new file keeps the old one's owner,
-// group and mode. Where no temporary file can be made beside a writable file
-// (its folder is not writable), the file is written in place in one write.
-// False with *reason on failure. The observer, when given, is told right
-// before and after the replace.
+// group and mode. Two kinds of file are written in place instead, in one
+// write after room for it is taken: a file with more than one hard link, so
+// that every name shows the new content, and a writable file where no
+// temporary file can be made beside it (its folder is not writable).
+// False with *reason on failure, naming the file and the cause. The observer,
+// when given, is told right before and after the replace.
 bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason,
                       ReplaceObserver *observer = nullptr);
 

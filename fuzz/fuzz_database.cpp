@@ -95,6 +95,23 @@ void CheckIndexedRead(const QString &path, const QList<DatabaseRecord> &records)
         FUZZ_CHECK(RecordAt(utf8, indexed.Index.Records[i]) == records[i]);
 }
 
+// A file that is no UTF-8 reads the same through both readers that take
+// GB18030: the same failure, or the same records.
+void CheckLegacyRead(const QString &path) {
+    const DatabaseFile whole = ReadDatabase(path, DatabaseEncodings::Utf8OrGb18030);
+    const IndexedDatabase indexed = ReadIndexedDatabaseUtf8OrGb18030(path);
+    FUZZ_CHECK(whole.Result.Result == indexed.Result.Result);
+    if (!whole.Result.ok()) {
+        FUZZ_CHECK(whole.Result.Result == WriteResult::UnknownEncoding);
+        return;
+    }
+    FUZZ_CHECK(whole.Encoding == TextEncoding::Gb18030 && indexed.Encoding == TextEncoding::Gb18030);
+    const QList<DatabaseRecord> records = ParseDatabase(whole.Text);
+    FUZZ_CHECK(indexed.Index.Records.size() == records.size());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        FUZZ_CHECK(RecordAt(indexed.Utf8Text(), indexed.Index.Records[i]) == records[i]);
+}
+
 void CheckFileBytes(QByteArrayView bytes) {
     const QString path = Dir().filePath(QStringLiteral("database.txt"));
     WriteAll(path, bytes.toByteArray());
@@ -104,6 +121,7 @@ void CheckFileBytes(QByteArrayView bytes) {
     FUZZ_CHECK(read == IsValidUtf8(bytes));
     if (!read) {
         FUZZ_CHECK(reason.contains(QStringLiteral("database.txt")));
+        CheckLegacyRead(path);
         return;
     }
     const QByteArrayView body = bytes.startsWith(Bom) ? bytes.sliced(3) : bytes;

@@ -323,28 +323,52 @@ private slots:
 
     // ---- Where the item database lives -------------------------------------
 
+    // A database.txt beside the program is the database; only where there is
+    // none and the program's folder may not be written is the data folder used.
     void databaseFolderFollowsTheProgramFolder_data() {
-        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("fileWritable");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("beside");
-        QTest::newRow("portable or build tree") << true << "/opt/games/varnok" << true;
-        QTest::newRow("installed") << false << "/home/player/.local/share/Varnok" << false;
+        QTest::addColumn<bool>("readOnly");
+        const QString program = QStringLiteral("/opt/games/varnok");
+        const QString data = QStringLiteral("/home/player/.local/share/Varnok");
+        QTest::newRow("portable or build tree") << true << false << false << program << true << false;
+        QTest::newRow("installed") << false << false << false << data << false << false;
+        QTest::newRow("file beside, folder read-only: written in place")
+            << false << true << true << program << true << false;
+        QTest::newRow("file beside, read-only") << false << true << false << program << true << true;
+        QTest::newRow("read-only file in a writable folder")
+            << true << true << false << program << true << true;
+        QTest::newRow("file beside in a writable folder") << true << true << true << program << true << false;
     }
 
     void databaseFolderFollowsTheProgramFolder() {
-        QFETCH(bool, writable);
+        QFETCH(bool, folderWritable);
+        QFETCH(bool, present);
+        QFETCH(bool, fileWritable);
         QFETCH(QString, expected);
         QFETCH(bool, beside);
-        QString asked;
-        const DataFolder folder =
-            ChooseDataFolder(QStringLiteral("/opt/games/varnok"),
-                             QStringLiteral("/home/player/.local/share/Varnok"), [&](const QString &dir) {
-                                 asked = dir;
-                                 return writable;
-                             });
-        QCOMPARE(asked, QStringLiteral("/opt/games/varnok"));
+        QFETCH(bool, readOnly);
+        QStringList asked;
+        const auto answer = [&](bool value) {
+            return [&asked, value](const QString &path) {
+                asked << path;
+                return value;
+            };
+        };
+        const DataFolder folder = ChooseDataFolder(
+            QStringLiteral("/opt/games/varnok"), QStringLiteral("/home/player/.local/share/Varnok"),
+            {answer(folderWritable), answer(present), answer(fileWritable)});
         QCOMPARE(folder.Path, expected);
         QCOMPARE(folder.BesideProgram, beside);
+        QCOMPARE(folder.ReadOnly, readOnly);
+        // Only the program's folder and the file in it are looked at.
+        for (const QString &path : asked)
+            QVERIFY2(path == QStringLiteral("/opt/games/varnok") ||
+                         path == QStringLiteral("/opt/games/varnok/database.txt"),
+                     qPrintable(path));
     }
 
     // Root may write anywhere; a program under /usr still keeps no user data there.
@@ -376,15 +400,28 @@ private slots:
     }
 
     // The real program, run by an unprivileged user from a folder that user
-    // may write or not, says in --help where its database is.
+    // may write or not, with or without a database.txt there that the user may
+    // write or not, says in --help which database it uses.
     void helpNamesTheDatabaseFolder_data() {
         QTest::addColumn<bool>("writable");
-        QTest::newRow("writable program folder") << true;
-        QTest::newRow("read-only program folder") << false;
+        QTest::addColumn<int>("fileMode"); // -1: no database.txt beside the program
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QString>("why");
+        const QString portable = QStringLiteral("(beside the program: a portable copy or a build tree)");
+        const QString readOnly = QStringLiteral("(beside the program, read-only for this session");
+        const QString data = QStringLiteral("(in your data folder");
+        QTest::newRow("writable program folder") << true << -1 << true << portable;
+        QTest::newRow("read-only program folder") << false << -1 << false << data;
+        QTest::newRow("read-only program folder, writable file") << false << 0644 << true << portable;
+        QTest::newRow("read-only program folder, read-only file") << false << 0444 << true << readOnly;
+        QTest::newRow("writable program folder, read-only file") << true << 0444 << true << readOnly;
     }
 
     void helpNamesTheDatabaseFolder() {
         QFETCH(bool, writable);
+        QFETCH(int, fileMode);
+        QFETCH(bool, beside);
+        QFETCH(QString, why);
         VARNOK_SKIP_UNLESS_UNPRIVILEGED_CHILD();
         QTemporaryDir tmp;
         QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 0755) == 0);
@@ -394,6 +431,14 @@ private slots:
         const QString program = programDir + QStringLiteral("/varnok");
         QVERIFY(QFile::copy(QStringLiteral(VARNOK_PROGRAM), program));
         QVERIFY(GiveToUnprivileged(program, 0755) && GiveToUnprivileged(home, 0755));
+        const QString besideFile = programDir + QStringLiteral("/database.txt");
+        const QByteArray held = QByteArray("\xEF\xBB\xBF") + "a|1X1|b|00\r\n";
+        if (fileMode >= 0) {
+            QFile file(besideFile);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(held) == held.size());
+            file.close();
+            QVERIFY(GiveToUnprivileged(besideFile, mode_t(fileMode)));
+        }
         QVERIFY(GiveToUnprivileged(programDir, writable ? 0755 : 0555));
 
         QProcessEnvironment env = UnprivilegedEnvironment();
@@ -402,19 +447,22 @@ private slots:
         env.remove(QStringLiteral("DISPLAY")); // the answer needs no display
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         const UnprivilegedRun run = RunUnprivileged(program, {QStringLiteral("--help")}, env);
+        ::chmod(QFile::encodeName(programDir).constData(), 0755);
         QVERIFY2(run.Finished, qPrintable(run.Failure));
         const Ran help{run.ExitCode, QString::fromUtf8(run.Out + run.Err)};
         QVERIFY2(help.ExitCode == 0, qPrintable(help.Output));
-        const QString database = (writable ? programDir : home + QStringLiteral("/.local/share/Varnok")) +
-                                 QStringLiteral("/database.txt");
-        QVERIFY2(help.Output.contains(QStringLiteral("Item database: ") + database + u'\n'),
+        const QString database =
+            beside ? besideFile : home + QStringLiteral("/.local/share/Varnok/database.txt");
+        QVERIFY2(help.Output.contains(QStringLiteral("Item database: ") + database + u'\n' + why),
                  qPrintable(help.Output));
-        QVERIFY2(help.Output.contains(writable ? QStringLiteral("beside the program")
-                                               : QStringLiteral("in your data folder")),
-                 qPrintable(help.Output));
-        // --help only tells; nothing is made for it.
-        QVERIFY(!QFileInfo::exists(database));
-        ::chmod(QFile::encodeName(programDir).constData(), 0755);
+        // --help only tells; nothing is made or changed for it.
+        if (fileMode < 0) {
+            QVERIFY(!QFileInfo::exists(database));
+        } else {
+            QFile file(besideFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), held);
+        }
     }
 
     void versionAnswersOnTheTerminal() {

@@ -60,7 +60,7 @@ QByteArray FileSha256(const QString &path) {
 }
 
 // Runs action while this process may write files of at most bytes each: a longer
-// write fails with "File too large", as on a full disk, also for root.
+// write fails with "file too large", as on a full disk, also for root.
 template <typename Action> bool UnderSizeLimit(qint64 bytes, Action action) {
     if (bytes < 0) {
         action();
@@ -177,10 +177,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("read-only file, clear") << "file"
                                                << "clear"
-                                               << "is not writable";
+                                               << "：权限不足";
         QTest::newRow("read-only file, import") << "file"
                                                 << "import"
-                                                << "is not writable";
+                                                << "：权限不足";
     }
 
     // Root writes anywhere, so the window runs as "nobody" in a child. The
@@ -380,13 +380,13 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("start: file not readable") << "start"
                                                   << "file"
-                                                  << "Permission denied";
+                                                  << "：权限不足";
         QTest::newRow("start: folder not searchable") << "start"
                                                       << "folder"
-                                                      << "Permission denied";
+                                                      << "：权限不足";
         QTest::newRow("exit: read-only file") << "exit"
                                               << "file"
-                                              << "is not writable";
+                                              << "：权限不足";
     }
 
     // The start says why in a message and stops; the user's file is neither
@@ -444,8 +444,8 @@ private slots:
         QTest::addColumn<qint64>("sizeLimit"); // -1: none
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("reason");
-        const QString full = QStringLiteral("No space left on device");
-        const QString tooLarge = QStringLiteral("File too large");
+        const QString full = QStringLiteral("：磁盘空间不足");
+        const QString tooLarge = QStringLiteral("：文件过大");
         QTest::newRow("full disk, import") << true << qint64(-1) << "import" << full;
         QTest::newRow("full disk, clear") << true << qint64(-1) << "clear" << full;
         QTest::newRow("full disk, database at exit") << true << qint64(-1) << "exit" << full;
@@ -593,9 +593,10 @@ private slots:
         QTest::newRow("| in the name") << "a|b"
                                        << ""
                                        << "名称";
-        QTest::newRow("CR LF in the description") << "甲"
-                                                  << "x\r\ny"
-                                                  << "描述";
+        // A line break, typed or pasted, stays inside its field.
+        QTest::newRow("line break in the description") << "甲"
+                                                       << "x\ny\n"
+                                                       << "";
         QTest::newRow("line separator U+2028 in the description") << "甲" << QStringLiteral("x\u2028y") << "";
     }
 

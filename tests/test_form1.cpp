@@ -216,6 +216,14 @@ private slots:
         QVERIFY(Form->TXT_fn->isReadOnly());
     }
 
+    // The window starts with the focus on the first control of the tab order.
+    void keyboardFocusStartsOnTheFileBox() {
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        QCOMPARE(QApplication::focusWidget(), Form->TXT_fn);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form->Cmd_open);
+    }
+
     void keyboardFocusFollowsTheTabOrder_data() {
         QTest::addColumn<bool>("opened");
         QTest::addColumn<int>("page");

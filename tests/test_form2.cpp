@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 using namespace varnok;
@@ -119,6 +120,13 @@ private slots:
             << QStringList{" \t名\t ", "1X3", "\t \v\f" + QString(QChar(0x200B)), " 00 "};
         QTest::newRow("unknown size code") << QStringList{"big", "3X3", "hand-edited", OriginItem};
         QTest::newRow("all empty") << QStringList{"", "", "", ""};
+        // The file keeps a lone LF or CR inside its field, in any of the four.
+        QTest::newRow("lone LF in every field") << QStringList{"甲\n乙", "1X\n2", "第一行\n第二行", "1000\n"};
+        QTest::newRow("lone CR in every field") << QStringList{"甲\r乙", "\r1X2", "第一行\r第二行", "\r1000"};
+        QTest::newRow("CR ending, LF starting the fields")
+            << QStringList{"a\r", "\n1X1\r", "\nline\r", "\n00"};
+        QTest::newRow("LF CR and CR CR") << QStringList{"\n\r", "2X2", "a\n\rb\r\rc", "\n\r\r"};
+        QTest::newRow("only line breaks") << QStringList{"\n", "\r", "\n\n", "\r\r"};
     }
 
     // A database record opened and saved without a change comes back as an
@@ -161,24 +169,15 @@ private slots:
         QTest::newRow("bar in stash data") << true << "TXT_data"
                                            << "1000A0000500F87CEF|3"
                                            << "数据";
-        QTest::newRow("LF in description") << false << "TXT_detail"
-                                           << "line 1\nline 2"
-                                           << "描述";
         QTest::newRow("CR LF in description") << false << "TXT_detail"
                                               << "line 1\r\nline 2"
                                               << "描述";
-        QTest::newRow("lone CR in description") << false << "TXT_detail"
-                                                << "line 1\rline 2"
-                                                << "描述";
-        QTest::newRow("trailing LF in data") << false << "TXT_data"
-                                             << "1000A0000500F87CEF03\n"
+        QTest::newRow("CR LF ending data") << false << "TXT_data"
+                                           << "1000A0000500F87CEF03\r\n"
+                                           << "数据";
+        QTest::newRow("CR LF in stash data") << true << "TXT_data"
+                                             << "1000A0000500F87C\r\nEF03"
                                              << "数据";
-        QTest::newRow("LF in stash data") << true << "TXT_data"
-                                          << "1000A0000500\nF87CEF03"
-                                          << "数据";
-        QTest::newRow("LF in name") << false << "TXT_name"
-                                    << "a\nb"
-                                    << "名称";
         QTest::newRow("lone surrogate in name") << false << "TXT_name" << QString(QChar(0xD800)) << "名称";
     }
 
@@ -197,7 +196,7 @@ private slots:
         if (line)
             line->setText(value);
         else
-            lines->setPlainText(value);
+            lines->SetExactText(value);
         const auto boxText = [&] {
             return line ? line->text() : lines->toPlainText();
         };
@@ -210,6 +209,49 @@ private slots:
         QVERIFY(!dialog.RecordToSave());
         QVERIFY(dialog.isVisible());
         QCOMPARE(boxText(), shown);
+    }
+
+    // Enter starts a new line of the description, kept as LF; after a CR that
+    // the record holds, it would make the CR LF that ends a line of the file.
+    void enterInDescription_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("between two words") << "第一行第二行" << 3 << 1 << "第一行\n第二行";
+        QTest::newRow("twice, at the end") << "a" << 1 << 2 << "a\n\n";
+        QTest::newRow("after a lone LF") << "a\nb" << 2 << 1 << "a\n\nb";
+        QTest::newRow("after a lone CR") << "a\rb" << 2 << 1 << QString();
+    }
+
+    void enterInDescription() {
+        QFETCH(QString, description);
+        QFETCH(int, position);
+        QFETCH(int, presses);
+        QFETCH(QString, saved);
+        RecordingUserDialogs messages;
+        Form2 dialog(Record({"名", "1X1", description, OriginItem}), ItemSource::Database);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.TXT_detail->setFocus();
+        QTextCursor cursor = dialog.TXT_detail->textCursor();
+        cursor.setPosition(position);
+        dialog.TXT_detail->setTextCursor(cursor);
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(dialog.TXT_detail, i == 0 ? Qt::Key_Return : Qt::Key_Enter);
+        QTest::mouseClick(dialog.Cmd_add, Qt::LeftButton);
+
+        if (saved.isNull()) {
+            QCOMPARE(messages.Messages.size(), 1);
+            QVERIFY2(messages.Messages[0].Text.startsWith(QStringLiteral("描述")),
+                     qPrintable(messages.Messages[0].Text));
+            QVERIFY(!dialog.RecordToSave());
+            QVERIFY(dialog.isVisible());
+            return;
+        }
+        QCOMPARE(Said(messages.Messages), QStringList());
+        QVERIFY(dialog.RecordToSave());
+        QCOMPARE(Fields(*dialog.RecordToSave()), (QStringList{"名", "1X1", saved, OriginItem}));
     }
 
     void modalRunEndsWithSave() {

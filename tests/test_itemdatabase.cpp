@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,8 @@ private slots:
     void readIndexed();
     void readIndexed_stillAsRead_data();
     void readIndexed_stillAsRead();
+    void readLegacyEncoding_data();
+    void readLegacyEncoding();
 
     void seed_createsSeedFile();
     void seed_neverTouchesExisting_data();
@@ -265,45 +268,42 @@ void TestItemDatabase::serializeThenParse() {
     QCOMPARE(ParseDatabase(SerializeDatabase(records)), records);
 }
 
-// Each field against the file's rule and against the stricter rule for a field
-// typed in the details dialog; typedProblem is empty where a typed field fits.
+// Each field against the file's rule: only "|", CR LF and what is no Unicode
+// text are refused; a lone CR or LF stays inside the field.
 void TestItemDatabase::fieldFits_data() {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<bool>("fits");
-    QTest::addColumn<QString>("typedProblem");
+    QTest::addColumn<QString>("problem");
 
-    const QString lineBreak = QStringLiteral("不能含有换行");
+    const QString crLf = QStringLiteral("不能含有回车换行符（CR LF）");
     const QString bar = QStringLiteral("不能含有“|”");
     const QString invalid = QStringLiteral("含有无效的字符");
-    QTest::newRow("empty") << QString() << true << QString();
-    QTest::newRow("seed name") << QStringLiteral("伊斯") << true << QString();
-    QTest::newRow("spaces and a tab") << QStringLiteral(" a\tb ") << true << QString();
-    QTest::newRow("bare LF") << QStringLiteral("a\nb") << true << lineBreak;
-    QTest::newRow("bare CR") << QStringLiteral("a\rb") << true << lineBreak;
-    QTest::newRow("LF CR") << QStringLiteral("a\n\rb") << true << lineBreak;
-    QTest::newRow("CR at the end") << QStringLiteral("a\r") << true << lineBreak;
-    QTest::newRow("LF at the start") << QStringLiteral("\na") << true << lineBreak;
-    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600") << true << QString();
-    QTest::newRow("bar") << QStringLiteral("a|b") << false << bar;
-    QTest::newRow("only a bar") << QStringLiteral("|") << false << bar;
-    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << false << lineBreak;
-    QTest::newRow("only CR LF") << QStringLiteral("\r\n") << false << lineBreak;
-    QTest::newRow("bar and LF: the line break is named") << QStringLiteral("a|\nb") << false << lineBreak;
-    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) << false << invalid;
-    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDE00) << false << invalid;
-    QTest::newRow("lone surrogate after a CR") << QStringLiteral("\r") + QChar(0xDE00) << false << lineBreak;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("seed name") << QStringLiteral("伊斯") << QString();
+    QTest::newRow("spaces and a tab") << QStringLiteral(" a\tb ") << QString();
+    QTest::newRow("bare LF") << QStringLiteral("a\nb") << QString();
+    QTest::newRow("bare CR") << QStringLiteral("a\rb") << QString();
+    QTest::newRow("LF CR") << QStringLiteral("a\n\rb") << QString();
+    QTest::newRow("CR at the end") << QStringLiteral("a\r") << QString();
+    QTest::newRow("LF at the start") << QStringLiteral("\na") << QString();
+    QTest::newRow("CR, other text, LF") << QStringLiteral("\rx\n") << QString();
+    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600") << QString();
+    QTest::newRow("bar") << QStringLiteral("a|b") << bar;
+    QTest::newRow("only a bar") << QStringLiteral("|") << bar;
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << crLf;
+    QTest::newRow("only CR LF") << QStringLiteral("\r\n") << crLf;
+    QTest::newRow("CR CR LF") << QStringLiteral("\r\r\n") << crLf;
+    QTest::newRow("bar and CR LF: the bar is named") << QStringLiteral("a|\r\nb") << bar;
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) << invalid;
+    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDE00) << invalid;
+    QTest::newRow("lone surrogate after a CR") << QStringLiteral("\r") + QChar(0xDE00) << invalid;
 }
 
 void TestItemDatabase::fieldFits() {
     QFETCH(QString, field);
-    QFETCH(bool, fits);
-    QFETCH(QString, typedProblem);
-    QString problem;
-    QCOMPARE(FieldFitsDatabase(field, &problem), fits);
-    QCOMPARE(problem.isEmpty(), fits);
-    QString typed;
-    QCOMPARE(TypedFieldFitsDatabase(field, &typed), typedProblem.isEmpty());
-    QCOMPARE(typed, typedProblem);
+    QFETCH(QString, problem);
+    QString found;
+    QCOMPARE(FieldFitsDatabase(field, &found), problem.isEmpty());
+    QCOMPARE(found, problem);
 }
 
 void TestItemDatabase::recordFits_data() {
@@ -807,6 +807,85 @@ void TestItemDatabase::readIndexed_stillAsRead() {
         QVERIFY(QFile::remove(path));
     }
     QCOMPARE(StillAsRead(database, path), still);
+}
+
+// A database.txt that is not UTF-8 is read as GB18030, the legacy Chinese
+// encoding, when it decodes as such without error, by the readers that take
+// it; the plain readers refuse it as before. The GB18030 bytes are written out
+// by hand: 伊 D2C1, 斯 CBB9, 号 BAC5, 符 B7FB, 文 CEC4, é A8A6, U+1F600 9439FC36.
+void TestItemDatabase::readLegacyEncoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("takesGb18030");
+    QTest::addColumn<WriteResult>("result");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<int>("markLength");
+    QTest::addColumn<Records>("records");
+
+    const QByteArray gbSeed = QByteArray::fromHex("D2C1CBB9") + "|1X1|6" +
+                              QByteArray::fromHex("BAC5B7FBCEC4") + "|1000A0000500F87CEF03\r\n";
+    const QByteArray gbSmile = QByteArray::fromHex("9439FC36") + "|2X2|caf" + QByteArray::fromHex("A8A6") +
+                               "\n" + QByteArray::fromHex("CEC4") + "|00";
+    const DatabaseRecord smile = Record(QStringLiteral("\U0001F600"), QStringLiteral("2X2"),
+                                        QStringLiteral("café\n文"), QStringLiteral("00"));
+    const QByteArray gbMark = QByteArray::fromHex("84319533");
+    const QByteArray utf8Seed = Bom + SeedRecordText().toUtf8() + "\r\n";
+
+    QTest::newRow("UTF-8") << utf8Seed << true << WriteResult::Done << TextEncoding::Utf8 << 3
+                           << Records{Seed()};
+    QTest::newRow("UTF-8, plain reader")
+        << utf8Seed << false << WriteResult::Done << TextEncoding::Utf8 << 3 << Records{Seed()};
+    QTest::newRow("GB18030") << gbSeed + gbSmile << true << WriteResult::Done << TextEncoding::Gb18030 << 0
+                             << Records{Seed(), smile};
+    QTest::newRow("GB18030 with its mark")
+        << gbMark + gbSeed << true << WriteResult::Done << TextEncoding::Gb18030 << 4 << Records{Seed()};
+    QTest::newRow("GB18030, plain reader")
+        << gbSeed << false << WriteResult::NotUtf8 << TextEncoding::Utf8 << 0 << Records{};
+    QTest::newRow("FF: neither") << gbSeed + "\xFF" << true << WriteResult::UnknownEncoding
+                                 << TextEncoding::Utf8 << 0 << Records{};
+    QTest::newRow("80: neither") << QByteArray("a|b|c|\x80\r\n") << true << WriteResult::UnknownEncoding
+                                 << TextEncoding::Utf8 << 0 << Records{};
+    QTest::newRow("GB18030 cut off in a character")
+        << gbSeed + QByteArray::fromHex("D2") << true << WriteResult::UnknownEncoding << TextEncoding::Utf8
+        << 0 << Records{};
+    QTest::newRow("four-byte GB18030 cut off")
+        << gbSeed + QByteArray::fromHex("9439FC") << true << WriteResult::UnknownEncoding
+        << TextEncoding::Utf8 << 0 << Records{};
+}
+
+void TestItemDatabase::readLegacyEncoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, takesGb18030);
+    QFETCH(WriteResult, result);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(int, markLength);
+    QFETCH(Records, records);
+    if (encoding == TextEncoding::Gb18030 && !QStringDecoder("GB18030").isValid())
+        QSKIP("this Qt decodes no GB18030 (built without ICU)");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(path, bytes));
+
+    const IndexedDatabase indexed =
+        takesGb18030 ? ReadIndexedDatabaseUtf8OrGb18030(path) : ReadIndexedDatabase(path);
+    const DatabaseFile whole =
+        ReadDatabase(path, takesGb18030 ? DatabaseEncodings::Utf8OrGb18030 : DatabaseEncodings::Utf8Only);
+    QCOMPARE(indexed.Result.Result, result);
+    QCOMPARE(whole.Result.Result, result);
+    if (result != WriteResult::Done) {
+        QVERIFY2(indexed.Result.Reason.contains(path), qPrintable(indexed.Result.Reason));
+        QCOMPARE(whole.Result.Reason, indexed.Result.Reason);
+        return;
+    }
+    QCOMPARE(indexed.Encoding, encoding);
+    QCOMPARE(whole.Encoding, encoding);
+    QCOMPARE(indexed.Bytes, bytes);
+    QCOMPARE(whole.Bytes, bytes);
+    QCOMPARE(indexed.MarkLength, markLength);
+    Records fromIndex;
+    for (const LineSpan &span : indexed.Index.Records)
+        fromIndex.append(RecordAt(indexed.Utf8Text(), span));
+    QCOMPARE(fromIndex, records);
+    QCOMPARE(ParseDatabase(whole.Text), records);
 }
 
 QTEST_GUILESS_MAIN(TestItemDatabase)

@@ -11,6 +11,7 @@
 #include "tests/support/unprivileged.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varnok;
 using namespace varnok::test;
@@ -84,6 +86,9 @@ private slots:
     void writeKeepsReplacedBytes_data();
     void writeKeepsReplacedBytes();
     void inPlaceReplaceKeepsACopy();
+    void hardLinkedFileKeepsACopy_data();
+    void hardLinkedFileKeepsACopy();
+    void versionLeftAsLinkIsNoNameOfTheFile();
     void failedReplaceDropsItsVersion();
     void refusedWriteKeepsNothing_data();
     void refusedWriteKeepsNothing();
@@ -185,6 +190,71 @@ void TestVersionStore::inPlaceReplaceKeepsACopy() {
     QVERIFY(WriteBytes(path, StashFile(0)));
     store.AfterReplace(path, true);
     QCOMPARE(KeptBytes(store, path), QList<QByteArray>{StashFile(1, RuneRecord(0, 0))});
+}
+
+void TestVersionStore::hardLinkedFileKeepsACopy_data() {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray stash = StashFile(1, RuneRecord(0, 0));
+    QTest::newRow("reset") << "reset"
+                           << "stash.vlk" << stash << StashFile(0);
+    QTest::newRow("append") << "append"
+                            << "stash.vlk" << stash << StashFile(2, RuneRecord(0, 0) + RuneRecord(1, 0));
+    QTest::newRow("database save") << "savedb"
+                                   << "database.txt" << Bom + "a|1X1|b|00\r\n"
+                                   << Bom + QStringLiteral("盾|2X2||1000A0000500F87CEF03\r\n").toUtf8();
+}
+
+// A file with a second hard link is written in place, so that both names show
+// the new content; its version is then a copy, since a link would change with
+// the file. The store links where it can.
+void TestVersionStore::hardLinkedFileKeepsACopy() {
+    QFETCH(QString, op);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const QString path = m_dir->filePath(fileName);
+    const QString other = m_dir->filePath(QStringLiteral("other name"));
+    QVERIFY(WriteBytes(path, before));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const ino_t inode = Inode(path);
+    VersionStore store(VersionStore::UserRoot(), KeepMethod::LinkWherePossible);
+
+    QString reason;
+    QVERIFY2(Write(op, path, store, &reason), qPrintable(reason));
+    QCOMPARE(ReadAll(path), after);
+    QCOMPARE(ReadAll(other), after);
+    QCOMPARE(Inode(path), inode);
+    const QList<KeptVersion> versions = store.Versions(path);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(ReadAll(versions[0].Path), before);
+    QVERIFY(Inode(versions[0].Path) != inode);
+}
+
+// A write stopped between keeping its version as a link and the rename leaves
+// a version that is the file itself. That link is no name of the user's: the
+// next write replaces the file by a rename as usual, and the version keeps
+// its content (it is not kept a second time: it is the newest version already).
+void TestVersionStore::versionLeftAsLinkIsNoNameOfTheFile() {
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    const QByteArray before = StashFile(1, RuneRecord(0, 0));
+    QVERIFY(WriteBytes(path, before));
+    VersionStore store(VersionStore::UserRoot(), KeepMethod::LinkWherePossible);
+    const QString folder = store.FolderFor(path);
+    QVERIFY(QDir().mkpath(folder));
+    const QString leftOver = folder + QStringLiteral("/20200101-000000-000-00.vlk");
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(leftOver).constData()), 0);
+    const ino_t inode = Inode(path);
+
+    QString reason;
+    QVERIFY2(Write(QStringLiteral("reset"), path, store, &reason), qPrintable(reason));
+    QCOMPARE(ReadAll(path), StashFile(0));
+    QVERIFY(Inode(path) != inode);
+    QCOMPARE(ReadAll(leftOver), before);
+    QCOMPARE(KeptBytes(store, path), QList<QByteArray>{before});
 }
 
 // A replace that fails after its version was kept must not leave a version
@@ -426,7 +496,7 @@ void TestVersionStore::asUnprivilegedUser() {
     }
     QVERIFY2(outcome.Reason.contains(QDir::toNativeSeparators(store.FolderFor(path))),
              qPrintable(outcome.Reason));
-    QVERIFY2(outcome.Reason.contains(QStringLiteral("Permission denied")), qPrintable(outcome.Reason));
+    QVERIFY2(outcome.Reason.contains(QStringLiteral("：权限不足。")), qPrintable(outcome.Reason));
     QCOMPARE(ReadAll(path), before);
     QVERIFY(store.Versions(path).isEmpty());
 }

@@ -3,6 +3,8 @@
 
 #include "core/wholefile.h"
 
+#include "core/fileerror.h"
+
 #include "tests/filesizelimit.h"
 #include "tests/support/stashfixtures.h"
 #include "tests/support/unprivileged.h"
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -82,9 +85,16 @@ private slots:
     void replace_failsOnFullDisk_data();
     void replace_failsOnFullDisk();
     void replace_folderMissing();
+    void replace_keepsEveryHardLink_data();
+    void replace_keepsEveryHardLink();
+    void replace_hardLinkedFileOnFullDisk_data();
+    void replace_hardLinkedFileOnFullDisk();
+    void read_reasonNamesTheFile_data();
     void read_reasonNamesTheFile();
     void read_failsPartWay_data();
     void read_failsPartWay();
+    void causeText_data();
+    void causeText();
 };
 
 void TestWholeFile::replace_keepsMode_data() {
@@ -197,13 +207,13 @@ void TestWholeFile::replace_asUnprivilegedUser() {
     QCOMPARE(outcome.Result, written ? 1 : 0);
     QVERIFY(GiveToUnprivileged(folder.path(), 0755));
     QCOMPARE(Entries(folder.path()), exists ? QStringList{QStringLiteral("stash.vlk")} : QStringList());
+    if (!written)
+        QCOMPARE(outcome.Reason, QStringLiteral("无法写入文件“%1”：权限不足").arg(path));
     if (!exists)
         return;
     QCOMPARE(StatOf(path).st_mode & 07777, mode_t(mode));
     QVERIFY(GiveToUnprivileged(path, 0644));
     QCOMPARE(ReadAll(path), written ? After : Before);
-    if (!written)
-        QVERIFY2(outcome.Reason.contains(path), qPrintable(outcome.Reason));
 }
 
 void TestWholeFile::replace_failsOnFullDisk_data() {
@@ -230,7 +240,7 @@ void TestWholeFile::replace_failsOnFullDisk() {
         replaced = ReplaceWholeFile(path, After, &reason);
     }
     QVERIFY(!replaced);
-    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QCOMPARE(reason, QStringLiteral("无法写入文件“%1”：文件过大").arg(path));
     QCOMPARE(ReadAll(path), Before);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
 }
@@ -240,17 +250,145 @@ void TestWholeFile::replace_folderMissing() {
     const QString path = dir.filePath(QStringLiteral("nowhere/database.txt"));
     QString reason;
     QVERIFY(!ReplaceWholeFile(path, After, &reason));
-    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QCOMPARE(reason, QStringLiteral("无法写入文件“%1”：找不到文件或文件夹").arg(path));
     QVERIFY(Entries(dir.path()).isEmpty());
 }
 
-void TestWholeFile::read_reasonNamesTheFile() {
+void TestWholeFile::replace_keepsEveryHardLink_data() {
+    QTest::addColumn<int>("names");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("throughSymlink");
+
+    QTest::newRow("two names, longer content") << 2 << Before << After << false;
+    QTest::newRow("two names, shorter content") << 2 << After << Before << false;
+    QTest::newRow("two names, emptied") << 2 << After << QByteArray() << false;
+    QTest::newRow("three names") << 3 << Before << After << false;
+    QTest::newRow("through a symbolic link to one of two names") << 2 << After << Before << true;
+}
+
+// A file with several hard links is written in place: every name shows the
+// new content, and the file stays the one inode they all share.
+void TestWholeFile::replace_keepsEveryHardLink() {
+    QFETCH(int, names);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, throughSymlink);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("absent.vlk"));
+    QStringList paths;
+    for (int i = 0; i < names; ++i)
+        paths << dir.filePath(QStringLiteral("name%1.vlk").arg(i));
+    QVERIFY(WriteBytes(paths[0], before));
+    for (int i = 1; i < names; ++i)
+        QCOMPARE(::link(QFile::encodeName(paths[0]).constData(), QFile::encodeName(paths[i]).constData()), 0);
+    const QString written = throughSymlink ? dir.filePath(QStringLiteral("link.vlk")) : paths.last();
+    if (throughSymlink)
+        QCOMPARE(
+            ::symlink(QFile::encodeName(paths.last()).constData(), QFile::encodeName(written).constData()),
+            0);
+    const ino_t inode = StatOf(paths[0]).st_ino;
+
+    QString reason;
+    QVERIFY2(ReplaceWholeFile(written, after, &reason), qPrintable(reason));
+    for (const QString &path : paths) {
+        QCOMPARE(ReadAll(path), after);
+        QCOMPARE(StatOf(path).st_ino, inode);
+        QCOMPARE(StatOf(path).st_nlink, nlink_t(names));
+    }
+    QVERIFY(QFileInfo(written).isSymLink() == throughSymlink);
+    QCOMPARE(Entries(dir.path()).size(), names + (throughSymlink ? 1 : 0));
+}
+
+void TestWholeFile::replace_hardLinkedFileOnFullDisk_data() {
+    QTest::addColumn<int>("room");
+
+    QTest::newRow("no room beyond the old content") << int(Before.size());
+    QTest::newRow("room for all but the last byte") << int(After.size()) - 1;
+}
+
+// Room for the longer content is taken before the first byte is written: when
+// there is none, every name keeps the old content whole.
+void TestWholeFile::replace_hardLinkedFileOnFullDisk() {
+    QFETCH(int, room);
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("stash.vlk"));
+    const QString second = dir.filePath(QStringLiteral("backup.vlk"));
+    QVERIFY(WriteBytes(first, Before));
+    QCOMPARE(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+
+    bool replaced = true;
+    QString reason;
+    {
+        FileSizeLimit limit{rlim_t(room)};
+        QVERIFY(limit.active());
+        replaced = ReplaceWholeFile(first, After, &reason);
+    }
+    QVERIFY(!replaced);
+    QCOMPARE(reason, QStringLiteral("无法写入文件“%1”：文件过大").arg(first));
+    QCOMPARE(ReadAll(first), Before);
+    QCOMPARE(ReadAll(second), Before);
+    QCOMPARE(StatOf(first).st_size, off_t(Before.size()));
+}
+
+// The reason names the file and says the cause in the window's language.
+void TestWholeFile::read_reasonNamesTheFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("absent") << "absent.vlk"
+                            << "找不到文件或文件夹";
+    QTest::newRow("folder missing") << "nowhere/stash.vlk"
+                                    << "找不到文件或文件夹";
+    QTest::newRow("a folder") << "folder"
+                              << "是一个文件夹";
+    QTest::newRow("below a file") << "file.vlk/stash.vlk"
+                                  << "路径中有一部分不是文件夹";
+    QTest::newRow("name too long") << QString(300, u'n') << "文件名过长";
+}
+
+void TestWholeFile::read_reasonNamesTheFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("file.vlk")), Before));
+    const QString path = dir.filePath(name);
     QByteArray bytes;
     QString reason;
     QVERIFY(!ReadWholeFile(path, &bytes, &reason));
-    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QCOMPARE(reason, QStringLiteral("无法读取文件“%1”：%2").arg(path, cause));
+}
+
+// The common causes in Chinese whatever the locale; any other in the system's words.
+void TestWholeFile::causeText_data() {
+    QTest::addColumn<int>("errnum");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ENOENT") << ENOENT << "找不到文件或文件夹";
+    QTest::newRow("EACCES") << EACCES << "权限不足";
+    QTest::newRow("EPERM") << EPERM << "权限不足";
+    QTest::newRow("EROFS") << EROFS << "只读文件系统";
+    QTest::newRow("ENOSPC") << ENOSPC << "磁盘空间不足";
+    QTest::newRow("EDQUOT") << EDQUOT << "超出磁盘配额";
+    QTest::newRow("EFBIG") << EFBIG << "文件过大";
+    QTest::newRow("EISDIR") << EISDIR << "是一个文件夹";
+    QTest::newRow("ENOTDIR") << ENOTDIR << "路径中有一部分不是文件夹";
+    QTest::newRow("EMLINK") << EMLINK << "链接过多";
+    QTest::newRow("ELOOP") << ELOOP << "符号链接层数过多";
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "文件名过长";
+    QTest::newRow("EIO") << EIO << "输入/输出错误";
+    QTest::newRow("EMFILE") << EMFILE << "打开的文件过多";
+    QTest::newRow("ENFILE") << ENFILE << "打开的文件过多";
+    QTest::newRow("ETXTBSY: the system's text") << ETXTBSY << QString::fromLocal8Bit(std::strerror(ETXTBSY));
+    QTest::newRow("EBUSY: the system's text") << EBUSY << QString::fromLocal8Bit(std::strerror(EBUSY));
+}
+
+void TestWholeFile::causeText() {
+    QFETCH(int, errnum);
+    QFETCH(QString, text);
+    QCOMPARE(ErrorCauseText(errnum), text);
+    // Qt's own text for the same error is kept only where no text of ours exists.
+    const QString qtText = QStringLiteral("Qt's words");
+    QCOMPARE(ErrorCauseText(errnum, qtText),
+             text == QString::fromLocal8Bit(std::strerror(errnum)) ? qtText : text);
 }
 
 // A read that fails after a good open is a failure, not a shorter file; what

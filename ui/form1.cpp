@@ -108,6 +108,9 @@ void Form1::CreateControls() {
 
     CreateButtons();
     CreateTabs();
+    // The window starts on the first control of the tab order, not on the
+    // first one made.
+    TXT_fn->setFocus();
 }
 
 void Form1::CreateButtons() {

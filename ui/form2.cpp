@@ -108,7 +108,7 @@ bool Form2::FieldsFitDatabase(const DatabaseRecord &record) {
                                                     {QStringLiteral("数据"), record.ItemText}};
     for (const auto &[caption, field] : fields) {
         QString problem;
-        if (!TypedFieldFitsDatabase(field, &problem)) {
+        if (!FieldFitsDatabase(field, &problem)) {
             UserDialogs::Current().Message(
                 this, QStringLiteral("%1%2，物品数据库无法保存。请修改后再保存。").arg(caption, problem),
                 StashTitle);

@@ -1,0 +1,26 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QString>
+
+class QFileDevice;
+
+namespace varnok {
+
+// The cause of a failed file operation as a message shows it. The common
+// causes are said in Chinese whatever the locale, so that a message does not
+// mix the window's language with the system's; any other cause keeps the
+// system's own text.
+QString ErrorCauseText(int errnum, const QString &systemText);
+// The same with the system's text for errnum.
+QString ErrorCauseText(int errnum);
+
+// The cause of a failed QFile or QSaveFile call, from errnum as the call left
+// errno (the caller sets errno to 0 before it). A call that failed without a
+// system error keeps the device's own text, except on a folder, which Qt
+// refuses to open after looking at it rather than by an error of the system.
+QString FileErrorCause(const QFileDevice &file, int errnum);
+
+} // namespace varnok
