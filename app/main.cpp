@@ -3,10 +3,12 @@
 
 #include "app/commandline.h"
 #include "app/datafolder.h"
+#include "app/endsignals.h"
 #include "ui/form1.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QSessionManager>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
@@ -39,6 +41,14 @@ int main(int argc, char *argv[]) {
     if (!window.Form_Load())
         return 1;
     window.show();
+    // Closing asks only when something cannot be written; once closed, every
+    // event loop ends, a message box's included.
+    varnok::OnEndSignals(&window, [&window] {
+        if (window.close())
+            QCoreApplication::exit(0);
+    });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager &) { window.SaveForSessionEnd(); });
     if (!stashFile.isEmpty())
         QTimer::singleShot(0, &window, [&] { window.OpenStashFile(stashFile); });
     return app->exec();

@@ -7,6 +7,7 @@
 // the menu, the icon theme, the file type, the software centre and `man`.
 
 #include "app/datafolder.h"
+#include "core/itemdatabase.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
 #include "tests/support/unprivileged.h"
@@ -31,6 +32,7 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <csignal>
 #include <memory>
 
 #include <sys/stat.h>
@@ -463,6 +465,40 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), held);
         }
+    }
+
+    void endSignalsCloseAsTheWindowDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM (logout, shutdown)") << int(SIGTERM);
+        QTest::newRow("SIGHUP (terminal gone)") << int(SIGHUP);
+        QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+    }
+
+    // The signal ends the program through the window's own close: its exit
+    // save runs (the seeded file gets its CR LF) and the program exits normally.
+    void endSignalsCloseAsTheWindowDoes() {
+        QFETCH(int, signal);
+        QTemporaryDir tmp;
+        const QString program = tmp.filePath(QStringLiteral("varnok"));
+        QVERIFY(QFile::copy(QStringLiteral(VARNOK_PROGRAM), program));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        QVERIFY(process.waitForStarted());
+        const QString database = tmp.filePath(QStringLiteral("database.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(database), 10000);
+        QTest::qWait(1500); // the window is up and waits
+        QCOMPARE(process.state(), QProcess::Running);
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), DatabaseBytes(SeedRecordText() + QStringLiteral("\r\n")));
     }
 
     void versionAnswersOnTheTerminal() {

@@ -51,6 +51,10 @@ public:
     // be shown (nor save over the user's file at exit).
     bool Form_Load();
 
+    // The session ends (logout, shutdown): the item database is saved without
+    // a question, as far as it can be.
+    void SaveForSessionEnd();
+
     // Opens the stash file at path as the open command does once its dialog
     // has answered: a file given on the command line or dropped on the window.
     void OpenStashFile(const QString &path);

@@ -85,6 +85,12 @@ void Form1::DatabaseChangedOnDisk() {
         }
 }
 
+void Form1::SaveForSessionEnd() {
+    int refusedRow = -1;
+    if (DatabaseDoc->Loaded())
+        DatabaseDoc->Save(&refusedRow);
+}
+
 // Saves the item database; false when the window must stay open. A failed
 // write can be tried again at once; a record that the file cannot hold has to
 // be removed first, so trying again goes back to the window with it selected.
