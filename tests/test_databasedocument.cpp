@@ -1,0 +1,263 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "document/databasedocument.h"
+
+#include "core/versionstore.h"
+#include "document/databasemodel.h"
+#include "tests/support/stashfixtures.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace varnok;
+using namespace varnok::test;
+
+Q_DECLARE_METATYPE(varnok::WriteResult)
+
+namespace {
+
+const DatabaseRecord Shield{QStringLiteral("盾"), QStringLiteral("2X2"), QStringLiteral("说明"),
+                            QStringLiteral("0011")};
+const DatabaseRecord Rune{QStringLiteral("符文"), QStringLiteral("1X1"), QString(), QStringLiteral("00")};
+
+QByteArray Lines(const QStringList &lines) {
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return DatabaseBytes(text);
+}
+
+ino_t Inode(const QString &path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+// The item database without a window: every change written at once, merged
+// with what another program wrote, nothing written that the file holds
+// already, undo and redo over its history, and the versions' thinning.
+class TestDatabaseDocument : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void changesAreWrittenAtOnce();
+    void outsideChangeIsMerged_data();
+    void outsideChangeIsMerged();
+    void twoDocumentsKeepBothRecords();
+    void identicalContentIsNotWritten();
+    void noVersionStopsTheWriteUnlessAllowed();
+    void undoAndRedoWalkTheHistory();
+    void thinning_data();
+    void thinning();
+
+private:
+    std::unique_ptr<DatabaseDocument> Loaded(const QByteArray &bytes);
+    QString m_path;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VersionStore> m_versions;
+};
+
+void TestDatabaseDocument::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("database.txt"));
+    m_versions = std::make_unique<VersionStore>(m_dir->filePath(QStringLiteral("versions")));
+}
+
+std::unique_ptr<DatabaseDocument> TestDatabaseDocument::Loaded(const QByteArray &bytes) {
+    if (!bytes.isNull())
+        WriteBytes(m_path, bytes);
+    auto doc = std::make_unique<DatabaseDocument>(m_path, m_versions.get());
+    if (!doc->Seed().ok() || !doc->Load().ok())
+        return nullptr;
+    return doc;
+}
+
+void TestDatabaseDocument::changesAreWrittenAtOnce() {
+    const auto doc = Loaded(Lines({"伊斯|1X1|6号符文|1000A0000500F87CEF03"}));
+    QVERIFY(doc);
+    QVERIFY(doc->AddRecord(Shield).ok());
+    QCOMPARE(ReadAll(m_path), Lines({"伊斯|1X1|6号符文|1000A0000500F87CEF03", "盾|2X2|说明|0011"}));
+    QVERIFY(doc->DeleteRow(0).ok());
+    QCOMPARE(ReadAll(m_path), Lines({"盾|2X2|说明|0011"}));
+    QVERIFY(!doc->HasUnwrittenChanges());
+    // Each write kept what it replaced.
+    QCOMPARE(doc->Versions().size(), 2);
+}
+
+void TestDatabaseDocument::outsideChangeIsMerged_data() {
+    QTest::addColumn<QString>("change"); // what this document does after the file changed elsewhere
+    QTest::addColumn<QByteArray>("elsewhere");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray handAdded = Lines({"甲|1X1||01", "乙|1X2||02"});
+    QTest::newRow("added record goes after a line added by hand")
+        << "add" << handAdded << Lines({"甲|1X1||01", "乙|1X2||02", "盾|2X2|说明|0011"});
+    // The deleted row is the first record equal to it in all four fields, wherever it stands now.
+    QTest::newRow("deleted record found where it is now")
+        << "delete" << Lines({"乙|1X2||02", "甲|1X1||01"}) << Lines({"乙|1X2||02"});
+    QTest::newRow("deleted record gone elsewhere: nothing to remove")
+        << "delete" << Lines({"乙|1X2||02"}) << Lines({"乙|1X2||02"});
+    // An editor that saves with LF only: the records are read again and written with CR LF.
+    QTest::newRow("hand edit with LF line ends")
+        << "add" << DatabaseBytes(QStringLiteral("甲|1X1||01\n丙|1X1||03\n"))
+        << Lines({"甲|1X1||01", "丙|1X1||03", "盾|2X2|说明|0011"});
+}
+
+void TestDatabaseDocument::outsideChangeIsMerged() {
+    QFETCH(QString, change);
+    QFETCH(QByteArray, elsewhere);
+    QFETCH(QByteArray, after);
+    const auto doc = Loaded(Lines({"甲|1X1||01"}));
+    QVERIFY(doc);
+    QTest::qWait(20); // a later modification time than the read's
+    WriteBytes(m_path, elsewhere);
+
+    const Outcome written = change == u"add" ? doc->AddRecord(Shield) : doc->DeleteRow(0);
+    QVERIFY2(written.ok(), qPrintable(written.Reason));
+    QCOMPARE(ReadAll(m_path), after);
+    // What the other program wrote is a version: nothing is lost either way.
+    // A change that leaves the file as it is writes nothing.
+    if (after == elsewhere)
+        QVERIFY(doc->Versions().isEmpty());
+    else
+        QCOMPARE(ReadAll(doc->Versions().value(0).Path), elsewhere);
+}
+
+// Two windows, each adding a record, in either order of saving and closing.
+void TestDatabaseDocument::twoDocumentsKeepBothRecords() {
+    const auto first = Loaded(Lines({"甲|1X1||01"}));
+    const auto second = Loaded(QByteArray());
+    QVERIFY(first && second);
+    QVERIFY(first->AddRecord(Shield).ok());
+    QVERIFY(second->AddRecord(Rune).ok());
+    int refused = -1;
+    QVERIFY(first->Save(&refused).ok());
+    QVERIFY(second->Save(&refused).ok());
+    QCOMPARE(ReadAll(m_path), Lines({"甲|1X1||01", "盾|2X2|说明|0011", "符文|1X1||00"}));
+}
+
+// Start and close without a change: the file keeps its inode and its time, and no version is kept.
+void TestDatabaseDocument::identicalContentIsNotWritten() {
+    const QByteArray bytes = Lines({"甲|1X1||01"});
+    const auto doc = Loaded(bytes);
+    QVERIFY(doc);
+    const ino_t inode = Inode(m_path);
+    const std::optional<FileState> before = StateOf(m_path);
+    int refused = -1;
+    QVERIFY(doc->Save(&refused).ok());
+    QCOMPARE(Inode(m_path), inode);
+    QCOMPARE(StateOf(m_path), before);
+    QVERIFY(doc->Versions().isEmpty());
+
+    // A seeded file has no line end: the first save writes it once, the next leaves it.
+    QFile::remove(m_path);
+    const auto seeded = Loaded(QByteArray());
+    QVERIFY(seeded);
+    QVERIFY(seeded->Save(&refused).ok());
+    QCOMPARE(ReadAll(m_path), Lines({SeedRecordText()}));
+    const ino_t written = Inode(m_path);
+    QVERIFY(seeded->Save(&refused).ok());
+    QCOMPARE(Inode(m_path), written);
+    QCOMPARE(seeded->Versions().size(), 1);
+}
+
+// The store's folder cannot be made: the write says so and writes nothing;
+// allowed once, it goes ahead without a version.
+void TestDatabaseDocument::noVersionStopsTheWriteUnlessAllowed() {
+    const QByteArray bytes = Lines({"甲|1X1||01"});
+    WriteBytes(m_dir->filePath(QStringLiteral("blocked")), "a file, not a folder");
+    VersionStore blocked(m_dir->filePath(QStringLiteral("blocked/versions")));
+    WriteBytes(m_path, bytes);
+    DatabaseDocument doc(m_path, &blocked);
+    QVERIFY(doc.Load().ok());
+
+    const Outcome refused = doc.AddRecord(Shield);
+    QCOMPARE(refused.Result, WriteResult::VersionNotKept);
+    QVERIFY2(refused.Reason.contains(QStringLiteral("blocked")), qPrintable(refused.Reason));
+    QCOMPARE(ReadAll(m_path), bytes);
+    QVERIFY(doc.HasUnwrittenChanges());
+    QCOMPARE(doc.Rows()->rowCount(), 2);
+
+    blocked.AllowWithoutVersion(true);
+    QVERIFY(doc.WritePending().ok());
+    blocked.AllowWithoutVersion(false);
+    QCOMPARE(ReadAll(m_path), Lines({"甲|1X1||01", "盾|2X2|说明|0011"}));
+    QVERIFY(!doc.HasUnwrittenChanges());
+}
+
+void TestDatabaseDocument::undoAndRedoWalkTheHistory() {
+    const QList<QByteArray> states{Lines({"甲|1X1||01"}), Lines({"甲|1X1||01", "盾|2X2|说明|0011"}),
+                                   Lines({"甲|1X1||01", "盾|2X2|说明|0011", "符文|1X1||00"}),
+                                   Lines({"盾|2X2|说明|0011", "符文|1X1||00"})};
+    const auto doc = Loaded(states[0]);
+    QVERIFY(doc);
+    QVERIFY(doc->AddRecord(Shield).ok());
+    QVERIFY(doc->AddRecord(Rune).ok());
+    QVERIFY(doc->DeleteRow(0).ok());
+    QCOMPARE(ReadAll(m_path), states[3]);
+
+    for (const int state : {2, 1, 0}) {
+        QVERIFY(doc->NextUndo());
+        QVERIFY(doc->Undo().ok());
+        QCOMPARE(ReadAll(m_path), states[state]);
+        QCOMPARE(doc->Rows()->rowCount(), IndexDatabaseUtf8(states[state].mid(3)).Records.size());
+    }
+    QVERIFY(!doc->NextUndo());
+    QCOMPARE(doc->Undo().Result, WriteResult::NoSuchRecord);
+    for (const int state : {1, 2, 3}) {
+        QVERIFY(doc->Redo().ok());
+        QCOMPARE(ReadAll(m_path), states[state]);
+    }
+    QVERIFY(!doc->NextRedo());
+
+    // A new change after an undo ends the redo chain.
+    QVERIFY(doc->Undo().ok());
+    QVERIFY(doc->AddRecord(Rune).ok());
+    QVERIFY(!doc->NextRedo());
+}
+
+void TestDatabaseDocument::thinning_data() {
+    QTest::addColumn<QList<qint64>>("secondsAgo"); // newest first, from 2026-12-31 12:00 UTC
+    QTest::addColumn<QList<bool>>("kept");
+
+    const qint64 day = 24 * 3600;
+    QList<qint64> sameDay;
+    QList<bool> newest50;
+    for (int i = 0; i < 55; ++i) {
+        sameDay << i * 60;
+        newest50 << (i < 50);
+    }
+    QTest::newRow("one day: the newest 50") << sameDay << newest50;
+
+    QList<qint64> older = sameDay.first(50);
+    QList<bool> olderKept(50, true);
+    // Two on one day five days back: the newer of them stays.
+    older << 5 * day << 5 * day + 60;
+    olderKept << true << false;
+    // 40 days back (21 November): the newest of its month.
+    older << 40 * day << 41 * day;
+    olderKept << true << false;
+    // 400 days back: older than twelve months.
+    older << 400 * day;
+    olderKept << false;
+    QTest::newRow("beyond the newest 50: days, then months") << older << olderKept;
+}
+
+void TestDatabaseDocument::thinning() {
+    QFETCH(QList<qint64>, secondsAgo);
+    QFETCH(QList<bool>, kept);
+    const QDateTime now(QDate(2026, 12, 31), QTime(12, 0), Qt::UTC);
+    QList<QDateTime> times;
+    for (const qint64 seconds : secondsAgo)
+        times << now.addSecs(-seconds);
+    QCOMPARE(VersionStore::ThinnedKeep(times, now), kept);
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseDocument)
+#include "test_databasedocument.moc"
