@@ -36,6 +36,8 @@ enum class WriteResult {
     CopiesNotRecords,    // the reader would not find the copies as exactly n new records
     NotUtf8,             // a database file that is not valid UTF-8 text
     FieldNotStorable,    // a database field that the file cannot hold
+    CountAlreadyRight,   // the header's count already equals the records found: nothing to repair
+    NoRecordsToCount,    // no record was found, so no count could be put right
 };
 Q_ENUM_NS(WriteResult)
 

@@ -1,5 +1,6 @@
 #include "document/stashdocument.h"
 
+#include "core/countrepair.h"
 #include "core/stashwriter.h"
 #include "core/wholefile.h"
 #include "document/filewatcher.h"
@@ -79,6 +80,10 @@ WriteResult StashDocument::AppendCopies(const QString &itemText, int count, int 
 Outcome StashDocument::RemoveRow(int row) {
     const RecordPlace &place = m_rows->Place(row);
     return RemoveRecordFromFile(m_path, m_bytes, {place.First, place.Last}, m_versions);
+}
+
+Outcome StashDocument::RepairCount() {
+    return RepairCountOfFile(m_path, m_bytes, m_versions);
 }
 
 QList<KeptVersion> StashDocument::Versions() const {
