@@ -246,6 +246,8 @@ private slots:
         QTest::newRow("installed") << false << "/home/player/.local/share/Varnok" << false;
     }
 
+    // The open dialog's first folder follows it too: beside the program, or
+    // the user's home rather than the hidden data folder.
     void databaseFolderFollowsTheProgramFolder() {
         QFETCH(bool, writable);
         QFETCH(QString, expected);
@@ -260,6 +262,8 @@ private slots:
         QCOMPARE(asked, QStringLiteral("/opt/games/varnok"));
         QCOMPARE(folder.Path, expected);
         QCOMPARE(folder.BesideProgram, beside);
+        QCOMPARE(FirstOpenFolder(folder, QStringLiteral("/home/player")),
+                 beside ? QStringLiteral("/opt/games/varnok") : QStringLiteral("/home/player"));
     }
 
     // Root may write anywhere; a program under /usr still keeps no user data there.

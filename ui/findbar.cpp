@@ -48,7 +48,7 @@ void FindBar::Open(QTreeView *list, RowMatcher matches) {
     m_list = list;
     m_matches = std::move(matches);
     ShowFound(true);
-    PlaceOver(list);
+    PlaceOver(list, -1);
     show();
     raise();
     m_field->setFocus(Qt::ShortcutFocusReason);
@@ -56,12 +56,21 @@ void FindBar::Open(QTreeView *list, RowMatcher matches) {
 }
 
 // The bar lies on the window, over the list's bottom right corner, and moves
-// nothing: the list keeps its place and size.
-void FindBar::PlaceOver(QTreeView *list) {
+// nothing: the list keeps its place and size. A list scrolled to its end
+// shows its last rows under the bar; for a match there the bar stands at the
+// top of the rows instead, below the column captions.
+void FindBar::PlaceOver(QTreeView *list, int hiddenRow) {
     const int width = list->width() * kWidthPercent / 100;
     const int height = sizeHint().height();
     const QPoint bottomRight = list->mapTo(parentWidget(), QPoint(list->width(), list->height()));
-    setGeometry(bottomRight.x() - width, bottomRight.y() - height, width, height);
+    QRect place(bottomRight.x() - width, bottomRight.y() - height, width, height);
+    if (hiddenRow >= 0) {
+        const QRect row = list->visualRect(list->model()->index(hiddenRow, 0));
+        const QRect rowOnWindow(list->viewport()->mapTo(parentWidget(), row.topLeft()), row.size());
+        if (rowOnWindow.bottom() >= place.top())
+            place.moveTop(list->viewport()->mapTo(parentWidget(), QPoint(0, 0)).y());
+    }
+    setGeometry(place);
 }
 
 void FindBar::Close(bool focusList) {
@@ -85,6 +94,7 @@ void FindBar::Find(FindStep step) {
     SelectRow(m_list, *row);
     // In the middle of the list where it can be: the bar covers its bottom rows.
     m_list->scrollTo(m_list->model()->index(*row, 0), QAbstractItemView::PositionAtCenter);
+    PlaceOver(m_list, *row);
 }
 
 void FindBar::ShowFound(bool found) {

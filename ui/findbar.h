@@ -45,7 +45,8 @@ protected:
 private:
     void Find(FindStep step);
     void ShowFound(bool found);
-    void PlaceOver(QTreeView *list);
+    // Over the bottom of the list, or its top where the bottom would hide hiddenRow.
+    void PlaceOver(QTreeView *list, int hiddenRow);
 
     QLineEdit *m_field;
     QToolButton *m_close;
