@@ -180,9 +180,11 @@ void Form1::FillListMenu(QMenu &menu, QTreeView *list) {
         entry->setEnabled(CanAct(action, list));
         connect(entry, &QAction::triggered, action, &QAction::trigger);
     }
-    if (list == LV_stash && CanRepairCount())
+    if (list == LV_stash && CanRepairCount()) {
+        menu.addSeparator();
         connect(menu.addAction(QStringLiteral("修复物品数量")), &QAction::triggered, this,
                 &Form1::RepairStashCount);
+    }
 }
 
 void Form1::ShowListMenu(QTreeView *list, const QPoint &pos) {
