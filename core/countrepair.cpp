@@ -32,11 +32,10 @@ Outcome CheckRepairable(const StashPlaces &scan, const QString &file) {
         return Outcome::Failed(WriteResult::NoRecordsToCount,
                                QStringLiteral("文件%1中没有找到物品，未修改物品数量。").arg(file));
     if (scan.Places.size() > MaxStashCount)
-        return Outcome::Failed(WriteResult::CountOverflow,
-                               QStringLiteral("文件%1中找到 %2 件物品，多于文件头能记录的 %3 件，未修改。")
-                                   .arg(file)
-                                   .arg(scan.Places.size())
-                                   .arg(MaxStashCount));
+        return Outcome::Failed(
+            WriteResult::CountOverflow,
+            QStringLiteral("文件%1中找到 %2 件物品，多于文件头能记录的 %3 件，未修改。")
+                .arg(file, QString::number(scan.Places.size()), QString::number(MaxStashCount)));
     return Outcome();
 }
 

@@ -139,9 +139,10 @@ void Form1::RemoveFromStash() {
 }
 
 // The grid shows every record that a read found, also when the list shows
-// none, each named in its cell's tooltip as the stash list's row is; a file without the header leaves the
-// grid as it was, and so does a file that could not be read. The grid's labels share the bytes and the
-// records' places: a row deleted from the list keeps its label beside its cross.
+// none; a file without the header leaves the grid as it was, and so does a
+// file that could not be read. The grid's labels share the bytes and the
+// records' places: a row deleted from the list keeps its label beside its
+// cross. A label names its item as the stash list's row does in its tooltip.
 void Form1::ShowStashOnGrid() {
     const StashPlaces &scan = StashDoc->Scan();
     if (StashDoc->ReadSucceeded() && scan.Outcome != ScanOutcome::BadMagic) {
@@ -169,11 +170,12 @@ void Form1::RepairStashCount() {
     if (!CanRepairCount())
         return;
     const StashPlaces &scan = StashDoc->Scan();
-    const QString question = QStringLiteral("文件%1的文件头记录了 %2 件物品，实际找到 %3 "
-                                            "件。\n把文件头的物品数量改为 %3？文件的其他内容不变。")
-                                 .arg(QuotedPath(StashDoc->Path()))
-                                 .arg(scan.DeclaredCount)
-                                 .arg(scan.Places.size());
+    const QString found = QString::number(scan.Places.size());
+    // One arg() for all: a path may hold "%2" itself.
+    const QString question =
+        QStringLiteral("文件%1的文件头记录了 %2 件物品，实际找到 %3 件。\n把文件头的物品数量改为 "
+                       "%3？文件的其他内容不变。")
+            .arg(QuotedPath(StashDoc->Path()), QString::number(scan.DeclaredCount), found);
     if (!UserDialogs::Current().AskYesNo(this, question, StashTitle))
         return;
     if (const Outcome repaired = StashDoc->RepairCount(); !repaired.ok()) {
