@@ -46,6 +46,10 @@ DataFolder ChooseDataFolder(const QString &programDir, const QString &userDataDi
     return {userDataDir, false, false};
 }
 
+QString FirstOpenFolder(const DataFolder &folder, const QString &homeDir) {
+    return folder.BesideProgram ? folder.Path : homeDir;
+}
+
 bool MakeDataFolder(const DataFolder &folder) {
     return QDir().mkpath(folder.Path);
 }

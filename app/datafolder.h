@@ -47,6 +47,12 @@ struct DataFolderChecks {
 DataFolder ChooseDataFolder(const QString &programDir, const QString &userDataDir,
                             const DataFolderChecks &checks = {});
 
+// Where the open dialog starts while no stash folder is remembered: the
+// program's folder for a program that keeps its data beside itself, as a
+// portable copy keeps its stashes too; the user's home for an installed
+// program, whose data folder is a hidden one that holds no stash.
+QString FirstOpenFolder(const DataFolder &folder, const QString &homeDir);
+
 // Creates the folder when it is missing; false when it cannot.
 bool MakeDataFolder(const DataFolder &folder);
 

@@ -7,6 +7,7 @@
 #include "ui/form1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QStandardPaths>
@@ -38,6 +39,7 @@ int main(int argc, char *argv[]) {
         QApplication::installTranslator(&qtTexts);
 
     varnok::Form1 window(data.Path);
+    window.SetOpenFolder(varnok::FirstOpenFolder(data, QDir::homePath()));
     if (!window.Form_Load())
         return 1;
     window.show();

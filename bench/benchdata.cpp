@@ -3,6 +3,9 @@
 
 #include "bench/benchdata.h"
 
+#include "core/itemrecord.h"
+#include "core/stashreader.h"
+
 #include <QRandomGenerator>
 #include <QString>
 
@@ -44,6 +47,14 @@ QList<DatabaseRecord> LargestDatabase(int records) {
             names[i % 6] + QString::number(i), sizes[i % 7], QStringLiteral("%1号符文").arg(i % 33 + 1),
             QStringLiteral("1000A0000500F87CEF03%1").arg(i, 8, 16, QLatin1Char('0')).toUpper()});
     }
+    return list;
+}
+
+QList<DatabaseRecord> NamingDatabase(const QByteArray &stash, int records) {
+    QList<DatabaseRecord> list = LargestDatabase(records);
+    const ScanResult scan = ScanStash(stash);
+    for (qsizetype i = 0; i < list.size() && i < scan.Records.size(); ++i)
+        list[i].ItemText = ToOriginForm(scan.Records[i].ItemText);
     return list;
 }
 

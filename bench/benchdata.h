@@ -19,4 +19,8 @@ QByteArray LargestStash(int items = 32767, int longItem = 0);
 // A database of the given number of records with Chinese names.
 QList<DatabaseRecord> LargestDatabase(int records = 32766);
 
+// The largest database that names the items of a stash: its records are the
+// stash's items in origin form, in file order, as many as the database holds.
+QList<DatabaseRecord> NamingDatabase(const QByteArray &stash, int records = 32766);
+
 } // namespace varnok::bench

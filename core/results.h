@@ -42,6 +42,8 @@ enum class WriteResult {
     FieldNotStorable,    // a database field that the file cannot hold
     VersionNotKept,      // the content a write would replace could not be kept, so nothing was written
     ReadOnly,            // the file may not be written in this session
+    CountAlreadyRight,   // the header's count already equals the records found: nothing to repair
+    NoRecordsToCount,    // no record was found, so no count could be put right
 };
 Q_ENUM_NS(WriteResult)
 

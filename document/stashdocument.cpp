@@ -3,6 +3,7 @@
 
 #include "document/stashdocument.h"
 
+#include "core/countrepair.h"
 #include "core/stashwriter.h"
 #include "core/wholefile.h"
 #include "document/filewatcher.h"
@@ -100,6 +101,10 @@ Outcome StashDocument::RemoveRow(int row) {
     const RecordPlace &place = m_rows->Place(row);
     const Outcome removed = RemoveRecordFromFile(m_path, m_bytes, {place.First, place.Last}, m_versions);
     return Written(removed.Result, removed.Reason);
+}
+
+Outcome StashDocument::RepairCount() {
+    return RepairCountOfFile(m_path, m_bytes, m_versions);
 }
 
 QList<KeptVersion> StashDocument::Versions() const {

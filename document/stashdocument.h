@@ -66,6 +66,9 @@ public:
     // Takes a row's record out of the file, provided the file is still what
     // was read. Like every write, it leaves reading the file back to its caller.
     Outcome RemoveRow(int row);
+    // Sets the header's item count to the records found, provided the file is
+    // still what was read (RepairCount); the reload is the caller's too.
+    Outcome RepairCount();
 
     // The file's kept versions, newest first.
     QList<KeptVersion> Versions() const;

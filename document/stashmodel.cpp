@@ -61,10 +61,23 @@ int StashModel::columnCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : StashColumn::ItemText + 1;
 }
 
+QByteArrayView StashModel::RecordBytes(int row) const {
+    const RecordPlace &place = Places[row];
+    return QByteArrayView(Bytes).sliced(place.First - 1, place.Last - place.First + 1);
+}
+
+std::optional<ItemName> StashModel::Name(int row) const {
+    return Names ? Names->FindRecord(RecordBytes(row)) : std::nullopt;
+}
+
 QVariant StashModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= Places.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= Places.size())
         return {};
     const RecordPlace &place = Places[index.row()];
+    if (role == Qt::ToolTipRole)
+        return CellItemLine(place.X, place.Y, Name(index.row()), RecordBytes(index.row()));
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
     switch (index.column()) {
     case StashColumn::X:
         return QString::number(place.X);

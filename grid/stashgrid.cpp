@@ -233,15 +233,11 @@ QStringList StashGrid::markLines(const std::function<bool(const QPoint &)> &matc
 
 QString StashGrid::markLine(qsizetype mark) const {
     const QPoint cell = m_marks[mark];
-    QString name = cellName(cell.x(), cell.y());
-    QString label = m_labels ? m_labels(mark) : QString();
+    const QString name = cellName(cell.x(), cell.y());
+    const QString label = m_labels ? m_labels(mark) : QString();
     if (label.isEmpty())
         return name;
-    if (label.size() > KeptLabelLength) {
-        label.truncate(KeptLabelLength);
-        label += QChar(0x2026);
-    }
-    return QStringLiteral("%1：%2").arg(name, label);
+    return name + QStringLiteral("：") + label;
 }
 
 bool StashGrid::event(QEvent *event) {
@@ -258,17 +254,28 @@ bool StashGrid::event(QEvent *event) {
     return true;
 }
 
+bool StashGrid::onCountedCorner(const QPoint &pos) const {
+    return m_outsideCount > 0 && FreeCorner().contains(pos);
+}
+
 void StashGrid::mousePressEvent(QMouseEvent *event) {
     m_pressedCell.reset();
-    if (event->button() == Qt::LeftButton)
+    m_pressedCorner = false;
+    if (event->button() == Qt::LeftButton) {
         m_pressedCell = CellAt(event->position().toPoint());
+        m_pressedCorner = onCountedCorner(event->position().toPoint());
+    }
     QFrame::mousePressEvent(event);
 }
 
 void StashGrid::mouseReleaseEvent(QMouseEvent *event) {
     const std::optional<QPoint> pressed = std::exchange(m_pressedCell, std::nullopt);
-    if (event->button() == Qt::LeftButton && pressed && pressed == CellAt(event->position().toPoint()))
+    const bool pressedCorner = std::exchange(m_pressedCorner, false);
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && pressed && pressed == CellAt(pos))
         emit CellClicked(pressed->x(), pressed->y());
+    else if (event->button() == Qt::LeftButton && pressedCorner && onCountedCorner(pos))
+        emit OutsideClicked();
     QFrame::mouseReleaseEvent(event);
 }
 
@@ -294,8 +301,11 @@ void StashGrid::paintEvent(QPaintEvent *event) {
 }
 
 void StashGrid::drawHighlight(QPainter &painter) const {
-    if (m_highlight && insideGrid(*m_highlight))
-        painter.fillRect(cellPixels(*m_highlight), QColor::fromRgb(kHighlightColour));
+    if (!m_highlight)
+        return;
+    const QRect corner(0, 0, edgePixel(0), edgePixel(0));
+    painter.fillRect(insideGrid(*m_highlight) ? cellPixels(*m_highlight) : corner,
+                     QColor::fromRgb(kHighlightColour));
 }
 
 // The number sits in the cell's top triangle, between the cross's arms.

@@ -24,8 +24,9 @@ namespace varnok {
 // The picture remembers the marked cells and draws their crosses on every
 // paint, so that a window passing over it does not wipe out what the last
 // load found. It keeps the cell of every marked record, in the order marked,
-// for the counts and the tooltips; the records' labels (their item texts) come
-// from a source that the window hands over and are read only for a tooltip.
+// for the counts and the tooltips; the records' labels (how the window names
+// each item) come from a source that the window hands over and are read only
+// for a tooltip, as they are given.
 //
 // With annotations on, a cell holding more than one record shows how many in
 // a small number above its cross, and the free corner above the row labels
@@ -35,8 +36,6 @@ class StashGrid : public QFrame {
     Q_OBJECT
 
 public:
-    // How much of a label a tooltip shows; a longer one shows cut short.
-    static constexpr int KeptLabelLength = 16;
     // The label of the record marked mark-th (from 0) since the last DrawGrid.
     using LabelSource = std::function<QString(qsizetype mark)>;
 
@@ -62,7 +61,8 @@ public:
     bool IsAnnotated() const { return m_annotated; }
 
     // A light fill behind the grid lines and the cross of one cell. A cell
-    // outside the grid has no place to fill and shows nothing.
+    // outside the grid has no place of its own: the free corner, which counts
+    // the records outside the grid, is filled instead.
     void SetHighlight(int x, int y);
     void ClearHighlight();
     std::optional<QPoint> Highlight() const { return m_highlight; }
@@ -77,6 +77,8 @@ public:
 signals:
     // A left click, pressed and released on the same grid cell.
     void CellClicked(int x, int y);
+    // A left click on the free corner while it counts records outside the grid.
+    void OutsideClicked();
 
 protected:
     bool event(QEvent *event) override;
@@ -93,6 +95,7 @@ private:
     void drawCrosses(QPainter &painter) const;
 
     QString markLine(qsizetype mark) const;
+    bool onCountedCorner(const QPoint &pos) const;
     QStringList markLines(const std::function<bool(const QPoint &)> &matches) const;
     // Repaints once for any number of marks made before the next paint.
     void changed();
@@ -110,6 +113,7 @@ private:
     bool m_annotated = false;
     std::optional<QPoint> m_highlight;
     std::optional<QPoint> m_pressedCell;
+    bool m_pressedCorner = false;
 };
 
 } // namespace varnok

@@ -346,6 +346,8 @@ private slots:
         QTest::newRow("file beside in a writable folder") << true << true << true << program << true << false;
     }
 
+    // The open dialog's first folder follows it too: beside the program, or
+    // the user's home rather than the hidden data folder.
     void databaseFolderFollowsTheProgramFolder() {
         QFETCH(bool, folderWritable);
         QFETCH(bool, present);
@@ -371,6 +373,8 @@ private slots:
             QVERIFY2(path == QStringLiteral("/opt/games/varnok") ||
                          path == QStringLiteral("/opt/games/varnok/database.txt"),
                      qPrintable(path));
+        QCOMPARE(FirstOpenFolder(folder, QStringLiteral("/home/player")),
+                 beside ? QStringLiteral("/opt/games/varnok") : QStringLiteral("/home/player"));
     }
 
     // Root may write anywhere; a program under /usr still keeps no user data there.

@@ -1,13 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The main window's grid and stash list as one view, its keys and context
-// menus, the remembered open folder and the reload when the stash changes on disk.
+// The main window's grid and stash list as one view (the items' names, the
+// grid's keys), its keys and context menus, the repair of a count, the open
+// dialog's folder and the reload when the stash changes on disk.
+#include "core/itemrecord.h"
+#include "document/databasedocument.h"
 #include "document/filewatcher.h"
+#include "document/stashdocument.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
 #include "ui/form1.h"
 #include "ui/itemlists.h"
+#include "ui/rememberedfolder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -120,6 +125,10 @@ private slots:
     void clickingCells();
     void highlightFollowsSelection();
     void gridShowsWhatTheListHolds();
+    void namesInTooltips();
+    void outsideNumberSelectsItsItems();
+    void gridKeysActOnTheSelectedRow_data();
+    void gridKeysActOnTheSelectedRow();
     void removeFromStash_data();
     void removeFromStash();
     void removeFromStashRefusals_data();
@@ -130,9 +139,16 @@ private slots:
     void contextMenuPopsUp();
     void ctrlOOpens();
     void openFolderIsRemembered();
+    void firstOpenFolder();
     void changeOnDisk_data();
     void changeOnDisk();
     void changeOnDiskThatNoLongerReads();
+    void changeOnDiskEmptiesTheGrid_data();
+    void changeOnDiskEmptiesTheGrid();
+    void repairCount_data();
+    void repairCount();
+    void repairCountOfferedOnlyForAMismatch_data();
+    void repairCountOfferedOnlyForAMismatch();
     void ownWritesReloadOnce_data();
     void ownWritesReloadOnce();
 };
@@ -232,7 +248,137 @@ void TestForm1Links::gridShowsWhatTheListHolds() {
     QHelpEvent help(QEvent::ToolTip, pos, grid->mapToGlobal(pos));
     QApplication::sendEvent(grid, &help);
     QVERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), "X 5, Y 5：" + RuneItemText(5, 5).left(16) + QChar(0x2026));
+    // The seed record of the database is the rune, in origin form.
+    QCOMPARE(QToolTip::text(), "X 5, Y 5：伊斯（1X1） " + RuneItemText(5, 5));
+}
+
+namespace {
+
+QString ToolTipOnGrid(Form1 &form, const QPoint &pos) {
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, pos, form.Pic_stash->mapToGlobal(pos));
+    QApplication::sendEvent(form.Pic_stash, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+QString ToolTipOnList(QTreeView *list, int row) {
+    QToolTip::hideText();
+    const QPoint pos = list->visualRect(list->model()->index(row, 2)).center();
+    QHelpEvent help(QEvent::ToolTip, pos, list->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+} // namespace
+
+// A cell's items by the names the database gives them, one line each, as the
+// stash list's rows show them; a record added to the database names its item
+// at once.
+void TestForm1Links::namesInTooltips() {
+    QByteArray other = RuneRecord(2, 1);
+    other[9] = char(0x05);
+    QByteArray bytes = Runes(kCells);
+    bytes[2] = char(6);
+    bytes += other;
+    const auto opened = Open(bytes);
+    QVERIFY(opened);
+    Form1 &form = *opened->Form;
+    QCOMPARE(RowCount(form.LV_stash), 6);
+    const QString rune = "X 2, Y 1：伊斯（1X1） " + RuneItemText(2, 1);
+    const QString unknown = "X 2, Y 1：" + QString::fromLatin1(other.toHex().toUpper());
+    QCOMPARE(ToolTipOnGrid(form, CellCentre(form, {2, 1})),
+             QStringList({rune, rune, rune, unknown}).join(u'\n'));
+    for (int row : {0, 2, 4})
+        QCOMPARE(ToolTipOnList(form.LV_stash, row), rune);
+    QCOMPARE(ToolTipOnList(form.LV_stash, 5), unknown);
+
+    form.Database()->AddRecord(
+        {"拉尔", "1X2", "8号符文", ToOriginForm(QString::fromLatin1(other.toHex()).toUpper())});
+    const QString named = "X 2, Y 1：拉尔（1X2） " + QString::fromLatin1(other.toHex().toUpper());
+    QCOMPARE(ToolTipOnGrid(form, CellCentre(form, {2, 1})),
+             QStringList({rune, rune, rune, named}).join(u'\n'));
+    QCOMPARE(ToolTipOnList(form.LV_stash, 5), named);
+    QVERIFY(opened->Dialogs.Messages.isEmpty());
+}
+
+// The number in the free corner stands for the items outside the grid: a
+// click selects them in turn, and while one is selected the number is highlighted.
+void TestForm1Links::outsideNumberSelectsItsItems() {
+    const QList<QPoint> cells = {{2, 1}, {12, 3}, {5, 5}, {0, 10}};
+    const auto opened = Open(Runes(cells));
+    QVERIFY(opened);
+    Form1 &form = *opened->Form;
+    StashGrid *grid = form.Pic_stash;
+    QCOMPARE(grid->OutsideCount(), 2);
+    form.SSTab1->setCurrentIndex(1);
+    const QPoint corner = grid->FreeCorner().center();
+    QList<int> selected;
+    QList<std::optional<QPoint>> highlights;
+    for (int click = 0; click < 3; ++click) {
+        QTest::mouseClick(grid, Qt::LeftButton, {}, corner);
+        selected.append(SelectedIndex(form.LV_stash));
+        highlights.append(grid->Highlight());
+    }
+    QCOMPARE(selected, (QList<int>{1, 3, 1}));
+    QCOMPARE(highlights, (QList<std::optional<QPoint>>{QPoint(12, 3), QPoint(0, 10), QPoint(12, 3)}));
+    QCOMPARE(form.SSTab1->currentIndex(), 0);
+    ClickCell(form, {5, 5});
+    QCOMPARE(SelectedIndex(form.LV_stash), 2);
+    QCOMPARE(grid->Highlight(), std::optional<QPoint>(QPoint(5, 5)));
+}
+
+void TestForm1Links::gridKeysActOnTheSelectedRow_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Ctrl+C copies the row") << QKeySequence(Qt::CTRL | Qt::Key_C) << "copied";
+    QTest::newRow("Delete removes the row from the list") << QKeySequence(Qt::Key_Delete) << "deleted";
+    QTest::newRow("Shift+Delete removes it from the file")
+        << QKeySequence(Qt::SHIFT | Qt::Key_Delete) << "removed";
+    QTest::newRow("Enter shows the details") << QKeySequence(Qt::Key_Return) << "Form2";
+    QTest::newRow("Enter on the keypad too") << QKeySequence(Qt::Key_Enter) << "Form2";
+    QTest::newRow("Ctrl+I imports") << QKeySequence(Qt::CTRL | Qt::Key_I) << "Form3";
+}
+
+// After a click on a cell the grid has the keyboard, and the stash list's
+// keys act on the row the click selected, as from the list; also when the
+// database page was showing before the click.
+void TestForm1Links::gridKeysActOnTheSelectedRow() {
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, effect);
+
+    const auto opened = Open(Runes(kCells));
+    QVERIFY(opened);
+    Form1 &form = *opened->Form;
+    opened->Dialogs.AnswerYes = true;
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.SSTab1->setCurrentIndex(1);
+    form.Cmd_exit->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const QList<QStringList> databaseRows = Rows(form.LV_database);
+
+    ClickCell(form, {5, 5}); // row 1
+    QCOMPARE(SelectedIndex(form.LV_stash), 1);
+    QCOMPARE(QApplication::focusWidget(), form.Pic_stash);
+    ModalDialogCloser closer;
+    QTest::keySequence(form.Pic_stash, key);
+
+    const QList<QPoint> withoutRow1 = {{2, 1}, {2, 1}, {0, 0}, {2, 1}};
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             effect == u"copied" ? RuneItemText(5, 5) : QStringLiteral("before"));
+    QCOMPARE(Said(opened->Dialogs.Messages),
+             effect == u"copied" ? QStringList{QStringLiteral("kleZ|已复制")} : QStringList());
+    QCOMPARE(Rows(form.LV_stash),
+             StashRows(effect == u"deleted" || effect == u"removed" ? withoutRow1 : kCells));
+    QCOMPARE(ReadAll(opened->Path), effect == u"removed" ? Runes(withoutRow1) : Runes(kCells));
+    QCOMPARE(opened->Dialogs.YesNoQuestions.size(), effect == u"removed" ? 1 : 0);
+    QTRY_COMPARE(closer.SeenClasses,
+                 effect.startsWith(u"Form") ? QList<QString>{"varnok::" + effect} : QList<QString>());
+    if (effect == u"Form2") {
+        // The details of the stash row: saving appends nothing here, the dialog was closed.
+        QCOMPARE(Rows(form.LV_database), databaseRows);
+    }
+    QCOMPARE(form.SSTab1->currentIndex(), 0);
 }
 
 // ---- Removing a record from the stash file --------------------------------
@@ -537,6 +683,33 @@ void TestForm1Links::openFolderIsRemembered() {
     QCOMPARE(dialogs.LastDirectory, dir.Path() + u'/');
 }
 
+// With no stash folder remembered, the dialog starts where the program was told to.
+void TestForm1Links::firstOpenFolder() {
+    TempAppDir dir; // keeps the remembered folder in a configuration of the test's own
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    {
+        // A remembered folder that is gone afterwards counts as none.
+        QTemporaryDir gone;
+        RememberStashFolder(gone.filePath(QStringLiteral("a.vlk")));
+    }
+    RecordingUserDialogs dialogs;
+    auto form = StartMainWindow(dir);
+    QVERIFY(form);
+    form->SetOpenFolder(home.path());
+    form->Cmd_open->click();
+    QCOMPARE(dialogs.LastDirectory, home.path() + u'/');
+
+    // A folder remembered since wins.
+    const QString stash = home.filePath(QStringLiteral("games/shared.vlk"));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("games"))));
+    QVERIFY(WriteBytes(stash, Runes(kCells)));
+    dialogs.NextFileNames << stash;
+    form->Cmd_open->click();
+    form->Cmd_open->click();
+    QCOMPARE(dialogs.LastDirectory, home.filePath(QStringLiteral("games")) + u'/');
+}
+
 // ---- Changes on disk -------------------------------------------------------
 
 void TestForm1Links::changeOnDisk_data() {
@@ -599,6 +772,137 @@ void TestForm1Links::changeOnDiskThatNoLongerReads() {
     QCOMPARE(opened->Dialogs.Messages.size(), 1);
     WriteElsewhere(opened->Path, QByteArray("XX"), false);
     QTRY_COMPARE(opened->Dialogs.Messages.size(), 2);
+}
+
+void TestForm1Links::changeOnDiskEmptiesTheGrid_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("count no longer matches") << "count";
+    QTest::newRow("no longer a stash") << "magic";
+    QTest::newRow("first record misplaced") << "misplaced";
+    QTest::newRow("removed") << "gone";
+}
+
+// The quiet reload drops the crosses and counts with the rows, however the
+// file no longer reads; the open command shows the crosses of a count that
+// does not match, as it always did.
+void TestForm1Links::changeOnDiskEmptiesTheGrid() {
+    QFETCH(QString, change);
+    const auto opened = Open(Runes(kCells));
+    QVERIFY(opened);
+    Form1 &form = *opened->Form;
+    StashGrid *grid = form.Pic_stash;
+    QCOMPARE(grid->CountIn(2, 1), 3);
+
+    // Replaced in one step, so that the reload never meets the file half written.
+    if (change == u"gone")
+        QVERIFY(QFile::remove(opened->Path));
+    else if (change == u"count")
+        WriteElsewhere(opened->Path, StashFile(9, {RuneRecord(1, 1), RuneRecord(7, 7)}), true);
+    else if (change == u"magic")
+        WriteElsewhere(opened->Path, QByteArray("XM") + Runes(kCells).mid(2), true);
+    else
+        WriteElsewhere(opened->Path, StashFile(1, Filler(1) + RuneRecord(1, 1)), true);
+    QTRY_COMPARE(opened->Dialogs.Messages.size(), 1);
+    QCOMPARE(RowCount(form.LV_stash), 0);
+    QCOMPARE(grid->MarkedCells(), QList<QPoint>());
+    QCOMPARE(grid->CountIn(2, 1), 0);
+    QCOMPARE(grid->Highlight(), std::nullopt);
+
+    if (change == u"count") {
+        form.Cmd_open->click(); // cancelled: nothing changes
+        OpenThroughFileDialog(form, opened->Dialogs, opened->Path);
+        QCOMPARE(grid->MarkedCells(), (QList<QPoint>{{1, 1}, {7, 7}}));
+        QCOMPARE(RowCount(form.LV_stash), 0);
+    }
+}
+
+void TestForm1Links::repairCount_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("answered yes: the header counts the records") << true << "";
+    QTest::newRow("answered no: nothing changes") << false << "";
+    QTest::newRow("changed since it was read: refused") << true << "changed";
+}
+
+// 修复物品数量 in the stash list's menu: a question naming both numbers, the
+// count written through the version store, and the stash read again.
+void TestForm1Links::repairCount() {
+    QFETCH(bool, yes);
+    QFETCH(QString, change);
+
+    const QList<QPoint> cells = {{2, 1}, {5, 5}, {0, 0}};
+    QByteArray broken = Runes(cells);
+    broken[2] = char(7);
+    const auto opened = Open(broken);
+    QVERIFY(opened);
+    Form1 &form = *opened->Form;
+    QCOMPARE(RowCount(form.LV_stash), 0);
+    QByteArray onDisk = broken;
+    if (change == u"changed") {
+        onDisk = broken + RuneRecord(9, 9);
+        QVERIFY(opened->Dir.Write(QStringLiteral("stash.vlk"), onDisk));
+    }
+    opened->Dialogs.AnswerYes = yes;
+    QMenu menu;
+    form.FillListMenu(menu, form.LV_stash);
+    QAction *repair = menu.actions().value(menu.actions().size() - 1);
+    QVERIFY(repair);
+    QCOMPARE(repair->text(), QStringLiteral("修复物品数量"));
+    repair->trigger();
+
+    QCOMPARE(
+        Said(opened->Dialogs.YesNoQuestions),
+        QStringList{
+            "Zelk|文件“" + opened->Path +
+            "”的文件头记录了 7 件物品，实际找到 3 件。\n把文件头的物品数量改为 3？文件的其他内容不变。"});
+    if (!yes) {
+        QCOMPARE(ReadAll(opened->Path), broken);
+        QVERIFY(opened->Dialogs.Messages.isEmpty());
+        return;
+    }
+    if (change == u"changed") {
+        QCOMPARE(ReadAll(opened->Path), onDisk);
+        QCOMPARE(opened->Dialogs.Messages.size(), 1);
+        QVERIFY2(opened->Dialogs.Messages[0].Text.contains(QStringLiteral("已被其他程序改动")),
+                 qPrintable(opened->Dialogs.Messages[0].Text));
+        return;
+    }
+    QCOMPARE(ReadAll(opened->Path), Runes(cells));
+    QCOMPARE(Said(opened->Dialogs.Messages), QStringList{"Zelk|共有3件物品"});
+    QCOMPARE(Rows(form.LV_stash), StashRows(cells));
+    QCOMPARE(form.Stash()->Versions().size(), 1);
+    QCOMPARE(ReadAll(form.Stash()->Versions().first().Path), broken);
+}
+
+void TestForm1Links::repairCountOfferedOnlyForAMismatch_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("offered");
+    QByteArray highByte = Runes(kCells);
+    highByte[3] = char(0x80);
+    QTest::newRow("count differs from the records") << StashFile(2, Runes(kCells).mid(4)) << true;
+    QTest::newRow("count with its high byte set") << highByte << true;
+    QTest::newRow("a stash that reads") << Runes(kCells) << false;
+    QTest::newRow("a count and no records") << StashFile(3, Filler(9)) << false;
+    QTest::newRow("not a stash") << QByteArray("XM\x01\x00", 4) << false;
+    QTest::newRow("first record misplaced") << StashFile(1, Filler(1) + RuneRecord(1, 1)) << false;
+}
+
+void TestForm1Links::repairCountOfferedOnlyForAMismatch() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, offered);
+    const auto opened = Open(file);
+    QVERIFY(opened);
+    QMenu menu;
+    opened->Form->FillListMenu(menu, opened->Form->LV_stash);
+    QStringList entries;
+    for (const QAction *action : menu.actions())
+        entries << action->text();
+    QCOMPARE(entries.contains(QStringLiteral("修复物品数量")), offered);
+    // The database list never offers it.
+    QMenu databaseMenu;
+    opened->Form->FillListMenu(databaseMenu, opened->Form->LV_database);
+    for (const QAction *action : databaseMenu.actions())
+        QVERIFY(action->text() != QStringLiteral("修复物品数量"));
 }
 
 void TestForm1Links::ownWritesReloadOnce_data() {

@@ -198,6 +198,8 @@ private slots:
     void toolTips();
     void clicks_data();
     void clicks();
+    void cornerClicks_data();
+    void cornerClicks();
     void highlight_data();
     void highlight();
     void highlightMovesAndClears();
@@ -494,12 +496,11 @@ void TestStashGrid::toolTips_data() {
     const QString seed = QStringLiteral("1000A0000500F87CEF03");
     QTest::newRow("empty cell") << MarkList{{{0, 0}, seed}} << false << QPoint(50, 117)
                                 << QStringLiteral("X 0, Y 2：空");
-    QTest::newRow("one item: label cut after 16 characters")
-        << MarkList{{{0, 0}, seed}} << false << QPoint(50, 50)
-        << QStringLiteral("X 0, Y 0：1000A0000500F87C…");
-    QTest::newRow("label of exactly 16 characters is whole")
-        << MarkList{{{7, 2}, seed.left(16)}} << false << QPoint(280, 110)
-        << QStringLiteral("X 7, Y 2：1000A0000500F87C");
+    QTest::newRow("one item: its label as given")
+        << MarkList{{{0, 0}, seed}} << false << QPoint(50, 50) << QStringLiteral("X 0, Y 0：") + seed;
+    const QString named = QStringLiteral("伊斯（1X1） ") + seed.repeated(4) + QChar(0x2026);
+    QTest::newRow("a long label with a name is not cut")
+        << MarkList{{{7, 2}, named}} << false << QPoint(280, 110) << QStringLiteral("X 7, Y 2：") + named;
     QTest::newRow("two items in a cell, in marking order")
         << MarkList{{{3, 6}, "AA"}, {{4, 6}, "BB"}, {{3, 6}, "CC"}} << false << QPoint(150, 250)
         << QStringLiteral("X 3, Y 6：AA\nX 3, Y 6：CC");
@@ -597,25 +598,69 @@ void TestStashGrid::clicks() {
     QCOMPARE(got, clicked);
 }
 
+void TestStashGrid::cornerClicks_data() {
+    QTest::addColumn<QList<QPoint>>("marked");
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<int>("outsideClicks");
+    QTest::addColumn<int>("cellClicks");
+
+    const QList<QPoint> outside{{1, 1}, {12, 3}};
+    QTest::newRow("the corner counting records outside")
+        << outside << QPoint(10, 10) << QPoint(20, 25) << 1 << 0;
+    QTest::newRow("the corner with nothing outside")
+        << QList<QPoint>{{1, 1}} << QPoint(10, 10) << QPoint(10, 10) << 0 << 0;
+    QTest::newRow("pressed on the corner, released on a cell")
+        << outside << QPoint(10, 10) << QPoint(50, 50) << 0 << 0;
+    QTest::newRow("pressed on a cell, released on the corner")
+        << outside << QPoint(50, 50) << QPoint(10, 10) << 0 << 0;
+    QTest::newRow("a cell is still a cell") << outside << QPoint(70, 70) << QPoint(70, 70) << 0 << 1;
+}
+
+// A left click on the number of records outside the grid.
+void TestStashGrid::cornerClicks() {
+    QFETCH(QList<QPoint>, marked);
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, release);
+    QFETCH(int, outsideClicks);
+    QFETCH(int, cellClicks);
+
+    StashGrid grid;
+    grid.SetAnnotated(true);
+    for (const QPoint &cell : marked)
+        grid.MarkCell(cell.x(), cell.y());
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy outside(&grid, &StashGrid::OutsideClicked);
+    QSignalSpy cells(&grid, &StashGrid::CellClicked);
+    const QPoint border(kBorder, kBorder);
+    QTest::mousePress(&grid, Qt::LeftButton, {}, press + border);
+    QTest::mouseRelease(&grid, Qt::LeftButton, {}, release + border);
+    QCOMPARE(outside.size(), outsideClicks);
+    QCOMPARE(cells.size(), cellClicks);
+}
+
 void TestStashGrid::highlight_data() {
     QTest::addColumn<QPoint>("cell");
-    QTest::addColumn<bool>("filled");
+    QTest::addColumn<bool>("inside");
     QTest::newRow("empty cell 3,4") << QPoint(3, 4) << true;
     QTest::newRow("marked cell 0,0") << QPoint(0, 0) << true;
     QTest::newRow("crowded cell 5,5") << QPoint(5, 5) << true;
     QTest::newRow("cell 9,9 at the border") << QPoint(9, 9) << true;
-    QTest::newRow("outside the grid 10,0") << QPoint(10, 0) << false;
-    QTest::newRow("over the labels' corner -1,-1") << QPoint(-1, -1) << false;
+    QTest::newRow("outside the grid 10,0: the free corner") << QPoint(10, 0) << false;
+    QTest::newRow("left of and above the grid -1,-1: the free corner") << QPoint(-1, -1) << false;
 }
 
 // The fill lies behind the grid: every black pixel of the plain picture (lines
 // and crosses) stays as it was, and only the cell's other pixels change, the
-// blank ones all to one light colour.
+// blank ones all to one light colour. A cell outside the grid fills the free
+// corner, behind the number that counts such cells.
 void TestStashGrid::highlight() {
     QFETCH(QPoint, cell);
-    QFETCH(bool, filled);
+    QFETCH(bool, inside);
 
-    const MarkList marks{{{0, 0}, "A"}, {{5, 5}, "B"}, {{5, 5}, "C"}, {{9, 9}, "D"}, {{4, 4}, "E"}};
+    const MarkList marks{{{0, 0}, "A"}, {{5, 5}, "B"},  {{5, 5}, "C"},  {{9, 9}, "D"},
+                         {{4, 4}, "E"}, {{10, 0}, "F"}, {{-1, -1}, "G"}};
     StashGrid plain;
     plain.SetAnnotated(true);
     markAll(plain, marks);
@@ -627,12 +672,9 @@ void TestStashGrid::highlight() {
     grid.SetHighlight(cell.x(), cell.y());
     QCOMPARE(grid.Highlight(), std::optional<QPoint>(cell));
     const QImage after = picture(grid);
-    if (!filled) {
-        QCOMPARE(after, before);
-        return;
-    }
-    const QRect region = cellRect(cell);
+    const QRect region = inside ? cellRect(cell) : kCorner;
     const QList<QPoint> changed = differences(before, after);
+    QVERIFY(!changed.isEmpty());
     QVERIFY(allInside(changed, region));
     QSet<QRgb> fills;
     for (int y = region.top(); y <= region.bottom(); ++y) {

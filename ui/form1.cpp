@@ -8,6 +8,7 @@
 #include "document/databasedocument.h"
 #include "document/databasemodel.h"
 #include "document/filewatcher.h"
+#include "document/itemnames.h"
 #include "document/stashdocument.h"
 #include "document/stashmodel.h"
 #include "grid/stashgrid.h"
@@ -132,6 +133,8 @@ void Form1::CreateTabs() {
 
     StashRows = StashDoc->Rows();
     DatabaseRows = DatabaseDoc->Rows();
+    Names = new ItemNames(DatabaseRows, this);
+    StashRows->SetNames(Names);
     LV_stash = MakeList("LV_stash", StashRows, {400, 400, 3000}, 9.75);
     QPalette blackOnWhite = LV_stash->palette();
     blackOnWhite.setColor(QPalette::Text, Qt::black);
@@ -171,34 +174,6 @@ bool Form1::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// The order in which Tab moves the keyboard focus. The lists sit inside the
-// tab control, where Qt's own focus chain would put them with the tab bar;
-// the design interleaves them with the buttons, so the window walks this list
-// itself.
-QList<QWidget *> Form1::TabOrder() const {
-    return {TXT_fn,      Cmd_open, Pic_stash,  SSTab1,    LV_stash, Cmd_copy,
-            LV_database, Cmd_del,  Cmd_insert, Cmd_clear, Cmd_exit};
-}
-
-bool Form1::focusNextPrevChild(bool next) {
-    const QList<QWidget *> order = TabOrder();
-    const QWidget *focused = focusWidget();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < order.size(); ++i)
-        if (order[i] == focused || (focused && order[i]->focusProxy() == focused))
-            at = i;
-    if (at < 0)
-        return QWidget::focusNextPrevChild(next);
-    for (qsizetype step = 1; step < order.size(); ++step) {
-        QWidget *candidate = order[(at + (next ? step : order.size() - step)) % order.size()];
-        if (candidate->isVisible() && candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return true;
-}
-
 void Form1::ConnectHandlers() {
     connect(Cmd_open, &QPushButton::clicked, this, &Form1::Cmd_open_Click);
     connect(Cmd_clear, &QPushButton::clicked, this, &Form1::Cmd_clear_Click);
@@ -209,6 +184,7 @@ void Form1::ConnectHandlers() {
     connect(LV_stash, &QAbstractItemView::doubleClicked, this, &Form1::LV_stash_DblClick);
     connect(LV_database, &QAbstractItemView::doubleClicked, this, &Form1::LV_database_DblClick);
     connect(Pic_stash, &StashGrid::CellClicked, this, &Form1::Pic_stash_CellClick);
+    connect(Pic_stash, &StashGrid::OutsideClicked, this, &Form1::Pic_stash_OutsideClick);
     connect(LV_stash->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Form1::HighlightSelectedCell);
     connect(StashDoc, &StashDocument::RecordsChanged, this, &Form1::ShowStashOnGrid);
@@ -277,7 +253,9 @@ void Form1::Cmd_exit_Click() {
 // The dialog starts where the user last found a stash, in this run or an earlier one.
 QString Form1::AskStashPath() {
     const QString remembered = RememberedStashFolder();
-    const QString start = remembered.isEmpty() ? AppDir : remembered + u'/';
+    const QString start = !remembered.isEmpty()  ? remembered + u'/'
+                          : OpenFolder.isEmpty() ? AppDir
+                                                 : WithTrailingSlash(OpenFolder);
     return UserDialogs::Current().OpenFileName(this, start, QStringLiteral("*.vlk"));
 }
 

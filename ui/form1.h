@@ -27,6 +27,8 @@ namespace varnok {
 
 class DatabaseDocument;
 class DatabaseModel;
+class FindBar;
+class ItemNames;
 class StashDocument;
 class StashGrid;
 class StashModel;
@@ -59,6 +61,10 @@ public:
     // has answered: a file given on the command line or dropped on the window.
     void OpenStashFile(const QString &path);
 
+    // Where the open command's file dialog starts while no stash folder is
+    // remembered: appDir unless given another folder.
+    void SetOpenFolder(const QString &folder) { OpenFolder = folder; }
+
     // Where the versions of the files this window writes are kept: the user's
     // data folder unless given another root.
     void SetVersionRoot(const QString &root) { Versions = VersionStore(root); }
@@ -87,6 +93,10 @@ public:
     // What the two lists show: the documents' rows.
     StashModel *StashRows = nullptr;
     DatabaseModel *DatabaseRows = nullptr;
+    // The names the item database gives the stash's items, for the tooltips and the find.
+    ItemNames *Names = nullptr;
+    // Ctrl+F: floats over the bottom of the current list.
+    FindBar *FindBox = nullptr;
 
     // Set by the import dialog after a completed import; read and reset by Cmd_insert_Click.
     bool Inserted = false;
@@ -105,8 +115,15 @@ public slots:
     // A click on a grid cell: selects the cell's stash row, the next one of the
     // cell when one of its rows is selected already.
     void Pic_stash_CellClick(int x, int y);
+    // A click on the number of records outside the grid: selects the first of
+    // them, the next one when one of them is selected already.
+    void Pic_stash_OutsideClick();
     // Takes the selected stash row's record out of the stash file, after a question.
     void RemoveFromStash();
+    // Sets the open stash's item count to the records found in it, after a question.
+    void RepairStashCount();
+    // Opens the find bar over the current list.
+    void OpenFind();
     // Puts the current page's file back one step in its history, after a question.
     void UndoLastWrite();
     // Takes the current page's file forward again, up to where the first undo started.
@@ -150,12 +167,17 @@ private:
     void SelectStashRowAt(int index);
     void SelectStashCell(const QPoint &cell);
     QList<int> RowsOfCell(const QPoint &cell) const;
+    QList<int> RowsWhere(const std::function<bool(const QPoint &cell)> &holds) const;
+    void SelectNextOf(const QList<int> &rows);
+    bool CanRepairCount() const;
     // The stash row of the record that begins at position first; the count of rows when none does.
     int RowStartingAt(qsizetype first) const;
     void HighlightSelectedCell();
 
     void CreateListActions();
     void CreateVersionActions();
+    void CreateGridKeys();
+    void CreateFind();
     QAction *AddListAction(QTreeView *list, const QString &text, const QList<QKeySequence> &keys,
                            void (Form1::*handler)());
     void ShowListMenu(QTreeView *list, const QPoint &pos);
@@ -183,6 +205,7 @@ private:
 
     bool Reopening = false;
     QString AppDir;
+    QString OpenFolder;
     // Kept for every write of both documents; declared before them, which point to it.
     VersionStore Versions;
     StashDocument *StashDoc = nullptr;

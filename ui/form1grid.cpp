@@ -4,6 +4,8 @@
 #include "ui/form1.h"
 
 #include "core/itemrecord.h"
+#include "core/wholefile.h"
+#include "document/itemnames.h"
 #include "document/stashdocument.h"
 #include "document/stashmodel.h"
 #include "grid/stashgrid.h"
@@ -19,6 +21,13 @@
 // is drawn.
 namespace varnok {
 
+namespace {
+
+// How much of the item text the removal's question shows.
+constexpr int kQuestionHexDigits = 16;
+
+} // namespace
+
 std::optional<QPoint> Form1::RowCell(int row) const {
     if (row < 0 || row >= StashRows->rowCount())
         return std::nullopt;
@@ -26,12 +35,16 @@ std::optional<QPoint> Form1::RowCell(int row) const {
     return QPoint(place.X, place.Y);
 }
 
-QList<int> Form1::RowsOfCell(const QPoint &cell) const {
+QList<int> Form1::RowsWhere(const std::function<bool(const QPoint &cell)> &holds) const {
     QList<int> rows;
     for (int row = 0; row < StashRows->rowCount(); ++row)
-        if (RowCell(row) == cell)
+        if (holds(*RowCell(row)))
             rows.append(row);
     return rows;
+}
+
+QList<int> Form1::RowsOfCell(const QPoint &cell) const {
+    return RowsWhere([&](const QPoint &rowCell) { return rowCell == cell; });
 }
 
 int Form1::RowStartingAt(qsizetype first) const {
@@ -42,14 +55,24 @@ int Form1::RowStartingAt(qsizetype first) const {
 }
 
 void Form1::Pic_stash_CellClick(int x, int y) {
-    const QList<int> rows = RowsOfCell(QPoint(x, y));
+    SelectNextOf(RowsOfCell(QPoint(x, y)));
+}
+
+void Form1::Pic_stash_OutsideClick() {
+    SelectNextOf(RowsWhere(
+        [](const QPoint &cell) { return cell.x() < 0 || cell.x() > 9 || cell.y() < 0 || cell.y() > 9; }));
+}
+
+// The grid then has the keyboard, and the stash list's keys act on the row from it.
+void Form1::SelectNextOf(const QList<int> &rows) {
     if (rows.isEmpty())
         return;
-    // indexOf gives -1 when the selected row lies elsewhere: the cell's first row.
+    // indexOf gives -1 when the selected row lies elsewhere: the first of the rows.
     const int next = rows[(rows.indexOf(SelectedRow(LV_stash)) + 1) % rows.size()];
     SSTab1->setCurrentIndex(0);
     SelectRow(LV_stash, next);
     LV_stash->scrollTo(StashRows->index(next, 0));
+    Pic_stash->setFocus(Qt::MouseFocusReason);
 }
 
 void Form1::HighlightSelectedCell() {
@@ -79,6 +102,10 @@ void Form1::SelectStashCell(const QPoint &cell) {
 void Form1::StashChangedOnDisk() {
     const std::optional<QPoint> cell = RowCell(SelectedRow(LV_stash));
     const Outcome reloaded = StashDoc->ReloadQuietly();
+    // The grid shows what the list shows: a file gone or no longer a stash
+    // leaves neither rows nor crosses (the open command keeps its own rule).
+    if (!reloaded.ok())
+        Pic_stash->DrawGrid();
     if (!reloaded.ok() && !ChangeFailureTold)
         Tell(this, reloaded.Reason, StashTitle);
     ChangeFailureTold = !reloaded.ok();
@@ -98,7 +125,7 @@ void Form1::RemoveFromStash() {
     const QString question = QStringLiteral("从共享仓库文件中删除格子 X %1, Y %2 的这件物品？\n%3")
                                  .arg(chosen.X)
                                  .arg(chosen.Y)
-                                 .arg(chosen.ItemText.left(StashGrid::KeptLabelLength));
+                                 .arg(chosen.ItemText.left(kQuestionHexDigits));
     if (!UserDialogs::Current().AskYesNo(this, question, StashTitle))
         return;
     const Outcome removed = StashDoc->RemoveRow(row);
@@ -117,21 +144,48 @@ void Form1::RemoveFromStash() {
 // The grid shows every record that a read found, also when the list shows
 // none; a file without the header leaves the grid as it was, and so does a
 // file that could not be read. The grid's labels share the bytes and the
-// records' places: a row deleted from the list keeps its label beside its cross.
+// records' places: a row deleted from the list keeps its label beside its
+// cross. A label names its item as the stash list's row does in its tooltip.
 void Form1::ShowStashOnGrid() {
     const StashPlaces &scan = StashDoc->Scan();
     if (StashDoc->ReadSucceeded() && scan.Outcome != ScanOutcome::BadMagic) {
         Pic_stash->DrawGrid();
         for (const RecordPlace &place : scan.Places)
             Pic_stash->MarkCell(place.X, place.Y);
-        Pic_stash->SetLabels([bytes = StashDoc->Bytes(), places = scan.Places](qsizetype mark) {
-            // One byte more than a tooltip shows tells it that the text goes on.
-            const RecordPlace &place = places[mark];
-            const qsizetype shown = StashGrid::KeptLabelLength / 2 + 1;
-            return ToItemText(bytes, place.First, qMin(place.Last, place.First + shown - 1));
-        });
+        Pic_stash->SetLabels(
+            [bytes = StashDoc->Bytes(), places = scan.Places, names = Names](qsizetype mark) {
+                const RecordPlace &place = places[mark];
+                const QByteArrayView record =
+                    QByteArrayView(bytes).sliced(place.First - 1, place.Last - place.First + 1);
+                return ItemLine(names->FindRecord(record), record);
+            });
     }
     HighlightSelectedCell();
+}
+
+bool Form1::CanRepairCount() const {
+    const StashPlaces &scan = StashDoc->Scan();
+    return StashDoc->ReadSucceeded() && scan.Outcome == ScanOutcome::CountMismatch && !scan.Places.isEmpty();
+}
+
+// Only the count in the header changes; the reload shows the stash as it now reads.
+void Form1::RepairStashCount() {
+    if (!CanRepairCount())
+        return;
+    const StashPlaces &scan = StashDoc->Scan();
+    const QString found = QString::number(scan.Places.size());
+    // One arg() for all: a path may hold "%2" itself.
+    const QString question =
+        QStringLiteral("文件%1的文件头记录了 %2 件物品，实际找到 %3 件。\n把文件头的物品数量改为 "
+                       "%3？文件的其他内容不变。")
+            .arg(QuotedPath(StashDoc->Path()), QString::number(scan.DeclaredCount), found);
+    if (!UserDialogs::Current().AskYesNo(this, question, StashTitle))
+        return;
+    if (const Outcome repaired = StashDoc->RepairCount(); !repaired.ok()) {
+        Tell(this, repaired.Reason, StashTitle);
+        return;
+    }
+    ReloadStash();
 }
 
 } // namespace varnok

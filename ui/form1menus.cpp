@@ -5,7 +5,10 @@
 
 #include "document/databasedocument.h"
 #include "document/databasemodel.h"
+#include "document/listsearch.h"
 #include "document/stashdocument.h"
+#include "grid/stashgrid.h"
+#include "ui/findbar.h"
 #include "ui/form1parts.h"
 #include "ui/historywindow.h"
 #include "ui/itemlists.h"
@@ -18,9 +21,37 @@
 #include <QTabWidget>
 #include <QTreeView>
 
-// The main window's keys and context menus, and its versions: undo and the
-// history window.
+// The main window's keys (Tab, the lists', the grid's, find) and context
+// menus, and its versions: undo and the history window.
 namespace varnok {
+
+// The order in which Tab moves the keyboard focus. The lists sit inside the
+// tab control, where Qt's own focus chain would put them with the tab bar;
+// the design interleaves them with the buttons, so the window walks this list
+// itself.
+QList<QWidget *> Form1::TabOrder() const {
+    return {TXT_fn,      Cmd_open, Pic_stash,  SSTab1,    LV_stash, Cmd_copy,
+            LV_database, Cmd_del,  Cmd_insert, Cmd_clear, Cmd_exit};
+}
+
+bool Form1::focusNextPrevChild(bool next) {
+    const QList<QWidget *> order = TabOrder();
+    const QWidget *focused = focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        if (order[i] == focused || (focused && order[i]->focusProxy() == focused))
+            at = i;
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    for (qsizetype step = 1; step < order.size(); ++step) {
+        QWidget *candidate = order[(at + (next ? step : order.size() - step)) % order.size()];
+        if (candidate->isVisible() && candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
 
 void Form1::CreateListActions() {
     auto *open = new QAction(QStringLiteral("打开共享仓库"), this);
@@ -46,6 +77,55 @@ void Form1::CreateListActions() {
     AddListAction(LV_stash, QStringLiteral("从共享仓库删除"), {QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
                   &Form1::RemoveFromStash);
     CreateVersionActions();
+    CreateGridKeys();
+    CreateFind();
+}
+
+// A click on a grid cell selects its stash row and gives the grid the
+// keyboard: the stash list's keys act on that row from the grid as well.
+void Form1::CreateGridKeys() {
+    const struct {
+        QList<QKeySequence> Keys;
+        void (Form1::*Handler)();
+    } keys[] = {
+        {{QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, &Form1::LV_stash_DblClick},
+        {{QKeySequence(Qt::CTRL | Qt::Key_C)}, &Form1::Cmd_copy_Click},
+        {{QKeySequence(Qt::Key_Delete)}, &Form1::Cmd_del_Click},
+        {{QKeySequence(Qt::SHIFT | Qt::Key_Delete)}, &Form1::RemoveFromStash},
+        {{QKeySequence(Qt::CTRL | Qt::Key_I)}, &Form1::ImportIfAvailable},
+    };
+    for (const auto &key : keys) {
+        auto *action = new QAction(Pic_stash);
+        action->setShortcuts(key.Keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        // The commands take the current page's list: the grid's is the stash list.
+        connect(action, &QAction::triggered, this, [this, handler = key.Handler] {
+            SSTab1->setCurrentIndex(0);
+            (this->*handler)();
+        });
+        Pic_stash->addAction(action);
+    }
+}
+
+void Form1::CreateFind() {
+    FindBox = new FindBar(this);
+    auto *find = new QAction(QStringLiteral("查找"), this);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find->setShortcutContext(Qt::WindowShortcut);
+    connect(find, &QAction::triggered, this, &Form1::OpenFind);
+    addAction(find);
+    // The bar searches the list it was opened over.
+    connect(SSTab1, &QTabWidget::currentChanged, FindBox, [this] { FindBox->Close(false); });
+}
+
+void Form1::OpenFind() {
+    if (SSTab1->currentIndex() == 0)
+        FindBox->Open(LV_stash,
+                      [this](int row, QStringView typed) { return StashRowHolds(*StashRows, row, typed); });
+    else
+        FindBox->Open(LV_database, [this](int row, QStringView typed) {
+            return DatabaseRowHolds(*DatabaseRows, row, typed);
+        });
 }
 
 // Undo and the history work anywhere in the window; the list menus offer
@@ -98,13 +178,19 @@ bool Form1::CanAct(QAction *action, QTreeView *list) const {
 }
 
 // Each entry triggers the list's own action, so a menu command and its key
-// run the same handler.
+// run the same handler. The stash list offers to repair a count only when
+// the open stash has one to repair.
 void Form1::FillListMenu(QMenu &menu, QTreeView *list) {
     for (QAction *action : list->actions()) {
         QAction *entry = menu.addAction(action->text());
         entry->setShortcuts(action->shortcuts());
         entry->setEnabled(CanAct(action, list));
         connect(entry, &QAction::triggered, action, &QAction::trigger);
+    }
+    if (list == LV_stash && CanRepairCount()) {
+        menu.addSeparator();
+        connect(menu.addAction(QStringLiteral("修复物品数量")), &QAction::triggered, this,
+                &Form1::RepairStashCount);
     }
 }
 
