@@ -54,6 +54,13 @@ bool MakeDataFolder(const DataFolder &folder) {
     return QDir().mkpath(folder.Path);
 }
 
+QString ReadOnlyDatabaseText(const DataFolder &folder) {
+    const QString file = QDir(folder.Path).filePath(QStringLiteral("database.txt"));
+    return QStringLiteral("没有写入物品数据库文件“%1”的权限。本次运行中物品数据库为只读：可以查看和导入其中的"
+                          "物品，但不能改动，这个文件不会被写入。")
+        .arg(QDir::toNativeSeparators(file));
+}
+
 QString DescribeDataFolder(const DataFolder &folder) {
     const QString file = QDir::toNativeSeparators(DatabaseIn(folder.Path));
     if (!folder.BesideProgram)

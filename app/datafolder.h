@@ -56,6 +56,9 @@ QString FirstOpenFolder(const DataFolder &folder, const QString &homeDir);
 // Creates the folder when it is missing; false when it cannot.
 bool MakeDataFolder(const DataFolder &folder);
 
+// The message at start for a database.txt the user may not write.
+QString ReadOnlyDatabaseText(const DataFolder &folder);
+
 // A sentence for --help that says where database.txt is and why there.
 QString DescribeDataFolder(const DataFolder &folder);
 

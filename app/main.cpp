@@ -39,6 +39,8 @@ int main(int argc, char *argv[]) {
         QApplication::installTranslator(&qtTexts);
 
     varnok::Form1 window(data.Path);
+    if (data.ReadOnly)
+        window.SetDatabaseReadOnly(varnok::ReadOnlyDatabaseText(data));
     window.SetOpenFolder(varnok::FirstOpenFolder(data, QDir::homePath()));
     if (!window.Form_Load())
         return 1;

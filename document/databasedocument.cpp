@@ -30,7 +30,7 @@ DatabaseDocument::DatabaseDocument(const QString &path, VersionStore *versions, 
     // Reading a large database takes about as long as making the window's
     // controls: on a second core both are done at once.
     try {
-        m_early = std::async(std::launch::async, ReadIndexedDatabase, m_path);
+        m_early = std::async(std::launch::async, ReadIndexedDatabaseUtf8OrGb18030, m_path);
     } catch (const std::system_error &) {
         // No thread to be had: Load reads the file itself.
     }
@@ -54,13 +54,29 @@ IndexedDatabase DatabaseDocument::ReadNow() {
         if (StillAsRead(early, m_path))
             return early;
     }
-    return ReadIndexedDatabase(m_path);
+    return ReadIndexedDatabaseUtf8OrGb18030(m_path);
 }
 
 Outcome DatabaseDocument::Load() {
     IndexedDatabase file = ReadNow();
+    if (file.Result.Result == WriteResult::UnknownEncoding) {
+        // Not a text Varnok can read: the session goes on without it, and nothing may replace it.
+        m_readOnly =
+            file.Result.Reason + QStringLiteral("本次运行中物品数据库为只读：列表为空，这个文件不会被写入。");
+        m_known = file.State;
+        m_watcher->Watch(m_path, file.Bytes);
+        m_rows->SetRecords({});
+        m_loaded = true;
+        return {};
+    }
     if (!file.Result.ok())
         return file.Result;
+    m_encodingNotice.reset();
+    if (file.Encoding == TextEncoding::Gb18030)
+        m_encodingNotice =
+            QStringLiteral("文件%1是 GB18030 编码（旧的中文编码）。在物品数据库下次改动时，"
+                           "它会以 UTF-8 写入，原文件保存为一个历史版本；在那之前文件保持原样。")
+                .arg(QuotedPath(m_path));
     m_skippedNotice.reset();
     if (file.Index.SkippedLines > 0) {
         DatabaseParse skipped;
@@ -79,9 +95,17 @@ Outcome DatabaseDocument::Load() {
 void DatabaseDocument::Show(IndexedDatabase file) {
     m_known = file.State;
     m_watcher->Watch(m_path, file.Bytes);
-    QByteArray utf8 = std::move(file.Bytes);
-    utf8.remove(0, file.MarkLength);
+    m_legacyUntouched = file.Encoding == TextEncoding::Gb18030;
+    QByteArray utf8 = file.Encoding == TextEncoding::Utf8 ? std::move(file.Bytes) : std::move(file.Converted);
+    if (file.Encoding == TextEncoding::Utf8)
+        utf8.remove(0, file.MarkLength);
     m_rows->SetUtf8Text(utf8, std::move(file.Index.Records));
+}
+
+Outcome DatabaseDocument::RefuseIfReadOnly() const {
+    if (!m_readOnly)
+        return {};
+    return Outcome::Failed(WriteResult::ReadOnly, *m_readOnly);
 }
 
 // Only what a change of content changes counts: a new mode or owner is no new content.
@@ -95,7 +119,7 @@ bool DatabaseDocument::ChangedSinceKnown() const {
 
 // The file as it is now, with the changes not yet written applied to it.
 Outcome DatabaseDocument::Reread() {
-    IndexedDatabase file = ReadIndexedDatabase(m_path);
+    IndexedDatabase file = ReadIndexedDatabaseUtf8OrGb18030(m_path);
     if (!file.Result.ok())
         return file.Result;
     Show(std::move(file));
@@ -116,6 +140,8 @@ Outcome DatabaseDocument::ReloadQuietly() {
 }
 
 Outcome DatabaseDocument::AddRecord(const DatabaseRecord &record) {
+    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
+        return refused;
     m_rows->AppendRecord(record);
     m_pending.append({Change::Add, record});
     return WritePending();
@@ -124,6 +150,8 @@ Outcome DatabaseDocument::AddRecord(const DatabaseRecord &record) {
 Outcome DatabaseDocument::DeleteRow(int row) {
     if (row < 0 || row >= m_rows->rowCount())
         return {};
+    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
+        return refused;
     const DatabaseRecord record = m_rows->Record(row);
     m_rows->RemoveRecord(row);
     m_pending.append({Change::Delete, record});
@@ -139,10 +167,15 @@ Outcome DatabaseDocument::WritePending() {
 
 Outcome DatabaseDocument::Save(int *refusedRow) {
     *refusedRow = -1;
+    if (m_readOnly)
+        return {};
     // A file that is gone has nothing to merge with: the list is all there is.
     if (ChangedSinceKnown() && StateOf(m_path))
         if (const Outcome reread = Reread(); !reread.ok())
             return reread;
+    // A file in the legacy encoding is written (as UTF-8) only once something changed.
+    if (m_legacyUntouched && m_pending.isEmpty())
+        return {};
     const QByteArray bytes = m_rows->FileBytes(refusedRow);
     if (bytes.isNull())
         return PrepareDatabaseSave(m_path, {m_rows->Record(*refusedRow)}).Result;
@@ -170,6 +203,7 @@ Outcome DatabaseDocument::Write(const QByteArray &bytes) {
 }
 
 void DatabaseDocument::Known(const QByteArray &bytes) {
+    m_legacyUntouched = false;
     m_known = StateOf(m_path);
     m_watcher->Watch(m_path, bytes);
 }
@@ -180,7 +214,7 @@ QList<KeptVersion> DatabaseDocument::Versions() const {
 
 std::optional<QList<DatabaseRecord>> DatabaseDocument::VersionRecords(const KeptVersion &version,
                                                                       QString *reason) {
-    const DatabaseFile file = ReadDatabase(version.Path);
+    const DatabaseFile file = ReadDatabase(version.Path, DatabaseEncodings::Utf8OrGb18030);
     if (!file.Result.ok()) {
         if (reason)
             *reason = file.Result.Reason;
@@ -192,6 +226,8 @@ std::optional<QList<DatabaseRecord>> DatabaseDocument::VersionRecords(const Kept
 // The version's bytes become the file's as they are, so an undo and a redo
 // bring back exactly what was there; the list then shows the file.
 Outcome DatabaseDocument::WriteVersion(const KeptVersion &version) {
+    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
+        return refused;
     QString reason;
     if (!VersionRecords(version, &reason))
         return Outcome::Failed(WriteResult::NotUtf8, reason);

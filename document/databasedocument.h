@@ -55,6 +55,16 @@ public:
     // After Load: the notice that lines of the file are no records and will
     // not be written back; none when every line is a record.
     std::optional<QString> SkippedLinesNotice() const { return m_skippedNotice; }
+    // After Load: the notice that the file is in the legacy Chinese encoding
+    // and will be written as UTF-8 with the next change; none for UTF-8.
+    std::optional<QString> EncodingNotice() const { return m_encodingNotice; }
+
+    // Nothing writes the file in this session: a change of the list is refused
+    // with why, and the save at exit writes nothing. A file that is neither
+    // UTF-8 nor GB18030 makes the session read-only by itself (with an empty
+    // list); one the user may not write is made so by the program.
+    void SetReadOnly(const QString &why) { m_readOnly = why; }
+    std::optional<QString> ReadOnlyReason() const { return m_readOnly; }
     // Reads the file again after another program changed it; changes not yet
     // written are applied to what it holds now.
     Outcome ReloadQuietly();
@@ -100,6 +110,7 @@ private:
     bool ChangedSinceKnown() const;
     Outcome Reread();
     Outcome Write(const QByteArray &bytes);
+    Outcome RefuseIfReadOnly() const;
     Outcome WriteVersion(const KeptVersion &version);
     void Known(const QByteArray &bytes);
 
@@ -109,6 +120,11 @@ private:
     FileWatcher *m_watcher;
     bool m_loaded = false;
     std::optional<QString> m_skippedNotice;
+    std::optional<QString> m_encodingNotice;
+    std::optional<QString> m_readOnly;
+    // The file as last read is in the legacy encoding and nothing changed since:
+    // the save at exit leaves it as it is.
+    bool m_legacyUntouched = false;
     // The file as this document last read or wrote it: a file that differs changed elsewhere.
     std::optional<FileState> m_known;
     QList<Change> m_pending;

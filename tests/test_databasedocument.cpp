@@ -52,6 +52,9 @@ private slots:
     void identicalContentIsNotWritten();
     void noVersionStopsTheWriteUnlessAllowed();
     void undoAndRedoWalkTheHistory();
+    void legacyOrUnreadableFile_data();
+    void legacyOrUnreadableFile();
+    void readOnlySessionWritesNothing();
     void thinning_data();
     void thinning();
 
@@ -220,6 +223,69 @@ void TestDatabaseDocument::undoAndRedoWalkTheHistory() {
     QVERIFY(doc->Undo().ok());
     QVERIFY(doc->AddRecord(Rune).ok());
     QVERIFY(!doc->NextRedo());
+}
+
+void TestDatabaseDocument::legacyOrUnreadableFile_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("legacy"); // read as GB18030; else neither encoding: read-only and empty
+
+    // "甲|1X1|说明|01" and "乙|2X2||02", in the legacy Chinese encoding.
+    const QByteArray gb18030("\xBC\xD7|1X1|\xCB\xB5\xC3\xF7|01\r\n\xD2\xD2|2X2||02\r\n");
+    QTest::newRow("GB18030") << gb18030 << true;
+    QTest::newRow("GB18030 cut in a character") << gb18030 + "\xD2" << false;
+    QTest::newRow("neither encoding") << QByteArray("a|1X1|b|\xFF\xFF\r\n") << false;
+}
+
+// A legacy file is read and left alone until something changes; then it is
+// written as UTF-8 and the original kept as a version. A file in neither
+// encoding makes the session read-only: the list is empty and nothing writes the file.
+void TestDatabaseDocument::legacyOrUnreadableFile() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, legacy);
+    const auto doc = Loaded(bytes);
+    QVERIFY(doc);
+    QCOMPARE(doc->EncodingNotice().has_value(), legacy);
+    QCOMPARE(doc->ReadOnlyReason().has_value(), !legacy);
+    if (!legacy)
+        QVERIFY2(doc->ReadOnlyReason()->contains(m_path), qPrintable(*doc->ReadOnlyReason()));
+    QCOMPARE(doc->Rows()->rowCount(), legacy ? 2 : 0);
+    if (legacy)
+        QCOMPARE(doc->Rows()->Record(0), (DatabaseRecord{"甲", "1X1", "说明", "01"}));
+
+    int refused = -1;
+    QVERIFY(doc->Save(&refused).ok());
+    QCOMPARE(ReadAll(m_path), bytes);
+    QVERIFY(doc->Versions().isEmpty());
+
+    const Outcome added = doc->AddRecord(Shield);
+    if (!legacy) {
+        QCOMPARE(added.Result, WriteResult::ReadOnly);
+        QCOMPARE(doc->Rows()->rowCount(), 0);
+        QCOMPARE(ReadAll(m_path), bytes);
+        return;
+    }
+    QVERIFY(added.ok());
+    QCOMPARE(ReadAll(m_path), Lines({"甲|1X1|说明|01", "乙|2X2||02", "盾|2X2|说明|0011"}));
+    QCOMPARE(ReadAll(doc->Versions().value(0).Path), bytes);
+    // The original can be brought back, as it was.
+    QVERIFY(doc->Undo().ok());
+    QCOMPARE(ReadAll(m_path), bytes);
+    QCOMPARE(doc->Rows()->rowCount(), 2);
+}
+
+// A file the user may not write: every change is refused with why, the list unchanged.
+void TestDatabaseDocument::readOnlySessionWritesNothing() {
+    const QByteArray bytes = Lines({"甲|1X1||01"});
+    const auto doc = Loaded(bytes);
+    QVERIFY(doc);
+    doc->SetReadOnly(QStringLiteral("只读"));
+    QCOMPARE(doc->AddRecord(Shield).Result, WriteResult::ReadOnly);
+    QCOMPARE(doc->DeleteRow(0).Result, WriteResult::ReadOnly);
+    QCOMPARE(doc->Rows()->rowCount(), 1);
+    int refused = -1;
+    QVERIFY(doc->Save(&refused).ok());
+    QCOMPARE(ReadAll(m_path), bytes);
+    QVERIFY(doc->Versions().isEmpty());
 }
 
 void TestDatabaseDocument::thinning_data() {

@@ -6,10 +6,10 @@
 // the messages and the files are checked byte for byte.
 
 #include "core/itemrecord.h"
+#include "document/databasemodel.h"
 #include "grid/stashgrid.h"
 #include "tests/filesizelimit.h"
 #include "tests/support/formtestsupport.h"
-#include "document/databasemodel.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
@@ -658,27 +658,56 @@ private slots:
 
     void databaseNotUtf8AtStart_data() {
         QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<QStringList>>("rows"); // empty: read-only for the session
+        QTest::addColumn<QString>("said");
         const QByteArray seed = SeedText.toUtf8() + "\r\n";
-        QTest::newRow("a stray byte first") << QByteArray("\xFF") + seed;
+        QTest::newRow("a stray byte first: neither UTF-8 nor GB18030")
+            << QByteArray("\xFF") + seed << QList<QStringList>{} << QStringLiteral("只读");
+        // "甲|1X1|说明|01" in the legacy Chinese encoding.
+        QTest::newRow("GB18030") << QByteArray("\xBC\xD7|1X1|\xCB\xB5\xC3\xF7|01\r\n")
+                                 << QList<QStringList>{{"甲", "1X1", "说明", "01"}}
+                                 << QStringLiteral("GB18030");
     }
 
-    // A database.txt that is not UTF-8 would lose its text if read as it comes;
-    // the start says so, naming the file, and nothing writes over it.
+    // A database.txt that is not UTF-8 no longer stops Varnok: a legacy file is
+    // read, one that reads as neither makes the database read-only. The start
+    // says so once, naming the file, and nothing writes over it in a session
+    // without a change.
     void databaseNotUtf8AtStart() {
         QFETCH(QByteArray, file);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QString, said);
         TempAppDir dir;
         QVERIFY(dir.Write("database.txt", file));
         RecordingUserDialogs dialogs;
         {
-            Form1 form(dir.Path());
-            QVERIFY(!form.Form_Load());
-            form.close();
+            auto form = StartMainWindow(dir);
+            QVERIFY(form);
+            QCOMPARE(Rows(form->LV_database), rows);
+            QCOMPARE(dialogs.Messages.size(), 1);
+            QCOMPARE(dialogs.Messages[0].Title, QStringLiteral("Zelk"));
+            const QString &text = dialogs.Messages[0].Text;
+            QVERIFY2(text.contains(dir.File("database.txt")) && text.contains(said), qPrintable(text));
+            if (rows.isEmpty()) {
+                // Saving a stash item into the database says why it cannot, and changes nothing.
+                QVERIFY(dir.Write("stash.vlk", OneRuneStash()));
+                form->OpenStashFile(dir.File("stash.vlk"));
+                dialogs.Messages.clear();
+                ModalDialogCloser closer([](QDialog *dialog) {
+                    if (auto *details = qobject_cast<Form2 *>(dialog)) {
+                        details->TXT_name->setText(QStringLiteral("甲"));
+                        QTest::mouseClick(details->Cmd_add, Qt::LeftButton);
+                    }
+                });
+                form->LV_stash_DblClick();
+                QCOMPARE(dialogs.Messages.size(), 1);
+                QVERIFY2(dialogs.Messages[0].Text.contains(QStringLiteral("只读")),
+                         qPrintable(dialogs.Messages[0].Text));
+                QCOMPARE(Rows(form->LV_database), QList<QStringList>{});
+                QFile::remove(dir.File("stash.vlk"));
+            }
+            form->Cmd_exit->click();
         }
-        QCOMPARE(dialogs.Messages.size(), 1);
-        QCOMPARE(dialogs.Messages[0].Title, QString());
-        const QString &text = dialogs.Messages[0].Text;
-        QVERIFY2(text.contains(dir.File("database.txt")) && text.contains(QStringLiteral("UTF-8")),
-                 qPrintable(text));
         QCOMPARE(dialogs.Questions.size(), 0);
         QCOMPARE(dir.Read("database.txt"), file);
         QCOMPARE(Entries(dir.Path()), QStringList{"database.txt"});

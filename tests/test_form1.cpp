@@ -377,7 +377,6 @@ private slots:
 
     void startStopsWhenTheDatabaseCannotBeUsed_data() {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("not UTF-8") << "bytes";
         QTest::newRow("a folder in its place") << "folder";
         QTest::newRow("cannot be created") << "nodir";
     }

@@ -221,8 +221,10 @@ bool Form1::Form_Load() {
         Tell(this, loaded.Reason + QStringLiteral("\n\n程序将退出，文件保持原样。"), DatabaseTitle);
         return false;
     }
-    if (const std::optional<QString> notice = DatabaseDoc->SkippedLinesNotice())
-        Tell(this, *notice, StashTitle);
+    for (const std::optional<QString> &notice :
+         {DatabaseDoc->SkippedLinesNotice(), DatabaseDoc->EncodingNotice(), DatabaseDoc->ReadOnlyReason()})
+        if (notice)
+            Tell(this, *notice, StashTitle);
     SelectFirstRow(LV_database);
     Reopening = false;
     Inserted = false;

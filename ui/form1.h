@@ -53,6 +53,10 @@ public:
     // be shown (nor save over the user's file at exit).
     bool Form_Load();
 
+    // The item database may not be written in this session (its file is not
+    // the user's to write): Form_Load says why, and nothing writes the file.
+    void SetDatabaseReadOnly(const QString &why);
+
     // The session ends (logout, shutdown): the item database is saved without
     // a question, as far as it can be.
     void SaveForSessionEnd();

@@ -61,6 +61,10 @@ bool Form1::ConfirmStashRestore(const QString &question) {
 void Form1::ReportDatabaseWrite(const Outcome &written) {
     if (written.ok() || written.Reason.isEmpty())
         return;
+    if (written.Result == WriteResult::ReadOnly) {
+        Tell(this, written.Reason, DatabaseTitle);
+        return;
+    }
     Tell(this,
          QStringLiteral("%1\n\n这项修改仍在物品数据库列表中，下次修改或退出时会再次写入。")
              .arg(written.Reason),
@@ -83,6 +87,10 @@ void Form1::DatabaseChangedOnDisk() {
             SelectRow(LV_database, at);
             return;
         }
+}
+
+void Form1::SetDatabaseReadOnly(const QString &why) {
+    DatabaseDoc->SetReadOnly(why);
 }
 
 void Form1::SaveForSessionEnd() {
