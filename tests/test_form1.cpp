@@ -1032,6 +1032,45 @@ private slots:
         QCOMPARE(Dir->Read("database.txt"), DatabaseBytes("甲|2X2|新说明|0011\r\n"));
     }
 
+    void twoWindowsKeepBothRecords_data() {
+        QTest::addColumn<bool>("firstClosesFirst");
+        QTest::newRow("first window closed first") << true;
+        QTest::newRow("second window closed first") << false;
+    }
+
+    // Two windows on one database.txt (a second Varnok started from the file
+    // manager): each saves a record through its details dialog; whichever
+    // closes last, both records are in the file, and the first window's list
+    // shows the other's record once its watcher has seen it.
+    void twoWindowsKeepBothRecords() {
+        QFETCH(bool, firstClosesFirst);
+        auto second = StartMainWindow(*Dir);
+        QVERIFY(second);
+        const auto saveFrom = [](Form1 &form, const QString &name) {
+            ModalDialogCloser closer([name](QDialog *dialog) {
+                if (auto *details = qobject_cast<Form2 *>(dialog)) {
+                    details->TXT_name->setText(name);
+                    QTest::mouseClick(details->Cmd_add, Qt::LeftButton);
+                }
+            });
+            form.SSTab1->setCurrentIndex(1);
+            SelectRow(form.LV_database, 0);
+            form.LV_database_DblClick();
+        };
+        saveFrom(*Form, QStringLiteral("甲"));
+        saveFrom(*second, QStringLiteral("乙"));
+        const QByteArray both =
+            DatabaseBytes(SeedText + "\r\n甲" + SeedText.mid(2) + "\r\n乙" + SeedText.mid(2) + "\r\n");
+        QCOMPARE(Dir->Read("database.txt"), both);
+        QTRY_COMPARE(RowCount(Form->LV_database), 3);
+
+        Form1 &last = firstClosesFirst ? *second : *Form;
+        (firstClosesFirst ? *Form : *second).Cmd_exit->click();
+        last.Cmd_exit->click();
+        QCOMPARE(Dir->Read("database.txt"), both);
+        QCOMPARE(Said(Dialogs->Messages), QStringList());
+    }
+
     void exitThatCannotWriteAsksToRetry_data() {
         QTest::addColumn<bool>("retry");
         QTest::newRow("retried after the fault is gone") << true;
