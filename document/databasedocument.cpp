@@ -250,26 +250,13 @@ Outcome DatabaseDocument::Restore(const KeptVersion &version) {
 }
 
 Outcome DatabaseDocument::Undo() {
-    const QList<KeptVersion> before = Versions();
-    const std::optional<KeptVersion> target = m_walk.NextUndo(before);
-    if (!target)
-        return Outcome::Failed(WriteResult::NoSuchRecord,
-                               QStringLiteral("%1没有更早的版本可以撤销。").arg(QuotedPath(m_path)));
-    const Outcome undone = WriteVersion(*target);
-    if (undone.ok())
-        m_walk.Undone(before, Versions());
-    return undone;
+    return m_walk.Undo([this] { return Versions(); },
+                       [this](const KeptVersion &v) { return WriteVersion(v); }, QuotedPath(m_path));
 }
 
 Outcome DatabaseDocument::Redo() {
-    const std::optional<KeptVersion> target = m_walk.NextRedo(Versions());
-    if (!target)
-        return Outcome::Failed(WriteResult::NoSuchRecord,
-                               QStringLiteral("%1没有可以重做的版本。").arg(QuotedPath(m_path)));
-    const Outcome redone = WriteVersion(*target);
-    if (redone.ok())
-        m_walk.Redone();
-    return redone;
+    return m_walk.Redo([this] { return Versions(); },
+                       [this](const KeptVersion &v) { return WriteVersion(v); }, QuotedPath(m_path));
 }
 
 } // namespace varnok

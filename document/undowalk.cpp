@@ -30,6 +30,29 @@ std::optional<KeptVersion> UndoWalk::NextRedo(const QList<KeptVersion> &history)
     return Find(history, m_redo.last());
 }
 
+Outcome UndoWalk::Undo(const History &history, const Write &write, const QString &fileName) {
+    const QList<KeptVersion> before = history();
+    const std::optional<KeptVersion> target = NextUndo(before);
+    if (!target)
+        return Outcome::Failed(WriteResult::NoSuchRecord,
+                               QStringLiteral("%1没有更早的版本可以撤销。").arg(fileName));
+    const Outcome undone = write(*target);
+    if (undone.ok())
+        Undone(before, history());
+    return undone;
+}
+
+Outcome UndoWalk::Redo(const History &history, const Write &write, const QString &fileName) {
+    const std::optional<KeptVersion> target = NextRedo(history());
+    if (!target)
+        return Outcome::Failed(WriteResult::NoSuchRecord,
+                               QStringLiteral("%1没有可以重做的版本。").arg(fileName));
+    const Outcome redone = write(*target);
+    if (redone.ok())
+        Redone();
+    return redone;
+}
+
 void UndoWalk::Undone(const QList<KeptVersion> &before, const QList<KeptVersion> &after) {
     if (m_undone == 0) {
         m_targets.clear();

@@ -3,12 +3,14 @@
 
 #pragma once
 
+#include "core/results.h"
 #include "core/versionstore.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace varnok {
@@ -25,6 +27,15 @@ public:
     // nothing further, or when its version is no longer kept.
     std::optional<KeptVersion> NextUndo(const QList<KeptVersion> &history) const;
     std::optional<KeptVersion> NextRedo(const QList<KeptVersion> &history) const;
+
+    // One step back or forward: write brings the chosen version back as the
+    // file's content; history gives the file's versions as they are now. The
+    // file's name (as the user sees it) goes into the refusal when there is
+    // no further step.
+    using History = std::function<QList<KeptVersion>()>;
+    using Write = std::function<Outcome(const KeptVersion &)>;
+    Outcome Undo(const History &history, const Write &write, const QString &fileName);
+    Outcome Redo(const History &history, const Write &write, const QString &fileName);
 
     // After an undo that succeeded: before is the history it started from,
     // after the history it left (whose newest version holds what it replaced).
