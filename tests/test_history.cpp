@@ -72,6 +72,7 @@ private slots:
     void cleanup();
 
     void undoAndRedoWalkTheHistory();
+    void undoAskedAgainWhenTheFileChangedMeanwhile();
     void undoAnsweredNo();
     void realQuestionTakesEnterAsYes();
     void undoTellsOfChangeElsewhere();
@@ -177,6 +178,27 @@ void TestHistory::undoAndRedoWalkTheHistory() {
     QTest::keyClick(Form.get(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(Dir->Read(StashName), EmptyStash());
     QVERIFY(Dialogs->Messages.value(0).Text.contains(QStringLiteral("没有可以重做")));
+}
+
+// The game saved the stash while the question was open: the answer was given
+// to another file than the one the question named, so it is asked again,
+// saying so; the newer save is kept as a version by the restore.
+void TestHistory::undoAskedAgainWhenTheFileChangedMeanwhile() {
+    Open(OneRuneStash());
+    Form->Cmd_clear->click();
+    const QByteArray game = TwoRuneStash();
+    Dialogs->WhileAskedYesDefault = [&](const QString &) {
+        if (Dialogs->YesDefaultQuestions.size() == 1)
+            QVERIFY(Dir->Write(StashName, game));
+    };
+    // The keys are the window's, also while the path box has the focus.
+    Form->TXT_fn->setFocus();
+    QTest::keyClick(Form->TXT_fn, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Dialogs->YesDefaultQuestions.size(), 2);
+    QVERIFY2(Dialogs->YesDefaultQuestions[1].Text.contains(QStringLiteral("在回答这个问题期间")),
+             qPrintable(Dialogs->YesDefaultQuestions[1].Text));
+    QCOMPARE(Dir->Read(StashName), OneRuneStash());
+    QCOMPARE(ReadAll(Store().Versions(Path).first().Path), game);
 }
 
 void TestHistory::undoAnsweredNo() {

@@ -58,6 +58,8 @@ bool RecordingUserDialogs::AskYesNo(QWidget *, const QString &text, const QStrin
 
 bool RecordingUserDialogs::AskYesNoDefaultYes(QWidget *, const QString &text, const QString &title) {
     YesDefaultQuestions.append({text, title});
+    if (WhileAskedYesDefault)
+        WhileAskedYesDefault(text);
     return AnswerYesDefault;
 }
 

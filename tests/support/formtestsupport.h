@@ -75,6 +75,9 @@ public:
     // unless the test says No, as Enter would answer).
     QList<Shown> YesDefaultQuestions;
     bool AnswerYesDefault = true;
+    // Runs while such a question is open, before it is answered: another
+    // program acting in the meantime.
+    std::function<void(const QString &text)> WhileAskedYesDefault;
 };
 
 // "title|text" for each message or question, so that a failure prints what the user saw.
