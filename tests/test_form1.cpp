@@ -1032,6 +1032,29 @@ private slots:
         QCOMPARE(Dir->Read("database.txt"), DatabaseBytes("甲|2X2|新说明|0011\r\n"));
     }
 
+    // A database.txt the user may not write (beside a program in a read-only
+    // folder, say): the start says so, a delete is refused with the same
+    // reason, and nothing writes the file, at exit neither.
+    void readOnlyDatabaseIsToldAndNeverWritten() {
+        const QByteArray db = DatabaseBytes(SeedText + "\r\n甲|2X2|说明|0011\r\n");
+        QVERIFY(Dir->Write("database.txt", db));
+        Form.reset();
+        Form = std::make_unique<Form1>(Dir->Path());
+        Form->SetVersionRoot(Dir->VersionRoot());
+        Form->SetDatabaseReadOnly(QStringLiteral("只读的理由"));
+        QVERIFY(Form->Form_Load());
+        QCOMPARE(Said(Dialogs->Messages), QStringList{QStringLiteral("Zelk|只读的理由")});
+        Form->SSTab1->setCurrentIndex(1);
+        SelectRow(Form->LV_database, 1);
+        Form->Cmd_del->click();
+        QCOMPARE(Dialogs->Messages.size(), 2);
+        QCOMPARE(Dialogs->Messages[1].Text, QStringLiteral("只读的理由"));
+        QCOMPARE(RowCount(Form->LV_database), 2);
+        Form->Cmd_exit->click();
+        QCOMPARE(Dir->Read("database.txt"), db);
+        QVERIFY(VersionStore(Dir->VersionRoot()).Versions(Dir->File("database.txt")).isEmpty());
+    }
+
     void twoWindowsKeepBothRecords_data() {
         QTest::addColumn<bool>("firstClosesFirst");
         QTest::newRow("first window closed first") << true;
