@@ -1050,6 +1050,7 @@ private slots:
         QCOMPARE(Dialogs->Messages.size(), 2);
         QCOMPARE(Dialogs->Messages[1].Text, QStringLiteral("只读的理由"));
         QCOMPARE(RowCount(Form->LV_database), 2);
+        QCOMPARE(Form1::SelectedRow(Form->LV_database), 1);
         Form->Cmd_exit->click();
         QCOMPARE(Dir->Read("database.txt"), db);
         QVERIFY(VersionStore(Dir->VersionRoot()).Versions(Dir->File("database.txt")).isEmpty());

@@ -381,11 +381,15 @@ void Form1::Cmd_del_Click() {
     const int row = SelectedRow(list);
     if (row < 0)
         return;
-    if (list == LV_stash)
+    if (list == LV_stash) {
         StashRows->RemoveRecord(row);
-    else
-        ReportDatabaseWrite(WriteAskingWithoutVersion([&] { return DatabaseDoc->DeleteRow(row); },
-                                                      [this] { return DatabaseDoc->WritePending(); }));
+    } else {
+        const Outcome deleted = WriteAskingWithoutVersion([&] { return DatabaseDoc->DeleteRow(row); },
+                                                          [this] { return DatabaseDoc->WritePending(); });
+        ReportDatabaseWrite(deleted);
+        if (deleted.Result == WriteResult::ReadOnly)
+            return; // the row is still there, and still the one chosen
+    }
     // Qt hands the selection on to a neighbouring row; the next delete, copy or
     // import would then act on a row the user never chose. The current row
     // stays, so the keyboard keeps its place.
