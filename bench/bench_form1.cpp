@@ -295,7 +295,7 @@ void Hover(benchmark::State &state, bool afterDatabaseChange) {
         HideToolTipNow();
         // A new list makes the names be indexed anew at the next hover.
         if (afterDatabaseChange)
-            fixture.Form.Database()->ReplaceRecords(records);
+            fixture.Form.DatabaseRows->SetRecords(records);
         state.ResumeTiming();
         if (!NamesEveryLine(fixture.Hover()))
             state.SkipWithError(qPrintable(QStringLiteral("tooltip without names: ") + QToolTip::text()));
