@@ -8,7 +8,11 @@
 #include "core/stashreader.h"
 #include "core/stashwriter.h"
 #include "core/versionstore.h"
+#include "core/wholefile.h"
+#include "document/databasedocument.h"
+#include "document/databasemodel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -218,6 +222,89 @@ void BM_Baseline_JoinLines(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_Baseline_JoinLines)->Unit(benchmark::kMillisecond);
+
+// 9. Saving one record into the largest database (32766 records) through its
+// document, which writes the whole file at once and keeps the content it
+// replaces as a version, against the plain whole-file replace of the same
+// bytes with the same version store (see LargestDatabaseBytes).
+
+// The record saved, and the file before and after: the largest database as a save writes it.
+const DatabaseRecord &SavedRecord() {
+    static const DatabaseRecord record{QStringLiteral("新护符"), QStringLiteral("2X2"),
+                                       QStringLiteral("刚存的"), QStringLiteral("1000A0000500F87CEF03")};
+    return record;
+}
+
+const QByteArray &LargestDatabaseBytes(bool withSaved) {
+    static const QByteArray before = "\xEF\xBB\xBF" + SerializeDatabase(bench::LargestDatabase()).toUtf8();
+    static const QByteArray after = before + SerializeDatabase({SavedRecord()}).toUtf8();
+    return withSaved ? after : before;
+}
+
+// The document watches its file, which wants an application object.
+void NeedApplication() {
+    static int argc = 1;
+    static char name[] = "bench_core";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+// Each iteration saves one record into the file of 32766 records. Untimed
+// before it, the record saved by the iteration before is deleted (a write of
+// its own, keeping a version too) and the file synced to the disk, so that
+// every timed save replaces the same bytes, on the disk, with the same bytes,
+// and keeps a version of a content that differs from the newest one.
+void BM_DatabaseSaveRecord(benchmark::State &state) {
+    NeedApplication();
+    QTemporaryDir dir;
+    QTemporaryDir data;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    WriteWhole(path, LargestDatabaseBytes(false));
+    VersionStore store(data.filePath(QStringLiteral("versions")));
+    DatabaseDocument document(path, &store);
+    if (!document.Load().ok() || document.Rows()->rowCount() != 32766) {
+        state.SkipWithError("the largest database does not load");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (document.Rows()->rowCount() > 32766 && !document.DeleteRow(32766).ok())
+            state.SkipWithError("delete failed");
+        SyncToDisk(path);
+        state.ResumeTiming();
+        if (!document.AddRecord(SavedRecord()).ok())
+            state.SkipWithError("save failed");
+    }
+    QByteArray written;
+    if (!ReadWholeFile(path, &written, nullptr) || written != LargestDatabaseBytes(true))
+        state.SkipWithError("the save wrote other bytes than the baseline");
+}
+BENCHMARK(BM_DatabaseSaveRecord)->Unit(benchmark::kMillisecond);
+
+// The baseline: ReplaceWholeFile of the bytes the save writes, already in
+// memory, with the same version store as observer. That is the temporary file
+// beside the target written whole and synced, the rename over the target, the
+// replaced file kept as a version (a hard link), the thinning of the version
+// folder and the record of the write's size and time. Not in it: building the
+// bytes from the list, the look for another program's change, and the
+// comparison that keeps a save of unchanged content from writing.
+void BM_Baseline_ReplaceWithVersion(benchmark::State &state) {
+    QTemporaryDir dir;
+    QTemporaryDir data;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    WriteWhole(path, LargestDatabaseBytes(false));
+    VersionStore store(data.filePath(QStringLiteral("versions")));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!ReplaceWholeFile(path, LargestDatabaseBytes(false), nullptr, &store))
+            state.SkipWithError("replace failed");
+        SyncToDisk(path);
+        state.ResumeTiming();
+        if (!ReplaceWholeFile(path, LargestDatabaseBytes(true), nullptr, &store))
+            state.SkipWithError("replace failed");
+    }
+}
+BENCHMARK(BM_Baseline_ReplaceWithVersion)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

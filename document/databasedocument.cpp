@@ -188,8 +188,11 @@ Outcome DatabaseDocument::Save(int *refusedRow) {
 // A content the file holds already is not written: no new inode, no new
 // time, and no version that only repeats the one before.
 Outcome DatabaseDocument::Write(const QByteArray &bytes) {
+    // Only a file of the same size can hold them: a save that adds or deletes
+    // a record is known to change the file without reading it.
+    const std::optional<FileState> state = StateOf(m_path);
     QByteArray now;
-    if (ReadWholeFile(m_path, &now, nullptr) && now == bytes) {
+    if (state && state->Size == bytes.size() && ReadWholeFile(m_path, &now, nullptr) && now == bytes) {
         Known(bytes);
         return {};
     }

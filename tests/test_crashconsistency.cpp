@@ -4,17 +4,20 @@
 // A writer killed with SIGKILL at any moment must leave the stash file or the
 // database file whole: the complete old content or the complete new one, and
 // nothing beside it that the open dialog would offer as a second stash. Every
-// version it kept of an earlier content is complete too.
+// file of the version store that carries a version's name is a complete
+// earlier content too: a copy cut short must never look like a version.
 #include "tests/crashcycle.h"
 
 #include "core/versionstore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,10 +26,6 @@
 using namespace varnok::crashcycle;
 
 namespace {
-
-Target TargetNamed(const QString &name) {
-    return name == QLatin1String("stash") ? Target::Stash : Target::Database;
-}
 
 QByteArray FileHash(const QString &path) {
     QFile file(path);
@@ -37,24 +36,53 @@ QByteArray FileHash(const QString &path) {
     return hash.result();
 }
 
-// The hash of the content after each step, and how long one round of steps takes here.
-QList<QByteArray> LegalHashes(Target target, qint64 *cycleMs) {
+// The hash of the content after each step, how long the writer takes to
+// start (the document reads the file) and how long one round of steps takes here.
+// Empty when a round of steps does not come back to the content it started from.
+QList<QByteArray> LegalHashes(Target target, qint64 *startMs, qint64 *cycleMs) {
     QTemporaryDir dir;
     const QString path = dir.filePath(FileName(target));
+    varnok::VersionStore store(dir.filePath(QStringLiteral("versions")));
+    Writer writer(target, path, &store);
     QList<QByteArray> hashes;
     if (!dir.isValid() || !Prepare(target, path))
         return hashes;
-    hashes.append(FileHash(path));
     QElapsedTimer timer;
     timer.start();
+    if (!writer.Start())
+        return hashes;
+    *startMs = timer.restart();
+    hashes.append(FileHash(path));
+    timer.restart();
     for (int step = 1; step < StepCount(target); ++step) {
-        if (!RunStep(target, path, step))
+        if (!writer.Run(step))
             return {};
         hashes.append(FileHash(path));
     }
-    RunStep(target, path, 0);
+    if (!writer.Run(0) || FileHash(path) != hashes.first())
+        return {};
     *cycleMs = timer.elapsed();
     return hashes;
+}
+
+// Every file below the store's root whose name is a version's: the time it
+// was kept, "yyyyMMdd-HHmmss-zzz-NN", then at most the file's own suffix. The
+// store's listing is not asked, so a version it would not list is looked at too.
+QStringList VersionFiles(const QString &root, int *others) {
+    static const QRegularExpression stamp(QStringLiteral("^[0-9]{8}-[0-9]{6}-[0-9]{3}-[0-9]{2}"));
+    static const QRegularExpression version(
+        QStringLiteral("^[0-9]{8}-[0-9]{6}-[0-9]{3}-[0-9]{2}(\\.[^.]*)?$"));
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (version.match(name).hasMatch())
+            files.append(path);
+        else if (stamp.match(name).hasMatch())
+            ++*others; // the temporary file of a copy, never listed as a version
+    }
+    return files;
 }
 
 // True when the process has a file of the folder other than the target open
@@ -91,20 +119,27 @@ void TestCrashConsistency::killedWriterLeavesWholeFile_data() {
     QTest::addColumn<QString>("keep"); // how the versions are kept: hard links or copies
     QTest::newRow("stash through ResetStash and AppendCopies, versions linked")
         << QStringLiteral("stash") << QStringLiteral("link");
+    QTest::newRow("stash through ResetStash and AppendCopies, versions copied")
+        << QStringLiteral("stash") << QStringLiteral("copy");
     QTest::newRow("database through WriteDatabaseFile and SaveDatabaseFile, versions copied")
         << QStringLiteral("database") << QStringLiteral("copy");
+    QTest::newRow("database through its document, a record saved and its row deleted, versions linked")
+        << QStringLiteral("document") << QStringLiteral("link");
 }
 
 void TestCrashConsistency::killedWriterLeavesWholeFile() {
     QFETCH(QString, target);
     QFETCH(QString, keep);
-    const Target t = TargetNamed(target);
+    const std::optional<Target> named = TargetNamed(target.toUtf8().constData());
+    QVERIFY(named);
+    const Target t = *named;
     // A fixed number of kills, so that every build checks the same amount and a
     // slow (sanitizer) build takes longer instead of checking less.
     constexpr int Kills = 200;
 
+    qint64 startMs = 0;
     qint64 cycleMs = 0;
-    const QList<QByteArray> legal = LegalHashes(t, &cycleMs);
+    const QList<QByteArray> legal = LegalHashes(t, &startMs, &cycleMs);
     QCOMPARE(legal.size(), StepCount(t));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -114,11 +149,12 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
     QVERIFY(data.isValid());
     const varnok::VersionStore store(data.filePath(QStringLiteral("versions")));
     QSet<QString> wholeVersions; // a version never changes once present: each is hashed once
+    int copiesUnderWay = 0;
 
     const quint32 seed = QRandomGenerator::system()->generate();
     QRandomGenerator random(seed);
     // Start-up of the child plus one round of its writes: a kill anywhere in it.
-    const qint64 windowUs = (cycleMs + 30) * 1000;
+    const qint64 windowUs = (startMs + cycleMs + 30) * 1000;
     int state = 0;
     int kills = 0;
     int insideWrite = 0;
@@ -142,15 +178,15 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
                                             .arg(seed)
                                             .arg(path)));
         ++seen[state];
-        for (const varnok::KeptVersion &version : store.Versions(path)) {
-            if (wholeVersions.contains(version.Path))
+        for (const QString &version : VersionFiles(store.Root(), &copiesUnderWay)) {
+            if (wholeVersions.contains(version))
                 continue;
-            QVERIFY2(legal.contains(FileHash(version.Path)),
+            QVERIFY2(legal.contains(FileHash(version)),
                      qPrintable(QStringLiteral("kill %1 (seed %2) left the version %3 incomplete")
                                     .arg(kills + 1)
                                     .arg(seed)
-                                    .arg(version.Path)));
-            wholeVersions.insert(version.Path);
+                                    .arg(version)));
+            wholeVersions.insert(version);
         }
         for (const QString &stray : StrayEntries(dir.path(), FileName(t))) {
             // The open dialog lists "*.vlk" only: a leftover must never look like a stash.
@@ -162,11 +198,12 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
         }
     }
     qInfo("%s: %d kills (seed %u), %d inside a write; contents after them per step: %s; "
-          "%lld whole versions checked; leftover temporary files: %lld %s",
+          "%lld whole versions checked, %d copies under way seen in the store; "
+          "leftover temporary files: %lld %s",
           qPrintable(target), kills, seed, insideWrite,
           qPrintable(QString::number(seen[0]) + u'/' + QString::number(seen[1]) +
                      (seen.size() > 2 ? u'/' + QString::number(seen[2]) : QString())),
-          qlonglong(wholeVersions.size()), qlonglong(strays.size()),
+          qlonglong(wholeVersions.size()), copiesUnderWay, qlonglong(strays.size()),
           qPrintable(strays.join(QStringLiteral(", "))));
     // Without kills inside a write the test would prove nothing.
     QVERIFY(insideWrite > 0);

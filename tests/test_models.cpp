@@ -5,10 +5,10 @@
 #include "core/itemdatabase.h"
 #include "core/itemrecord.h"
 #include "core/stashreader.h"
-#include "tests/support/stashfixtures.h"
 #include "document/databasemodel.h"
 #include "document/listmodel.h"
 #include "document/stashmodel.h"
+#include "tests/support/stashfixtures.h"
 
 #include <QTest>
 
@@ -45,6 +45,8 @@ private slots:
     void indexFindsTheRecordsParsingFinds();
     void databaseRowsShowTheFields();
     void databaseRowsAddedAndRemoved();
+    void databaseFileBytesAreTheLinesRead_data();
+    void databaseFileBytesAreTheLinesRead();
     void stashRowsShowTheRecords();
     void stashRowsOfLongRecordsFollowTheFile();
 };
@@ -145,6 +147,72 @@ void TestModels::databaseRowsAddedAndRemoved() {
 
     model.SetText(QStringLiteral("q|1|x|00"));
     QCOMPARE(model.Records(), QList<DatabaseRecord>({{"q", "1", "x", "00"}}));
+}
+
+// What a save writes: the byte-order mark, then each row's line as read (or
+// made anew for a row added or edited), each ended by CR LF; lines that are
+// no records are left out.
+void TestModels::databaseFileBytesAreTheLinesRead_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("removed"); // rows removed, one after the other
+    QTest::addColumn<int>("edited");         // row whose description becomes "新", or -1
+    QTest::addColumn<bool>("added");         // one record appended
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString three = QStringLiteral("a|1|x|00\r\nb|2|y|11\r\nc|3|z|22\r\n");
+    QTest::newRow("unchanged") << three << QList<int>() << -1 << false
+                               << QByteArray("\xEF\xBB\xBF"
+                                             "a|1|x|00\r\nb|2|y|11\r\nc|3|z|22\r\n");
+    QTest::newRow("last line without its end")
+        << QStringLiteral("a|1|x|00\r\nb|2|y|11") << QList<int>() << -1 << false
+        << QByteArray("\xEF\xBB\xBF"
+                      "a|1|x|00\r\nb|2|y|11\r\n");
+    QTest::newRow("middle row removed") << three << QList<int>{1} << -1 << false
+                                        << QByteArray("\xEF\xBB\xBF"
+                                                      "a|1|x|00\r\nc|3|z|22\r\n");
+    QTest::newRow("first and last rows removed") << three << QList<int>{0, 1} << -1 << false
+                                                 << QByteArray("\xEF\xBB\xBF"
+                                                               "b|2|y|11\r\n");
+    QTest::newRow("middle row edited") << three << QList<int>() << 1 << false
+                                       << QByteArray("\xEF\xBB\xBF"
+                                                     "a|1|x|00\r\nb|2|新|11\r\nc|3|z|22\r\n");
+    QTest::newRow("record added") << three << QList<int>() << -1 << true
+                                  << QByteArray("\xEF\xBB\xBF"
+                                                "a|1|x|00\r\nb|2|y|11\r\nc|3|z|22\r\nd|4|w|33\r\n");
+    QTest::newRow("LF line ends") << QStringLiteral("a|1|x|00\nb|2|y|11\n") << QList<int>() << -1 << false
+                                  << QByteArray("\xEF\xBB\xBF"
+                                                "a|1|x|00\r\nb|2|y|11\r\n");
+    QTest::newRow("LF line ends, an empty line between")
+        << QStringLiteral("a|1|x|00\n\nb|2|y|11\n") << QList<int>() << -1 << false
+        << QByteArray("\xEF\xBB\xBF"
+                      "a|1|x|00\r\nb|2|y|11\r\n");
+    QTest::newRow("lines that are no records between")
+        << QStringLiteral("a|1|x|00\r\nbad\r\n\r\nb|2|y|11\r\n") << QList<int>() << -1 << false
+        << QByteArray("\xEF\xBB\xBF"
+                      "a|1|x|00\r\nb|2|y|11\r\n");
+    QTest::newRow("bare LF inside a CR LF line")
+        << QStringLiteral("a|1|x\n0|00\r\nb|2|y|11\r\n") << QList<int>() << -1 << false
+        << QByteArray("\xEF\xBB\xBF"
+                      "a|1|x\n0|00\r\nb|2|y|11\r\n");
+}
+
+void TestModels::databaseFileBytesAreTheLinesRead() {
+    QFETCH(QString, text);
+    QFETCH(QList<int>, removed);
+    QFETCH(int, edited);
+    QFETCH(bool, added);
+    QFETCH(QByteArray, expected);
+    DatabaseModel model;
+    model.SetText(text);
+    for (const int row : removed)
+        model.RemoveRecord(row);
+    if (edited >= 0)
+        QVERIFY(model.setData(model.index(edited, DatabaseColumn::Description), QStringLiteral("新")));
+    if (added)
+        model.AppendRecord({"d", "4", "w", "33"});
+    int refusedRow = -2;
+    QCOMPARE(model.FileBytes(&refusedRow), expected);
+    QCOMPARE(refusedRow, -1);
 }
 
 void TestModels::stashRowsShowTheRecords() {
