@@ -156,14 +156,21 @@ Outcome DatabaseDocument::Save(int *refusedRow) {
 // time, and no version that only repeats the one before.
 Outcome DatabaseDocument::Write(const QByteArray &bytes) {
     QByteArray now;
-    if (ReadWholeFile(m_path, &now, nullptr) && now == bytes) {
+    FileState read;
+    const bool wasRead = ReadWholeFile(m_path, &now, nullptr, &read);
+    if (wasRead && now == bytes) {
         Known(bytes);
         return {};
     }
     QString reason;
-    if (!ReplaceWholeFile(m_path, bytes, &reason, m_versions))
-        return Outcome::Failed(
-            m_versions->KeepFailed() ? WriteResult::VersionNotKept : WriteResult::FileError, reason);
+    // Written only over the file just compared (or none, when there was none to read).
+    const WriteResult written =
+        ReplaceFileAsRead(m_path, bytes, wasRead ? &read : nullptr, &reason, m_versions);
+    if (written != WriteResult::Done)
+        return Outcome::Failed(written == WriteResult::FileError && m_versions->KeepFailed()
+                                   ? WriteResult::VersionNotKept
+                                   : written,
+                               reason);
     Known(bytes);
     m_walk.End();
     return {};

@@ -4,6 +4,7 @@
 #include "document/stashdocument.h"
 
 #include "core/countrepair.h"
+#include "core/stashheader.h"
 #include "core/stashwriter.h"
 #include "core/wholefile.h"
 #include "document/filewatcher.h"
@@ -37,17 +38,19 @@ Outcome StashDocument::Open(const QString &path) {
 Outcome StashDocument::Read(const QString &path) {
     QByteArray bytes;
     QString reason;
-    if (!ReadWholeFile(path, &bytes, &reason))
+    FileState read;
+    if (!ReadWholeFile(path, &bytes, &reason, &read))
         return Outcome::Failed(WriteResult::FileError, reason);
-    Show(path, bytes, true);
+    Show(path, bytes, true, read);
     return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
 }
 
 Outcome StashDocument::ReloadQuietly() {
     QByteArray bytes;
     QString reason;
-    const bool read = ReadWholeFile(m_path, &bytes, &reason);
-    Show(m_path, bytes, read);
+    FileState state;
+    const bool read = ReadWholeFile(m_path, &bytes, &reason, &state);
+    Show(m_path, bytes, read, read ? std::optional<FileState>(state) : std::nullopt);
     if (!read)
         return Outcome::Failed(WriteResult::FileError, reason);
     return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
@@ -56,8 +59,10 @@ Outcome StashDocument::ReloadQuietly() {
 // What was read is kept: a removal checks the file against it, and a change
 // on disk is a content other than it. The list and the grid share the bytes
 // and the records' places: nothing is copied.
-void StashDocument::Show(const QString &path, const QByteArray &bytes, bool readSucceeded) {
+void StashDocument::Show(const QString &path, const QByteArray &bytes, bool readSucceeded,
+                         const std::optional<FileState> &read) {
     m_path = path;
+    m_read = read;
     m_bytes = bytes;
     m_readSucceeded = readSucceeded;
     m_watcher->Watch(path, bytes);
@@ -74,6 +79,7 @@ void StashDocument::Show(const QString &path, const QByteArray &bytes, bool read
 Outcome StashDocument::Written(WriteResult result, const QString &reason) {
     if (result == WriteResult::Done) {
         m_walk.End();
+        WroteFile();
         return {};
     }
     if (result == WriteResult::FileError && m_versions->KeepFailed())
@@ -104,7 +110,16 @@ Outcome StashDocument::RemoveRow(int row) {
 }
 
 Outcome StashDocument::RepairCount() {
-    return RepairCountOfFile(m_path, m_bytes, m_versions);
+    const Outcome repaired = RepairCountOfFile(m_path, m_bytes, m_versions);
+    if (repaired.ok())
+        WroteFile();
+    return repaired;
+}
+
+// The file this program just wrote is the one a later restore may replace,
+// also before it is read again.
+void StashDocument::WroteFile() {
+    m_read = StateOf(m_path);
 }
 
 QList<KeptVersion> StashDocument::Versions() const {
@@ -117,10 +132,15 @@ bool StashDocument::ChangedSinceLastWrite() const {
 
 Outcome StashDocument::WriteVersion(const KeptVersion &version) {
     QString reason;
-    if (m_versions->Restore(m_path, version, &reason))
+    // Nothing read (the file was gone at the last read): a restore may create it anew.
+    const WriteResult written = m_versions->Restore(m_path, version, m_read ? &*m_read : nullptr, &reason);
+    if (written == WriteResult::Done) {
+        WroteFile();
         return {};
-    return Outcome::Failed(m_versions->KeepFailed() ? WriteResult::VersionNotKept : WriteResult::FileError,
-                           reason);
+    }
+    if (written == WriteResult::FileError && m_versions->KeepFailed())
+        return Outcome::Failed(WriteResult::VersionNotKept, reason);
+    return Outcome::Failed(written, reason);
 }
 
 Outcome StashDocument::Restore(const KeptVersion &version) {
@@ -155,13 +175,11 @@ Outcome StashDocument::Redo() {
 }
 
 std::optional<int> StashDocument::VersionItemCount(const KeptVersion &version) {
-    QByteArray bytes;
-    if (!ReadWholeFile(version.Path, &bytes, nullptr))
-        bytes.clear();
-    const StashPlaces scan = LocateStashRecords(bytes);
-    if (scan.Outcome != ScanOutcome::Ok)
+    // The header alone: the history lists many versions, and each may be large.
+    QByteArray header;
+    if (!ReadFileStart(version.Path, 4, &header, nullptr))
         return std::nullopt;
-    return scan.DeclaredCount;
+    return ReadStashCount(header);
 }
 
 } // namespace varnok

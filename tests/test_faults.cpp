@@ -6,10 +6,10 @@
 // the messages and the files are checked byte for byte.
 
 #include "core/itemrecord.h"
+#include "document/databasemodel.h"
 #include "grid/stashgrid.h"
 #include "tests/filesizelimit.h"
 #include "tests/support/formtestsupport.h"
-#include "document/databasemodel.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
@@ -75,6 +75,7 @@ template <typename Action> bool UnderSizeLimit(qint64 bytes, Action action) {
 
 // A 64 KiB tmpfs mounted on a folder while it lives, so that a write runs out of
 // space for real. Mounting needs root; Why() tells why it could not be done.
+// The folder is root's own (a tmpfs is made 1777 otherwise, where root writes nothing).
 class SmallDisk {
 public:
     explicit SmallDisk(const QString &folder) : m_folder(folder) {
@@ -82,7 +83,7 @@ public:
         mount.setProcessChannelMode(QProcess::MergedChannels);
         mount.start(QStringLiteral("mount"),
                     {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                     QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder});
+                     QStringLiteral("size=64k,mode=0700"), QStringLiteral("tmpfs"), folder});
         const bool finished = mount.waitForFinished(10000);
         m_mounted = finished && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
         if (!m_mounted)
