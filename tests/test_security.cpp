@@ -1,0 +1,344 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/fileat.h"
+#include "core/recordremoval.h"
+#include "core/stashwriter.h"
+#include "core/versionstore.h"
+#include "core/wholefile.h"
+
+#include "tests/support/stashfixtures.h"
+#include "tests/support/unprivileged.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace varnok;
+using namespace varnok::test;
+
+namespace {
+
+const QByteArray Secret("SECRET: never to be overwritten\n");
+
+struct stat LstatOf(const QString &path) {
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+// Puts something else at a name in one step, as another user who may write
+// the folder would: a symbolic link to target, or a file of their own.
+bool SwapIn(const QString &name, const QString &kind, const QString &target) {
+    const QString temp = name + QStringLiteral(".swap");
+    const QByteArray native = QFile::encodeName(temp);
+    if (kind == u"symlink") {
+        if (::symlink(QFile::encodeName(target).constData(), native.constData()) != 0)
+            return false;
+    } else if (!WriteBytes(temp, QByteArray("JM\x01\x00", 4) + "attacker's own bytes")) {
+        return false;
+    }
+    return ::rename(native.constData(), QFile::encodeName(name).constData()) == 0;
+}
+
+// The second user, played through the file step's hook: at one step of an
+// operation on one file, it swaps a symbolic link or a file in, once.
+class SecondUser {
+public:
+    SecondUser(FileStep step, const QString &file, const QString &kind, const QString &target) {
+        SetFileStepHook([=, this](FileStep now, const QString &path) {
+            if (now == step && path == file && !m_swapped)
+                m_swapped = SwapIn(file, kind, target);
+            return 0;
+        });
+    }
+    ~SecondUser() { SetFileStepHook({}); }
+    SecondUser(const SecondUser &) = delete;
+    SecondUser &operator=(const SecondUser &) = delete;
+    bool Swapped() const { return m_swapped; }
+
+private:
+    bool m_swapped = false;
+};
+
+// Fails the given steps of a write with the given cause, as a disk that gives out.
+class FailingDisk {
+public:
+    FailingDisk(QList<FileStep> steps, int error) {
+        SetFileStepHook([=](FileStep now, const QString &) { return steps.contains(now) ? error : 0; });
+    }
+    ~FailingDisk() { SetFileStepHook({}); }
+    FailingDisk(const FailingDisk &) = delete;
+    FailingDisk &operator=(const FailingDisk &) = delete;
+};
+
+} // namespace
+
+// What another user who may write a stash's folder can do to a write, and
+// what no file may do to a read: Varnok writes only to the file it read.
+class TestSecurity : public QObject {
+    Q_OBJECT
+
+private slots:
+    void swapDuringWriteIsRefused_data();
+    void swapDuringWriteIsRefused();
+    void linkInSharedFolder_data();
+    void linkInSharedFolder();
+    void rootRefusesSharedFolder_data();
+    void rootRefusesSharedFolder();
+    void failedWriteInPlace_data();
+    void failedWriteInPlace();
+};
+
+void TestSecurity::swapDuringWriteIsRefused_data() {
+    QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<FileStep>("step");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("hardLinked");
+
+    for (const bool unprivileged : {false, true})
+        for (const char *op : {"append", "clear", "remove", "restore", "replace as read"})
+            for (const FileStep step : {FileStep::AfterRead, FileStep::BeforeReplace})
+                for (const char *kind : {"symlink", "file"})
+                    for (const bool hardLinked : {false, true}) {
+                        // A restore's own read is of the version; its stash was read before.
+                        if (QByteArrayView(op) == "restore" && step == FileStep::AfterRead && hardLinked)
+                            continue;
+                        QTest::addRow("%s, %s, %s %s%s", unprivileged ? "unprivileged" : "as this user", op,
+                                      kind,
+                                      step == FileStep::AfterRead ? "after the read" : "before the replace",
+                                      hardLinked ? ", hard-linked (in place)" : "")
+                            << unprivileged << op << step << kind << hardLinked;
+                    }
+}
+
+// After the read or right before the replace, the stash's name is made to
+// refer to something else: a link to the victim, or the other user's own
+// file. The write is refused as changed since read, with the file named; the
+// victim and the file swapped in keep their bytes, mode and owner.
+void TestSecurity::swapDuringWriteIsRefused() {
+    QFETCH(bool, unprivileged);
+    QFETCH(QString, op);
+    QFETCH(FileStep, step);
+    QFETCH(QString, kind);
+    QFETCH(bool, hardLinked);
+    if (unprivileged && MustDropPrivileges()) {
+        RerunCurrentTestUnprivileged();
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("game")) &&
+            QDir(dir.path()).mkpath(QStringLiteral("own")));
+    const QString path = dir.filePath(QStringLiteral("game/stash.vlk"));
+    const QString victim = dir.filePath(QStringLiteral("own/secret.txt"));
+    QVERIFY(WriteBytes(path, TwoRuneStash()));
+    QVERIFY(WriteBytes(victim, Secret));
+    QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+    if (hardLinked)
+        QCOMPARE(::link(QFile::encodeName(path).constData(),
+                        QFile::encodeName(dir.filePath(QStringLiteral("game/backup.vlk"))).constData()),
+                 0);
+    VersionStore store(dir.filePath(QStringLiteral("versions")));
+    KeptVersion version;
+    if (op == u"restore") {
+        QCOMPARE(ResetStash(path, nullptr, &store), WriteResult::Done);
+        version = store.Versions(path).value(0);
+        QVERIFY(!version.Path.isEmpty());
+        if (hardLinked)
+            QCOMPARE(::link(QFile::encodeName(path).constData(),
+                            QFile::encodeName(dir.filePath(QStringLiteral("game/backup2.vlk"))).constData()),
+                     0);
+    }
+    const struct stat victimBefore = LstatOf(victim);
+
+    WriteResult result = WriteResult::Done;
+    QString reason;
+    {
+        SecondUser other(step, path, kind, victim);
+        if (op == u"append") {
+            result = AppendCopies(path, RuneItemText(0, 0), 1, 1, 1, 1, 0, &reason, &store);
+        } else if (op == u"clear") {
+            result = ResetStash(path, &reason, &store);
+        } else if (op == u"remove") {
+            result = Report(RemoveRecordFromFile(path, TwoRuneStash(), {15, 24}, &store), &reason);
+        } else {
+            QByteArray bytes;
+            FileState read;
+            QVERIFY2(ReadWholeFile(path, &bytes, &reason, &read), qPrintable(reason));
+            result = op == u"restore" ? store.Restore(path, version, &read, &reason)
+                                      : ReplaceFileAsRead(path, EmptyStash(), &read, &reason, &store);
+        }
+        QVERIFY(other.Swapped());
+    }
+    QCOMPARE(result, WriteResult::ChangedOnDisk);
+    QVERIFY2(reason.contains(path) && reason.contains(QStringLiteral("读取之后已被替换")),
+             qPrintable(reason));
+    QCOMPARE(ReadAll(victim), Secret);
+    const struct stat victimAfter = LstatOf(victim);
+    QCOMPARE(victimAfter.st_mode, victimBefore.st_mode);
+    QCOMPARE(victimAfter.st_uid, victimBefore.st_uid);
+    QCOMPARE(victimAfter.st_ino, victimBefore.st_ino);
+    if (kind == u"file")
+        QCOMPARE(ReadAll(path), QByteArray("JM\x01\x00", 4) + "attacker's own bytes");
+    else
+        QVERIFY(QFileInfo(path).isSymLink());
+}
+
+void TestSecurity::linkInSharedFolder_data() {
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<QString>("folderOwner"); // "self" or "other"
+    QTest::addColumn<QString>("linkOwner");   // "self", "other" or "folder's"
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("own folder, own link") << 0755 << "self"
+                                          << "self" << true;
+    QTest::newRow("own folder, another user's link") << 0755 << "self"
+                                                     << "other" << true;
+    QTest::newRow("1777 folder, own link") << 01777 << "self"
+                                           << "self" << true;
+    QTest::newRow("1777 folder, another user's link") << 01777 << "self"
+                                                      << "other" << false;
+    QTest::newRow("0777 folder, another user's link") << 0777 << "self"
+                                                      << "other" << false;
+    QTest::newRow("0775 folder, another user's link") << 0775 << "self"
+                                                      << "other" << false;
+    QTest::newRow("another user's folder, their link") << 0755 << "other"
+                                                       << "folder's" << true;
+    QTest::newRow("another user's 1777 folder, their link") << 01777 << "other"
+                                                            << "folder's" << true;
+}
+
+// A link in a folder that others may write is followed only when it belongs
+// to the user or to the folder's owner, as the kernel does in sticky folders.
+void TestSecurity::linkInSharedFolder() {
+    QFETCH(int, folderMode);
+    QFETCH(QString, folderOwner);
+    QFETCH(QString, linkOwner);
+    QFETCH(bool, followed);
+    if (::geteuid() != 0)
+        QSKIP("giving a link to another user needs root");
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    const QString target = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(target, OneRuneStash()));
+    const QString link = shared + QStringLiteral("/stash.vlk");
+    QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    const uid_t other = UnprivilegedUid();
+    QCOMPARE(::chown(QFile::encodeName(shared).constData(), folderOwner == u"other" ? other : 0, 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), mode_t(folderMode)), 0);
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner == u"self" ? 0 : other, 0), 0);
+
+    QByteArray bytes;
+    QString reason;
+    QCOMPARE(ReadWholeFile(link, &bytes, &reason), followed);
+    if (followed) {
+        QCOMPARE(bytes, OneRuneStash());
+        return;
+    }
+    QVERIFY2(reason.contains(link) && reason.contains(QStringLiteral("不跟随")), qPrintable(reason));
+    QVERIFY(!ReplaceWholeFile(link, EmptyStash(), &reason));
+    QCOMPARE(ReadAll(target), OneRuneStash());
+    QVERIFY(!StateOf(link));
+}
+
+void TestSecurity::rootRefusesSharedFolder_data() {
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("otherOwner");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("own folder 0755") << 0755 << false << true;
+    QTest::newRow("own folder 0700") << 0700 << false << true;
+    QTest::newRow("own folder 0775") << 0775 << false << false;
+    QTest::newRow("own folder 0777") << 0777 << false << false;
+    QTest::newRow("own folder 1777") << 01777 << false << false;
+    QTest::newRow("another user's folder 0755") << 0755 << true << false;
+}
+
+// Run as root, Varnok writes no file in a folder another user can write (the
+// message names the folder), and never gives a file set-id or sticky bits.
+void TestSecurity::rootRefusesSharedFolder() {
+    QFETCH(int, folderMode);
+    QFETCH(bool, otherOwner);
+    QFETCH(bool, written);
+    if (::geteuid() != 0)
+        QSKIP("the rule is root's");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("game"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/stash.vlk");
+    QVERIFY(WriteBytes(path, OneRuneStash()));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 06755), 0);
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), otherOwner ? UnprivilegedUid() : 0, 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+
+    QString reason;
+    QCOMPARE(ReplaceWholeFile(path, EmptyStash(), &reason), written);
+    if (written) {
+        QCOMPARE(LstatOf(path).st_mode & 07777, mode_t(0755));
+        return;
+    }
+    QCOMPARE(reason,
+             QStringLiteral("Varnok 以 root 身份运行，不写入其他用户可以改动的文件夹“%1”中的文件“%2”。")
+                 .arg(folder, path));
+    QCOMPARE(ReadAll(path), OneRuneStash());
+    QCOMPARE(Entries(folder), QStringList{QStringLiteral("stash.vlk")});
+}
+
+void TestSecurity::failedWriteInPlace_data() {
+    QTest::addColumn<bool>("writeBackFails");
+
+    QTest::newRow("the old bytes are written back") << false;
+    QTest::newRow("writing them back fails too") << true;
+}
+
+// A write in place (a hard-linked stash) that fails half way keeps its
+// version; the old bytes, read before, are written back, and when that fails
+// too the message names the version that holds them.
+void TestSecurity::failedWriteInPlace() {
+    QFETCH(bool, writeBackFails);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    const QString other = dir.filePath(QStringLiteral("backup.vlk"));
+    QVERIFY(WriteBytes(path, TwoRuneStash()));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    VersionStore store(dir.filePath(QStringLiteral("versions")));
+    const QByteArray longer = StashFile(3, {RuneRecord(2, 1), RuneRecord(10, 11), RuneRecord(0, 0)});
+
+    QString reason;
+    bool replaced = true;
+    {
+        QList<FileStep> failing{FileStep::InPlaceWrite};
+        if (writeBackFails)
+            failing.append(FileStep::InPlaceWriteBack);
+        FailingDisk disk(failing, EIO);
+        replaced = ReplaceWholeFile(path, longer, &reason, &store);
+    }
+    QVERIFY(!replaced);
+    const QList<KeptVersion> versions = store.Versions(path);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(ReadAll(versions.first().Path), TwoRuneStash());
+    QVERIFY2(reason.startsWith(QStringLiteral("无法写入文件“%1”：输入/输出错误").arg(path)),
+             qPrintable(reason));
+    if (!writeBackFails) {
+        QCOMPARE(ReadAll(path), TwoRuneStash());
+        QCOMPARE(ReadAll(other), TwoRuneStash());
+        QVERIFY2(!reason.contains(versions.first().Path), qPrintable(reason));
+        return;
+    }
+    QVERIFY(ReadAll(path) != TwoRuneStash());
+    QVERIFY2(reason.contains(QStringLiteral("旧内容保存在版本文件“%1”中").arg(versions.first().Path)),
+             qPrintable(reason));
+}
+
+QTEST_GUILESS_MAIN(TestSecurity)
+#include "test_security.moc"
