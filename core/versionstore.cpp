@@ -345,23 +345,36 @@ QString VersionStore::FolderFor(const QString &file) const {
     return FolderOfTarget(CanonicalTarget(file));
 }
 
-bool VersionStore::OpenFolder(const QString &target, bool create, FileDescriptor *folder,
-                              QString *cause) const {
-    if (create && !MakeFolder(m_root, cause))
-        return false;
-    const QString root = QDir::cleanPath(m_root);
-    const QFileInfo rootInfo(root);
+namespace {
+
+// The store's root, opened without following a link at its name, and only
+// when it and the folder that holds it (the data folder) are the user's own:
+// whoever may write the data folder could put a store of their own in its place.
+bool OpenStoreRoot(const QString &rootPath, FileDescriptor *root, QString *cause) {
+    const QFileInfo info(QDir::cleanPath(rootPath));
+    const QString dataFolder = info.absolutePath();
     FileDescriptor parent(
-        ::open(QFile::encodeName(rootInfo.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ::open(QFile::encodeName(dataFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid()) {
         *cause = SystemCause();
         return false;
     }
-    FileDescriptor rootFd;
-    if (!OpenOwnFolder(parent.get(), QFile::encodeName(rootInfo.fileName()), root, false, &rootFd, cause))
+    return OwnFolder(parent.get(), dataFolder, cause) &&
+           OpenOwnFolder(parent.get(), QFile::encodeName(info.fileName()), info.absoluteFilePath(), false,
+                         root, cause);
+}
+
+} // namespace
+
+bool VersionStore::OpenFolder(const QString &target, bool create, FileDescriptor *folder,
+                              QString *cause) const {
+    if (create && !MakeFolder(m_root, cause))
+        return false;
+    FileDescriptor root;
+    if (!OpenStoreRoot(m_root, &root, cause))
         return false;
     const QString path = FolderOfTarget(target);
-    return OpenOwnFolder(rootFd.get(), QFile::encodeName(QFileInfo(path).fileName()), path, create, folder,
+    return OpenOwnFolder(root.get(), QFile::encodeName(QFileInfo(path).fileName()), path, create, folder,
                          cause);
 }
 
@@ -391,14 +404,9 @@ bool VersionStore::ReadVersion(const KeptVersion &version, qint64 count, QByteAr
     if (QFileInfo(folderPath).absolutePath() != QFileInfo(m_root).absoluteFilePath() ||
         !IsVersionName(info.fileName()))
         return Fail(reason, QStringLiteral("%1不是 Varnok 保存的版本。").arg(QuotedPath(version.Path)));
-    const QString root = QDir::cleanPath(m_root);
-    FileDescriptor parent(::open(QFile::encodeName(QFileInfo(root).absolutePath()).constData(),
-                                 O_PATH | O_DIRECTORY | O_CLOEXEC));
-    FileDescriptor rootFd;
-    if (!parent.valid() ||
-        !OpenOwnFolder(parent.get(), QFile::encodeName(QFileInfo(root).fileName()), root, false, &rootFd,
-                       &cause) ||
-        !OpenOwnFolder(rootFd.get(), QFile::encodeName(QFileInfo(folderPath).fileName()), folderPath, false,
+    FileDescriptor root;
+    if (!OpenStoreRoot(m_root, &root, &cause) ||
+        !OpenOwnFolder(root.get(), QFile::encodeName(QFileInfo(folderPath).fileName()), folderPath, false,
                        &folder, &cause))
         return Fail(reason, QStringLiteral("无法读取文件%1：%2")
                                 .arg(QuotedPath(version.Path), cause.isEmpty() ? SystemCause() : cause));

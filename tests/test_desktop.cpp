@@ -402,6 +402,11 @@ private slots:
         const DataFolder folder{home.filePath(QStringLiteral(".local/share/Varnok")), false};
         QVERIFY(MakeDataFolder(folder));
         QVERIFY(QFileInfo(folder.Path).isDir());
+        // Every folder made is the user's alone.
+        for (const char *made : {".local", ".local/share", ".local/share/Varnok"})
+            QCOMPARE(QFileInfo(home.filePath(QString::fromLatin1(made))).permissions(),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         QVERIFY(MakeDataFolder(folder)); // already there
     }
 

@@ -10,6 +10,7 @@
 #include "tests/support/stashfixtures.h"
 #include "tests/support/unprivileged.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -96,6 +97,17 @@ private slots:
     void rootRefusesSharedFolder();
     void failedWriteInPlace_data();
     void failedWriteInPlace();
+    void storeFolderRules_data();
+    void storeFolderRules();
+    void plantedLinksInStore_data();
+    void plantedLinksInStore();
+    void pruneRemovesOnlyOwnNames();
+    void modesOfWhatIsMade_data();
+    void modesOfWhatIsMade();
+    void longNamesAreVersioned_data();
+    void longNamesAreVersioned();
+    void readLimits_data();
+    void readLimits();
 };
 
 void TestSecurity::swapDuringWriteIsRefused_data() {
@@ -338,6 +350,253 @@ void TestSecurity::failedWriteInPlace() {
     QVERIFY(ReadAll(path) != TwoRuneStash());
     QVERIFY2(reason.contains(QStringLiteral("旧内容保存在版本文件“%1”中").arg(versions.first().Path)),
              qPrintable(reason));
+}
+
+void TestSecurity::storeFolderRules_data() {
+    QTest::addColumn<QString>("which"); // "data", "store" or "file's"
+    QTest::addColumn<QString>("fault");
+
+    for (const char *which : {"data", "store", "file's"}) {
+        QTest::addRow("%s folder owned by another user", which) << which << "other owner";
+        QTest::addRow("%s folder writable by its group", which) << which << "0770";
+        QTest::addRow("%s folder writable by others", which) << which << "0703";
+    }
+    QTest::newRow("store folder a link to a folder of the user's") << "store"
+                                                                   << "link";
+    QTest::newRow("file's folder a link to a folder of the user's") << "file's"
+                                                                    << "link";
+}
+
+// The data folder, the store and a file's folder in it are used only when they
+// are the user's and no one else may write them: otherwise the write stops as
+// when no version can be kept, and the reason names the folder. Allowed to go
+// without a version, it is written, and nothing lands where a link pointed.
+void TestSecurity::storeFolderRules() {
+    QFETCH(QString, which);
+    QFETCH(QString, fault);
+    if (fault == u"other owner" && ::geteuid() != 0)
+        QSKIP("giving a folder to another user needs root");
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, OneRuneStash()));
+    VersionStore store(data + QStringLiteral("/versions"));
+    QVERIFY(QDir().mkpath(store.FolderFor(path)));
+    const QString folder = which == u"data" ? data : which == u"store" ? store.Root() : store.FolderFor(path);
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    const QByteArray native = QFile::encodeName(folder);
+    if (fault == u"link") {
+        QVERIFY(QDir().rename(folder, elsewhere));
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), native.constData()), 0);
+    } else if (fault == u"other owner") {
+        QCOMPARE(::chown(native.constData(), UnprivilegedUid(), UnprivilegedGid()), 0);
+    } else {
+        QCOMPARE(::chmod(native.constData(), mode_t(fault.toInt(nullptr, 8))), 0);
+    }
+
+    QString reason;
+    QVERIFY(!ReplaceWholeFile(path, EmptyStash(), &reason, &store));
+    QVERIFY(store.KeepFailed());
+    QVERIFY2(reason.contains(QStringLiteral("无法在历史版本文件夹")) &&
+                 reason.contains(QStringLiteral("文件没有改动")),
+             qPrintable(reason));
+    QVERIFY2(reason.contains(QStringLiteral("“%1”").arg(folder)), qPrintable(reason));
+    QCOMPARE(ReadAll(path), OneRuneStash());
+
+    store.AllowWithoutVersion(true);
+    QVERIFY2(ReplaceWholeFile(path, EmptyStash(), &reason, &store), qPrintable(reason));
+    QCOMPARE(ReadAll(path), EmptyStash());
+    if (fault == u"link")
+        QVERIFY(Entries(which == u"store" ? elsewhere + u'/' + QFileInfo(store.FolderFor(path)).fileName()
+                                          : elsewhere)
+                    .isEmpty());
+    QVERIFY(store.Versions(path).isEmpty());
+}
+
+void TestSecurity::plantedLinksInStore_data() {
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("last-write.txt") << "last-write.txt";
+    QTest::newRow("path.txt") << "path.txt";
+    QTest::newRow("a version's name") << "20990101-000000-000-00.vlk";
+}
+
+// A link planted in a file's folder of the store, pointing at a file of the
+// user's: no write goes through it, and it counts as no version.
+void TestSecurity::plantedLinksInStore() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    const QString victim = dir.filePath(QStringLiteral("secret.txt"));
+    QVERIFY(WriteBytes(path, OneRuneStash()));
+    QVERIFY(WriteBytes(victim, Secret));
+    VersionStore store(dir.filePath(QStringLiteral("versions")));
+    QVERIFY(QDir().mkpath(store.FolderFor(path)));
+    const QString planted = store.FolderFor(path) + u'/' + name;
+    QCOMPARE(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(planted).constData()), 0);
+
+    QString reason;
+    QVERIFY2(ReplaceWholeFile(path, EmptyStash(), &reason, &store), qPrintable(reason));
+    QVERIFY2(ReplaceWholeFile(path, TwoRuneStash(), &reason, &store), qPrintable(reason));
+    QCOMPARE(ReadAll(victim), Secret);
+    QVERIFY(QFileInfo(planted).isSymLink());
+    const QList<KeptVersion> versions = store.Versions(path);
+    QCOMPARE(versions.size(), 2);
+    QCOMPARE(ReadAll(versions[0].Path), EmptyStash());
+    QCOMPARE(ReadAll(versions[1].Path), OneRuneStash());
+}
+
+// Thinning removes versions and the store's own leftovers, nothing else that
+// lies in a file's folder, however old.
+void TestSecurity::pruneRemovesOnlyOwnNames() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, OneRuneStash()));
+    VersionStore store(dir.filePath(QStringLiteral("versions")));
+    const QString folder = store.FolderFor(path);
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList foreign{QStringLiteral("notes.txt"),
+                              QStringLiteral("20240101-120000-000-00.vlk.old.bak"),
+                              QStringLiteral("stash.vlk.Ab12Cd")};
+    for (const QString &name : foreign) {
+        QVERIFY(WriteBytes(folder + u'/' + name, "keep me"));
+        QFile file(folder + u'/' + name);
+        QVERIFY(
+            file.open(QIODevice::ReadWrite) &&
+            file.setFileTime(QDateTime::currentDateTime().addDays(-400), QFileDevice::FileModificationTime));
+    }
+    QString reason;
+    QVERIFY2(ReplaceWholeFile(path, EmptyStash(), &reason, &store), qPrintable(reason));
+    for (const QString &name : foreign)
+        QVERIFY2(QFileInfo::exists(folder + u'/' + name), qPrintable(name));
+}
+
+void TestSecurity::modesOfWhatIsMade_data() {
+    QTest::addColumn<int>("stashMode");
+    QTest::addColumn<int>("copyMode");
+
+    QTest::newRow("0644 stash: 0600 copy") << 0644 << 0600;
+    QTest::newRow("0600 stash: 0600 copy") << 0600 << 0600;
+    QTest::newRow("0666 stash: 0600 copy") << 0666 << 0600;
+    QTest::newRow("0640 stash: 0600 copy") << 0640 << 0600;
+    QTest::newRow("0400 stash: 0400 copy") << 0400 << 0400;
+    QTest::newRow("4755 stash: 0600 copy") << 04755 << 0600;
+}
+
+// A copy kept as a version is the user's alone and never wider than the file;
+// the store's folders and path.txt are the user's alone. (umask 0 here, so
+// nothing narrows what Varnok asks for.)
+void TestSecurity::modesOfWhatIsMade() {
+    QFETCH(int, stashMode);
+    QFETCH(int, copyMode);
+    const mode_t oldMask = ::umask(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, OneRuneStash()));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(stashMode)), 0);
+    VersionStore store(dir.filePath(QStringLiteral("data/versions")), KeepMethod::AlwaysCopy);
+    QString reason;
+    const bool written = ReplaceWholeFile(path, EmptyStash(), &reason, &store);
+    ::umask(oldMask);
+    QVERIFY2(written, qPrintable(reason));
+    const QList<KeptVersion> versions = store.Versions(path);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(LstatOf(versions.first().Path).st_mode & 07777, mode_t(copyMode));
+    QCOMPARE(LstatOf(path).st_mode & 07777, mode_t(stashMode & 0777));
+    for (const QString &folder : {dir.filePath(QStringLiteral("data")), store.Root(), store.FolderFor(path)})
+        QCOMPARE(LstatOf(folder).st_mode & 07777, mode_t(0700));
+    QCOMPARE(LstatOf(store.FolderFor(path) + QStringLiteral("/path.txt")).st_mode & 07777, mode_t(0600));
+}
+
+void TestSecurity::longNamesAreVersioned_data() {
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("242 bytes") << QString(238, u'n') + QStringLiteral(".vlk");
+    QTest::newRow("243 bytes") << QString(239, u'n') + QStringLiteral(".vlk");
+    QTest::newRow("255 bytes") << QString(251, u'n') + QStringLiteral(".vlk");
+    QTest::newRow("255 bytes of Chinese") << QString(85, QChar(0x4ED3));
+    QTest::newRow("a 250-byte suffix") << QStringLiteral("a.") + QString(250, u's');
+}
+
+// Any name the file system allows is written and versioned: the folder name
+// is the file name shortened, with the hash of the whole path.
+void TestSecurity::longNamesAreVersioned() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QCOMPARE(QFile::encodeName(name).size() <= 255, true);
+    QVERIFY(WriteBytes(path, OneRuneStash()));
+    VersionStore store(dir.filePath(QStringLiteral("versions")));
+    QString reason;
+    QVERIFY2(ReplaceWholeFile(path, EmptyStash(), &reason, &store), qPrintable(reason));
+    QVERIFY2(ReplaceWholeFile(path, TwoRuneStash(), &reason, &store), qPrintable(reason));
+    QCOMPARE(ReadAll(path), TwoRuneStash());
+    const QList<KeptVersion> versions = store.Versions(path);
+    QCOMPARE(versions.size(), 2);
+    QCOMPARE(ReadAll(versions[1].Path), OneRuneStash());
+    // A name that differs only past the shortened part has a history of its own.
+    const QString sibling = dir.filePath(name.chopped(1) + u'z');
+    QVERIFY(store.FolderFor(path) != store.FolderFor(sibling));
+    QVERIFY(QFile::encodeName(QFileInfo(store.FolderFor(path)).fileName()).size() <= 255);
+}
+
+void TestSecurity::readLimits_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("sparse file one byte over the limit") << "sparse"
+                                                         << "";
+    QTest::newRow("sparse file of 100 GB") << "huge"
+                                           << "";
+    QTest::newRow("FIFO") << "fifo"
+                          << "不是普通文件";
+    QTest::newRow("character device") << "device"
+                                      << "不是普通文件";
+    QTest::newRow("folder") << "folder"
+                            << "是一个文件夹";
+}
+
+// Only a regular file within the limit is read; anything else is refused at
+// once, with the file named (and its size, when that is the reason).
+void TestSecurity::readLimits() {
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    const QByteArray native = QFile::encodeName(path);
+    qint64 size = 0;
+    if (kind == u"sparse" || kind == u"huge") {
+        size = kind == u"sparse" ? MaxReadBytes + 1 : qint64(100) * 1000 * 1000 * 1000;
+        QVERIFY(WriteBytes(path, OneRuneStash()));
+        QCOMPARE(::truncate(native.constData(), off_t(size)), 0);
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == u"device") {
+        path = QStringLiteral("/dev/zero");
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray bytes("untouched");
+    QString reason;
+    FileState state;
+    QVERIFY(!ReadWholeFile(path, &bytes, &reason, &state));
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(bytes, QByteArray("untouched"));
+    QVERIFY2(reason.contains(QStringLiteral("“%1”").arg(path)), qPrintable(reason));
+    if (cause.isEmpty())
+        QVERIFY2(reason.contains(QStringLiteral("有 %1 字节").arg(size)) &&
+                     reason.contains(QStringLiteral("256 MiB")),
+                 qPrintable(reason));
+    else
+        QVERIFY2(reason.contains(cause), qPrintable(reason));
+    // A write over what is no regular file is refused as well, and leaves it as it is.
+    if (kind == u"fifo" || kind == u"folder") {
+        QVERIFY(!ReplaceWholeFile(path, EmptyStash(), &reason));
+        QVERIFY2(reason.contains(cause), qPrintable(reason));
+        QCOMPARE(LstatOf(path).st_mode & S_IFMT, mode_t(kind == u"fifo" ? S_IFIFO : S_IFDIR));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSecurity)

@@ -503,7 +503,7 @@ void TestVersionStore::asUnprivilegedUser() {
     if (written) {
         QVERIFY(ReadAll(path) != before);
         // The store is the child user's; this process reads it only once it is its own.
-        QVERIFY(GiveBackToSelf(store.Root()));
+        QVERIFY(GiveBackToSelf(data.path()));
         QCOMPARE(KeptBytes(store, path), QList<QByteArray>{before});
         return;
     }
