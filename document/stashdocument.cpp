@@ -4,6 +4,7 @@
 #include "document/stashdocument.h"
 
 #include "core/countrepair.h"
+#include "core/fileat.h"
 #include "core/stashheader.h"
 #include "core/stashwriter.h"
 #include "core/wholefile.h"
@@ -11,6 +12,10 @@
 #include "document/stashmodel.h"
 
 #include <QFileInfo>
+
+#include <chrono>
+#include <future>
+#include <system_error>
 
 namespace varnok {
 
@@ -39,7 +44,7 @@ Outcome StashDocument::Read(const QString &path) {
     QByteArray bytes;
     QString reason;
     FileState read;
-    if (!ReadWholeFile(path, &bytes, &reason, &read))
+    if (!ReadFile(path, &bytes, &reason, &read))
         return Outcome::Failed(WriteResult::FileError, reason);
     Show(path, bytes, true, read);
     return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
@@ -49,11 +54,44 @@ Outcome StashDocument::ReloadQuietly() {
     QByteArray bytes;
     QString reason;
     FileState state;
-    const bool read = ReadWholeFile(m_path, &bytes, &reason, &state);
+    const bool read = ReadFile(m_path, &bytes, &reason, &state);
     Show(m_path, bytes, read, read ? std::optional<FileState>(state) : std::nullopt);
     if (!read)
         return Outcome::Failed(WriteResult::FileError, reason);
     return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
+}
+
+// A large file is read on another thread, so that the window goes on
+// drawing itself and can show that it waits; a small one at once.
+bool StashDocument::ReadFile(const QString &path, QByteArray *bytes, QString *reason,
+                             FileState *state) const {
+    const std::optional<FileState> now = StateOf(path);
+    if (!m_waiter || !now || now->Size <= LargeReadBytes || now->Size > MaxReadBytes)
+        return ReadWholeFile(path, bytes, reason, state);
+    struct Read {
+        bool Ok = false;
+        QByteArray Bytes;
+        QString Reason;
+        FileState State;
+    };
+    std::future<Read> reading;
+    try {
+        reading = std::async(std::launch::async, [path] {
+            Read read;
+            read.Ok = ReadWholeFile(path, &read.Bytes, &read.Reason, &read.State);
+            return read;
+        });
+    } catch (const std::system_error &) {
+        return ReadWholeFile(path, bytes, reason, state); // no thread to be had
+    }
+    m_waiter(path, now->Size,
+             [&reading] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    Read read = reading.get();
+    if (!read.Ok)
+        return Fail(reason, read.Reason);
+    *bytes = std::move(read.Bytes);
+    *state = read.State;
+    return true;
 }
 
 // What was read is kept: a removal checks the file against it, and a change

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace varnok {
@@ -47,6 +48,14 @@ public:
     // The rows of the stash list: the records of a file that reads, else none.
     StashModel *Rows() const { return m_rows; }
     FileWatcher *Watcher() const { return m_watcher; }
+
+    // A file above this size is read on another thread, while the waiter
+    // (given by the window) shows that a read is under way. It is called with
+    // the file and its size, and returns once done() is true.
+    static constexpr qint64 LargeReadBytes = qint64(4) * 1024 * 1024;
+    using ReadWaiter =
+        std::function<void(const QString &path, qint64 size, const std::function<bool()> &done)>;
+    void SetLargeReadWaiter(ReadWaiter waiter) { m_waiter = std::move(waiter); }
 
     // Missing when no ordinary file is at path; otherwise as Read.
     Outcome Open(const QString &path);
@@ -103,6 +112,7 @@ private:
               const std::optional<FileState> &read);
     Outcome Written(WriteResult result, const QString &reason);
     Outcome WriteVersion(const KeptVersion &version);
+    bool ReadFile(const QString &path, QByteArray *bytes, QString *reason, FileState *state) const;
     void WroteFile();
 
     VersionStore *m_versions;
@@ -114,6 +124,7 @@ private:
     StashPlaces m_scan;
     bool m_readSucceeded = false;
     UndoWalk m_walk;
+    ReadWaiter m_waiter;
 };
 
 } // namespace varnok

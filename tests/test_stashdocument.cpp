@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -47,6 +48,8 @@ private slots:
     void removeTakesOneRecord();
     void outsideChangeAndVanishedFile();
     void restoreBringsVersionBack();
+    void largeFileReadWhileWaiting_data();
+    void largeFileReadWhileWaiting();
     void fileOverTheLimit_data();
     void fileOverTheLimit();
 
@@ -211,6 +214,39 @@ void TestStashDocument::restoreBringsVersionBack() {
     QCOMPARE(ReadAll(path), TwoRuneStash());
     // The emptied file is a version too: the restore can be taken back.
     QCOMPARE(ReadAll(doc.Versions().first().Path), EmptyStash());
+}
+
+void TestStashDocument::largeFileReadWhileWaiting_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("waited");
+
+    QTest::newRow("small") << qint64(OneRuneStash().size()) << false;
+    QTest::newRow("at the threshold") << StashDocument::LargeReadBytes << false;
+    QTest::newRow("above the threshold") << StashDocument::LargeReadBytes + 1 << true;
+}
+
+// A large stash is read on another thread while the window's waiter runs
+// (called once, with the file and its size, until the read is done); a small
+// one is read at once. Either way the document holds the file's bytes.
+void TestStashDocument::largeFileReadWhileWaiting() {
+    QFETCH(qint64, size);
+    QFETCH(bool, waited);
+    StashDocument doc(m_versions.get());
+    const QByteArray bytes = OneRuneStash() + QByteArray(size - OneRuneStash().size(), '\0');
+    const QString path = Stash(bytes);
+    QStringList calls;
+    bool doneWhenReturned = false;
+    doc.SetLargeReadWaiter([&](const QString &file, qint64 fileSize, const std::function<bool()> &done) {
+        calls.append(QStringLiteral("%1 %2").arg(file).arg(fileSize));
+        while (!done())
+            QThread::msleep(1);
+        doneWhenReturned = done();
+    });
+    doc.Open(path);
+    QCOMPARE(calls, waited ? QStringList{QStringLiteral("%1 %2").arg(path).arg(size)} : QStringList());
+    QCOMPARE(doneWhenReturned, waited);
+    QVERIFY(doc.ReadSucceeded());
+    QCOMPARE(doc.Bytes(), bytes);
 }
 
 void TestStashDocument::fileOverTheLimit_data() {
