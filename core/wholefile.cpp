@@ -380,7 +380,12 @@ WriteResult ReplaceFileAsRead(const QString &path, const QByteArray &bytes, cons
     // then leaves nothing behind. Readable by the user only while it is
     // written: the old file's mode is applied before it takes the name.
     const mode_t createMode = found.Old.Exists ? 0600 : 0666;
-    FileDescriptor temp(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
+    // An unnamed file gets its name through /proc; without /proc it is named from the start.
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    FileDescriptor temp(procMounted ? ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode)
+                                    : -1);
+    if (!procMounted)
+        errno = EOPNOTSUPP;
     QByteArray tempName;
     if (!temp.valid() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int tries = 0; tries < 100 && !temp.valid(); ++tries) {
