@@ -288,7 +288,8 @@ QString VersionName(const QDateTime &time, int number, const QString &suffix) {
 
 // True when the two open files hold the same bytes.
 bool SameContent(int a, int b, qint64 size) {
-    QByteArray left(qMin<qint64>(size, 1024 * 1024), Qt::Uninitialized);
+    // Small pieces: the memory stays in the cache and no page is newly mapped.
+    QByteArray left(qBound(qint64(1), size, qint64(64 * 1024)), Qt::Uninitialized);
     QByteArray right(left.size(), Qt::Uninitialized);
     for (qint64 at = 0; at < size;) {
         const ssize_t x = ::pread(a, left.data(), size_t(left.size()), off_t(at));
