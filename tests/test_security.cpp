@@ -20,6 +20,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,7 @@ private slots:
     void longNamesAreVersioned();
     void readLimits_data();
     void readLimits();
+    void readWithoutMemoryIsAMessage();
 };
 
 void TestSecurity::swapDuringWriteIsRefused_data() {
@@ -597,6 +599,39 @@ void TestSecurity::readLimits() {
         QVERIFY2(reason.contains(cause), qPrintable(reason));
         QCOMPARE(LstatOf(path).st_mode & S_IFMT, mode_t(kind == u"fifo" ? S_IFIFO : S_IFDIR));
     }
+}
+
+// No memory for a file within the limit: the read fails with a message that
+// names the file, and the process goes on.
+void TestSecurity::readWithoutMemoryIsAMessage() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps address space that a limit on it would take away");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, OneRuneStash()));
+    const qint64 size = qint64(200) * 1024 * 1024;
+    QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(size)), 0);
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_AS, &old), 0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    qint64 usedKiB = 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            usedKiB = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+    QVERIFY(usedKiB > 0);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(usedKiB * 1024 + 64 * 1024 * 1024);
+    QByteArray bytes("untouched");
+    QString reason;
+    QCOMPARE(::setrlimit(RLIMIT_AS, &tight), 0);
+    const bool read = ReadWholeFile(path, &bytes, &reason);
+    QCOMPARE(::setrlimit(RLIMIT_AS, &old), 0);
+    QVERIFY(!read);
+    QCOMPARE(bytes, QByteArray("untouched"));
+    QCOMPARE(reason, QStringLiteral("无法读取文件“%1”：内存不足（文件有 %2 字节）").arg(path).arg(size));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSecurity)
