@@ -776,6 +776,11 @@ private slots:
         QTest::newRow("JM, count 1, one record of 4 MB") << "one record" << 4 * MiB << "共有1件物品";
         QTest::newRow("JM, count 1, records all through 4 MB of random bytes")
             << "records in random" << 4 * MiB << "格式错误";
+        // Above 4 MiB the file is read on another thread while the window shows that it waits.
+        QTest::newRow("JM, count 1, one record of 6 MB, read on another thread")
+            << "one record" << 6 * MiB << "共有1件物品";
+        QTest::newRow("JM and 6 MB of random bytes, read on another thread")
+            << "JM random" << 6 * MiB << "格式错误";
     }
 
     // Large files open without a crash, with the result that the reader's rules
