@@ -33,7 +33,6 @@ namespace {
 
 const QString PathFileName = QStringLiteral("path.txt");
 const QString StampFileName = QStringLiteral("last-write.txt");
-const QString StampTempName = QStringLiteral(".last-write.tmp");
 // "yyyyMMdd-HHmmss-zzz-NN": the time the version was kept (UTC) and a number
 // telling apart versions kept in the same millisecond. Fixed width, so the
 // names sort in time order.

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <limits>
@@ -235,16 +234,6 @@ WriteResult ReplaceInPlace(const QString &path, Found &found, const QByteArray &
 }
 
 } // namespace
-
-bool WriteAll(QSaveFile &file, const QByteArray &bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
 
 QString QuotedPath(const QString &path) {
     return QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path));

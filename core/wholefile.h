@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 
 class QIODevice;
-class QSaveFile;
 
 namespace varnok {
 
@@ -64,12 +63,6 @@ public:
     // not names of the file that must show the new content.
     virtual qint64 LinksKeptTo(const QString & /*target*/) const { return 0; }
 };
-
-// Writes every byte to a file opened unbuffered. Qt 6.4's QSaveFile::commit()
-// renames the file even when its final flush stopped short (a full disk, a file
-// size limit), so a save must not commit unless this returned true; a failed
-// write leaves the system's reason in the file's errorString().
-bool WriteAll(QSaveFile &file, const QByteArray &bytes);
 
 // Reads what is left of an open device, or at most count bytes of it when count
 // is not negative. False when a read fails, also part way (readAll() would then
