@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -22,7 +23,21 @@ bool AnswersOnTerminal(int argc, char *argv[]) {
     return false;
 }
 
-QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data) {
+QStringList TakeFileArguments(int &argc, char *argv[]) {
+    QStringList files;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) != "--")
+            continue;
+        for (int j = i + 1; j < argc; ++j)
+            files.append(QFile::decodeName(argv[j]));
+        argc = i;
+        argv[argc] = nullptr;
+        break;
+    }
+    return files;
+}
+
+QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data, const QStringList &named) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral(
@@ -31,10 +46,12 @@ QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data) {
         DescribeDataFolder(data));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A stash file to open at start."),
-                                 QStringLiteral("[file]"));
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QStringLiteral("A stash file to open at start. After --, a name that begins with - is a file too."),
+        QStringLiteral("[--] [file]"));
     parser.process(app);
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = parser.positionalArguments() + named;
     if (files.size() > 1) {
         std::fputs(qPrintable(QStringLiteral("varnok: one stash file at a time\n\n") + parser.helpText()),
                    stderr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QCoreApplication;
 
@@ -15,9 +16,15 @@ struct DataFolder;
 // (--help, --version): the program then needs no display.
 bool AnswersOnTerminal(int argc, char *argv[]);
 
+// Takes the first "--" and everything after it out of the arguments, before
+// the toolkit sees them (it would take "-stylesheet=x" there as its own
+// option), and gives what followed it: file names, whatever they look like.
+QStringList TakeFileArguments(int &argc, char *argv[]);
+
 // Reads the command line after the toolkit has taken its own options:
 // answers --help and --version on the terminal and ends the program, and
 // gives the absolute path of the stash file to open, or the empty text.
-QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data);
+// files are the names that followed "--" (TakeFileArguments).
+QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data, const QStringList &files = {});
 
 } // namespace varnok

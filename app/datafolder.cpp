@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace varnok {
@@ -50,8 +51,16 @@ QString FirstOpenFolder(const DataFolder &folder, const QString &homeDir) {
     return folder.BesideProgram ? folder.Path : homeDir;
 }
 
+// Every folder made is the user's alone: the database and its versions are
+// nobody else's business.
 bool MakeDataFolder(const DataFolder &folder) {
-    return QDir().mkpath(folder.Path);
+    const QString path = QDir::cleanPath(QDir(folder.Path).absolutePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent != path && !MakeDataFolder(DataFolder{parent, folder.BesideProgram, folder.ReadOnly}))
+        return false;
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
 }
 
 QString ReadOnlyDatabaseText(const DataFolder &folder) {

@@ -17,6 +17,8 @@
 #include <memory>
 
 int main(int argc, char *argv[]) {
+    // What follows "--" is a file name: the toolkit must not take it as an option.
+    const QStringList named = varnok::TakeFileArguments(argc, argv);
     // --help and --version answer on the terminal, also where there is no display.
     const std::unique_ptr<QCoreApplication> app(varnok::AnswersOnTerminal(argc, argv)
                                                     ? new QCoreApplication(argc, argv)
@@ -27,7 +29,7 @@ int main(int argc, char *argv[]) {
     const varnok::DataFolder data =
         varnok::ChooseDataFolder(QCoreApplication::applicationDirPath(),
                                  QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    const QString stashFile = varnok::ParseCommandLine(*app, data);
+    const QString stashFile = varnok::ParseCommandLine(*app, data, named);
     if (!qobject_cast<QApplication *>(app.get()))
         return 0;
     // A folder that cannot be made shows as the database's own failure to seed, with its path.

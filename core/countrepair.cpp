@@ -65,9 +65,10 @@ Outcome RepairCountOfFile(const QString &path, const QByteArray &asRead, Replace
         return exists;
     QByteArray current;
     QString reason;
-    if (!ReadWholeFile(path, &current, &reason))
+    FileState read;
+    if (!ReadWholeFile(path, &current, &reason, &read))
         return Outcome::Failed(WriteResult::FileError, reason);
-    return ReplaceStash(path, RepairCountBytes(current, asRead, path), observer);
+    return ReplaceStash(path, RepairCountBytes(current, asRead, path), observer, &read);
 }
 
 WriteResult RepairCount(const QString &path, const QByteArray &asRead, QString *reason,

@@ -74,9 +74,10 @@ Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, Reco
         return exists;
     QByteArray current;
     QString reason;
-    if (!ReadWholeFile(path, &current, &reason))
+    FileState read;
+    if (!ReadWholeFile(path, &current, &reason, &read))
         return Outcome::Failed(WriteResult::FileError, reason);
-    return ReplaceStash(path, RemoveRecordBytes(current, asRead, record, path), observer);
+    return ReplaceStash(path, RemoveRecordBytes(current, asRead, record, path), observer, &read);
 }
 
 } // namespace varnok

@@ -15,12 +15,14 @@ Outcome CheckStashFileExists(const QString &path) {
     return Outcome::Failed(WriteResult::Missing, QStringLiteral("文件%1不存在。").arg(QuotedPath(path)));
 }
 
-Outcome ReplaceStash(const QString &path, const StashEdit &edit, ReplaceObserver *observer) {
+Outcome ReplaceStash(const QString &path, const StashEdit &edit, ReplaceObserver *observer,
+                     const FileState *asRead) {
     if (!edit.Result.ok())
         return edit.Result;
     QString reason;
-    if (!ReplaceWholeFile(path, edit.Bytes, &reason, observer))
-        return Outcome::Failed(WriteResult::FileError, reason);
+    const WriteResult written = ReplaceFileAsRead(path, edit.Bytes, asRead, &reason, observer);
+    if (written != WriteResult::Done)
+        return Outcome::Failed(written, reason);
     return Outcome();
 }
 
@@ -32,9 +34,10 @@ Outcome ResetStashFile(const QString &path, ReplaceObserver *observer) {
     // The first two bytes decide whether a file may be cleared.
     QByteArray start;
     QString reason;
-    if (!ReadFileStart(path, 2, &start, &reason))
+    FileState read;
+    if (!ReadFileStart(path, 2, &start, &reason, &read))
         return Outcome::Failed(WriteResult::FileError, reason);
-    return ReplaceStash(path, ResetStashBytes(start, path), observer);
+    return ReplaceStash(path, ResetStashBytes(start, path), observer, &read);
 }
 
 Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request, ReplaceObserver *observer) {
@@ -46,9 +49,10 @@ Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request, Re
         return checked;
     QByteArray bytes;
     QString reason;
-    if (!ReadWholeFile(path, &bytes, &reason))
+    FileState read;
+    if (!ReadWholeFile(path, &bytes, &reason, &read))
         return Outcome::Failed(WriteResult::FileError, reason);
-    return ReplaceStash(path, AppendToStash(std::move(bytes), request, path), observer);
+    return ReplaceStash(path, AppendToStash(std::move(bytes), request, path), observer, &read);
 }
 
 WriteResult ResetStash(const QString &path, QString *reason) {

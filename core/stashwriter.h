@@ -28,8 +28,10 @@ WriteResult AppendCopies(const QString &path, const QString &itemText, int n, in
                          int startX, int startY, QString *reason, ReplaceObserver *observer);
 
 // The file step that every change of a stash file ends in: the edit's refusal
-// as it is, or its bytes replacing the file's in one rename.
-Outcome ReplaceStash(const QString &path, const StashEdit &edit, ReplaceObserver *observer);
+// as it is, or its bytes replacing the file's in one rename. With asRead the
+// name must still refer to the file read, else ChangedOnDisk and nothing is written.
+Outcome ReplaceStash(const QString &path, const StashEdit &edit, ReplaceObserver *observer,
+                     const FileState *asRead = nullptr);
 // Missing when no ordinary file is at path (an empty path included), with a
 // reason that names it; Done otherwise.
 Outcome CheckStashFileExists(const QString &path);

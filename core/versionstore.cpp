@@ -3,6 +3,7 @@
 
 #include "core/versionstore.h"
 
+#include "core/fileat.h"
 #include "core/fileerror.h"
 #include "core/results.h"
 #include "core/wholefile.h"
@@ -11,16 +12,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +33,6 @@ namespace {
 
 const QString PathFileName = QStringLiteral("path.txt");
 const QString StampFileName = QStringLiteral("last-write.txt");
-const QString StampTempName = QStringLiteral(".last-write.tmp");
 // "yyyyMMdd-HHmmss-zzz-NN": the time the version was kept (UTC) and a number
 // telling apart versions kept in the same millisecond. Fixed width, so the
 // names sort in time order.
@@ -53,6 +55,22 @@ QString CanonicalTarget(const QString &file) {
     return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
 }
 
+// The rule ssh applies to its own files: the folder belongs to the user and
+// no one else may write it.
+bool OwnFolder(int fd, const QString &path, QString *cause) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        *cause = SystemCause();
+        return false;
+    }
+    if (info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    *cause =
+        QStringLiteral("文件夹%1不属于当前用户，或者其他用户可以写入它；Varnok 不在这样的文件夹中保存版本")
+            .arg(QuotedPath(path));
+    return false;
+}
+
 // Creates the folder and its missing parents, readable by the user only.
 bool MakeFolder(const QString &path, QString *cause) {
     const QFileInfo info(path);
@@ -68,35 +86,112 @@ bool MakeFolder(const QString &path, QString *cause) {
     return false;
 }
 
-// Writes a new file whole or not at all: under a temporary name first, then renamed.
-bool WriteNewFile(const QString &path, const QByteArray &bytes, QString *cause) {
-    QSaveFile file(path);
-    errno = 0;
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WriteAll(file, bytes) && file.commit())
+// Opens a folder of the store by name in its parent, never through a link,
+// and only when it is the user's own; made 0700 first when create is set.
+bool OpenOwnFolder(int parent, const QByteArray &name, const QString &path, bool create, FileDescriptor *out,
+                   QString *cause) {
+    if (create && ::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
+        *cause = SystemCause();
+        return false;
+    }
+    FileDescriptor fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        *cause = errno == ENOTDIR || errno == ELOOP
+                     ? QStringLiteral("%1不是文件夹（可能是符号链接）").arg(QuotedPath(path))
+                     : SystemCause();
+        return false;
+    }
+    if (!OwnFolder(fd.get(), path, cause))
+        return false;
+    *out = std::move(fd);
+    return true;
+}
+
+// A random ending for a file the store makes under a temporary name.
+QByteArray RandomEnding() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray ending(".XXXXXX");
+    for (qsizetype i = 1; i < ending.size(); ++i)
+        ending[i] = letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    return ending;
+}
+
+bool WriteAllTo(int fd, const char *data, qint64 size) {
+    for (qint64 done = 0; done < size;) {
+        const ssize_t written = ::write(fd, data + done, size_t(size - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+// Makes name in the folder whole or not at all: written under a temporary
+// name first, then renamed, never over an existing name when exclusive.
+// The content comes from bytes, or from the open file source.
+bool WriteNewFileAt(int folder, const QByteArray &name, const QByteArray &bytes, int source, mode_t mode,
+                    bool exclusive, QString *cause) {
+    const QByteArray temp = name + RandomEnding();
+    FileDescriptor out(
+        ::openat(folder, temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!out.valid()) {
+        *cause = SystemCause();
+        return false;
+    }
+    bool written = true;
+    if (source < 0) {
+        written = WriteAllTo(out.get(), bytes.constData(), bytes.size());
+    } else {
+        QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+        for (off_t at = 0;;) {
+            const ssize_t got = ::pread(source, buffer.data(), size_t(buffer.size()), at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                written = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            if (!WriteAllTo(out.get(), buffer.constData(), got)) {
+                written = false;
+                break;
+            }
+            at += got;
+        }
+    }
+    if (written)
+        written = ::fdatasync(out.get()) == 0;
+    int renamed = -1;
+    if (written) {
+        renamed = exclusive
+                      ? ::renameat2(folder, temp.constData(), folder, name.constData(), RENAME_NOREPLACE)
+                      : ::renameat(folder, temp.constData(), folder, name.constData());
+        // A file system without the no-replace rename: a link is exclusive too.
+        if (renamed != 0 && exclusive && errno == EINVAL &&
+            ::linkat(folder, temp.constData(), folder, name.constData(), 0) == 0) {
+            ::unlinkat(folder, temp.constData(), 0);
+            renamed = 0;
+        }
+    }
+    if (renamed == 0)
         return true;
-    *cause = FileErrorCause(file, errno);
+    *cause = SystemCause();
+    ::unlinkat(folder, temp.constData(), 0);
     return false;
 }
 
-bool CopyFile(const QString &source, const QString &target, QString *cause) {
-    QFile in(source);
-    errno = 0;
-    if (!in.open(QIODevice::ReadOnly)) {
-        *cause = FileErrorCause(in, errno);
-        return false;
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        *cause = FileErrorCause(in, errno);
-        return false;
-    }
-    return WriteNewFile(target, bytes, cause);
-}
-
 // Whoever browses the store can tell from this file which file a folder belongs to.
-bool RecordOwner(const QString &folder, const QString &target, QString *cause) {
-    const QString path = folder + u'/' + PathFileName;
-    return QFileInfo::exists(path) || WriteNewFile(path, target.toUtf8() + '\n', cause);
+bool RecordOwner(int folder, const QString &target, QString *cause) {
+    struct stat info {};
+    if (::fstatat(folder, "path.txt", &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    return WriteNewFileAt(folder, "path.txt", target.toUtf8() + '\n', -1, 0600, false, cause);
 }
 
 bool HasStamp(QStringView name) {
@@ -126,23 +221,40 @@ bool IsVersionName(const QString &name) {
     return rest.isEmpty() || (rest.startsWith(u'.') && rest.count(u'.') == 1);
 }
 
-// Every file name in the folder, in no particular order. Read straight from
-// the directory: a listing follows every write, and QDir makes a file
-// information object per entry and looks up what the directory already says.
-QStringList FileNames(const QString &folder) {
+// A temporary file the store made (a version or path.txt under a temporary
+// name) and left behind when a copy was cut short.
+bool IsLeftoverName(const QString &name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0 || name.size() - dot != 7)
+        return false;
+    const QString base = name.first(dot);
+    return IsVersionName(base) || base == PathFileName;
+}
+
+// Every regular file's name in the folder, in no particular order; a link is
+// no file of the store's. Read straight from the directory: a listing follows
+// every write, and QDir makes a file information object per entry and looks up
+// what the directory already says.
+QStringList FileNames(int folder) {
     QStringList names;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    const int fd = ::dup(folder);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
         return names;
+    }
+    ::rewinddir(dir);
     while (const dirent *entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
         if (name == u'.' || name == QStringLiteral(".."))
             continue;
         bool regular = entry->d_type == DT_REG;
-        // A link counts as the file it leads to, and some file systems do not say.
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        // Some file systems do not say.
+        if (entry->d_type == DT_UNKNOWN) {
             struct stat info {};
-            regular = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+            regular =
+                ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
         }
         if (regular)
             names.append(name);
@@ -158,36 +270,52 @@ void SortVersionNames(QStringList &names) {
     });
 }
 
-QStringList VersionNames(const QString &folder) {
+QStringList VersionNames(int folder) {
     QStringList names = FileNames(folder);
     names.removeIf([](const QString &name) { return !IsVersionName(name); });
     SortVersionNames(names);
     return names;
 }
 
+// The file's own suffix is kept where it is short; a long one would only
+// make the name too long for the file system.
 QString VersionName(const QDateTime &time, int number, const QString &suffix) {
     QString name = time.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz-")) +
                    QString::number(number).rightJustified(2, u'0');
-    return suffix.isEmpty() ? name : name + u'.' + suffix;
+    return suffix.isEmpty() || QFile::encodeName(suffix).size() > 16 ? name : name + u'.' + suffix;
 }
 
-// True when the newest version in the folder holds exactly the file's content:
-// keeping it again would only push an older, different version out.
-bool SameAsNewest(const QString &folder, const QString &file) {
+// True when the two open files hold the same bytes.
+bool SameContent(int a, int b, qint64 size) {
+    // Small pieces: the memory stays in the cache and no page is newly mapped.
+    QByteArray left(qBound(qint64(1), size, qint64(64 * 1024)), Qt::Uninitialized);
+    QByteArray right(left.size(), Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const ssize_t x = ::pread(a, left.data(), size_t(left.size()), off_t(at));
+        const ssize_t y = ::pread(b, right.data(), size_t(right.size()), off_t(at));
+        if (x <= 0 || x != y || std::memcmp(left.constData(), right.constData(), size_t(x)) != 0)
+            return false;
+        at += x;
+    }
+    return true;
+}
+
+// True when the newest version in the folder holds exactly the old file's
+// content: keeping it again would only push an older, different version out.
+bool SameAsNewest(int folder, const OldFile &old) {
     const QStringList names = VersionNames(folder);
-    if (names.isEmpty())
+    if (names.isEmpty() || old.Fd < 0)
         return false;
-    const QString newest = folder + u'/' + names.first();
-    struct stat a {};
-    struct stat b {};
-    if (::stat(QFile::encodeName(newest).constData(), &a) != 0 ||
-        ::stat(QFile::encodeName(file).constData(), &b) != 0 || a.st_size != b.st_size)
+    const QByteArray newest = QFile::encodeName(names.first());
+    struct stat kept {};
+    if (::fstatat(folder, newest.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(kept.st_mode) ||
+        kept.st_size != old.Info.st_size)
         return false;
-    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+    if (kept.st_dev == old.Info.st_dev && kept.st_ino == old.Info.st_ino)
         return true;
-    QByteArray kept;
-    QByteArray now;
-    return ReadWholeFile(newest, &kept, nullptr) && ReadWholeFile(file, &now, nullptr) && kept == now;
+    const FileDescriptor fd(
+        ::openat(folder, newest.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return fd.valid() && SameContent(fd.get(), old.Fd, kept.st_size);
 }
 
 } // namespace
@@ -199,31 +327,101 @@ QString VersionStore::UserRoot() {
 
 VersionStore::VersionStore(const QString &root, KeepMethod method) : m_root(root), m_method(method) {}
 
+// The file's name, shortened where needed so that the hash still fits in a
+// folder name, followed by the hash of its full path.
 QString VersionStore::FolderOfTarget(const QString &target) const {
     const QByteArray hash = QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return m_root + u'/' + QFileInfo(target).fileName() + u'-' + QString::fromLatin1(hash.left(12));
+    QString name = QFileInfo(target).fileName();
+    constexpr qsizetype MaxNameBytes = 200;
+    while (QFile::encodeName(name).size() > MaxNameBytes) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return m_root + u'/' + name + u'-' + QString::fromLatin1(hash.left(12));
 }
 
 QString VersionStore::FolderFor(const QString &file) const {
     return FolderOfTarget(CanonicalTarget(file));
 }
 
+namespace {
+
+// The store's root, opened without following a link at its name, and only
+// when it and the folder that holds it (the data folder) are the user's own:
+// whoever may write the data folder could put a store of their own in its place.
+bool OpenStoreRoot(const QString &rootPath, FileDescriptor *root, QString *cause) {
+    const QFileInfo info(QDir::cleanPath(rootPath));
+    const QString dataFolder = info.absolutePath();
+    FileDescriptor parent(
+        ::open(QFile::encodeName(dataFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid()) {
+        *cause = SystemCause();
+        return false;
+    }
+    return OwnFolder(parent.get(), dataFolder, cause) &&
+           OpenOwnFolder(parent.get(), QFile::encodeName(info.fileName()), info.absoluteFilePath(), false,
+                         root, cause);
+}
+
+} // namespace
+
+bool VersionStore::OpenFolder(const QString &target, bool create, FileDescriptor *folder,
+                              QString *cause) const {
+    if (create && !MakeFolder(m_root, cause))
+        return false;
+    FileDescriptor root;
+    if (!OpenStoreRoot(m_root, &root, cause))
+        return false;
+    const QString path = FolderOfTarget(target);
+    return OpenOwnFolder(root.get(), QFile::encodeName(QFileInfo(path).fileName()), path, create, folder,
+                         cause);
+}
+
 QList<KeptVersion> VersionStore::Versions(const QString &file) const {
-    const QString folder = FolderFor(file);
+    const QString target = CanonicalTarget(file);
+    const QString path = FolderOfTarget(target);
+    FileDescriptor folder;
+    QString cause;
     QList<KeptVersion> versions;
-    for (const QString &name : VersionNames(folder)) {
-        const QString path = folder + u'/' + name;
-        versions.append(KeptVersion{path, StampTime(name), QFileInfo(path).size()});
+    if (!OpenFolder(target, false, &folder, &cause))
+        return versions;
+    for (const QString &name : VersionNames(folder.get())) {
+        struct stat info {};
+        if (::fstatat(folder.get(), QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            versions.append(KeptVersion{path + u'/' + name, StampTime(name), qint64(info.st_size)});
     }
     return versions;
 }
 
+bool VersionStore::ReadVersion(const KeptVersion &version, qint64 count, QByteArray *bytes,
+                               QString *reason) const {
+    const QFileInfo info(version.Path);
+    const QString folderPath = info.absolutePath();
+    FileDescriptor folder;
+    QString cause;
+    // Only a version of this store's making, in one of its folders.
+    if (QFileInfo(folderPath).absolutePath() != QFileInfo(m_root).absoluteFilePath() ||
+        !IsVersionName(info.fileName()))
+        return Fail(reason, QStringLiteral("%1不是 Varnok 保存的版本。").arg(QuotedPath(version.Path)));
+    FileDescriptor root;
+    if (!OpenStoreRoot(m_root, &root, &cause) ||
+        !OpenOwnFolder(root.get(), QFile::encodeName(QFileInfo(folderPath).fileName()), folderPath, false,
+                       &folder, &cause))
+        return Fail(reason, QStringLiteral("无法读取文件%1：%2")
+                                .arg(QuotedPath(version.Path), cause.isEmpty() ? SystemCause() : cause));
+    return ReadFileIn(folder.get(), QFile::encodeName(info.fileName()), version.Path, count, bytes, reason);
+}
+
 bool VersionStore::ChangedSinceLastWrite(const QString &file) const {
     const QString target = CanonicalTarget(file);
-    QFile stampFile(FolderOfTarget(target) + u'/' + StampFileName);
-    if (!stampFile.open(QIODevice::ReadOnly))
+    FileDescriptor folder;
+    QString cause;
+    QByteArray stamp;
+    if (!OpenFolder(target, false, &folder, &cause) ||
+        !ReadFileIn(folder.get(), QFile::encodeName(StampFileName), StampFileName, 100, &stamp, nullptr))
         return false;
-    const QList<QByteArray> fields = stampFile.readAll().trimmed().split(' ');
+    const QList<QByteArray> fields = stamp.trimmed().split(' ');
     bool sizeOk = false;
     bool timeOk = false;
     const qint64 writtenSize = fields.value(0).toLongLong(&sizeOk);
@@ -235,98 +433,146 @@ bool VersionStore::ChangedSinceLastWrite(const QString &file) const {
 }
 
 bool VersionStore::Restore(const QString &file, const KeptVersion &version, QString *reason) {
-    QByteArray bytes;
-    return ReadWholeFile(version.Path, &bytes, reason) && ReplaceWholeFile(file, bytes, reason, this);
+    return Restore(file, version, nullptr, reason) == WriteResult::Done;
 }
 
+WriteResult VersionStore::Restore(const QString &file, const KeptVersion &version, const FileState *asRead,
+                                  QString *reason) {
+    QByteArray bytes;
+    if (!ReadVersion(version, -1, &bytes, reason))
+        return WriteResult::FileError;
+    return ReplaceFileAsRead(file, bytes, asRead, reason, this);
+}
+
+// Called by the path alone (not through the file step): the file is opened here.
 bool VersionStore::BeforeReplace(const QString &target, ReplaceKind kind, QString *reason) {
+    FileAt at;
+    QString cause;
+    OldFile old;
+    old.Path = target;
+    FileDescriptor fd;
+    if (LocateFile(target, &at, &cause)) {
+        old.Target = at.Path();
+        old.Folder = at.Folder.get();
+        fd = FileDescriptor(
+            ::openat(at.Folder.get(), at.Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.valid() && ::fstat(fd.get(), &old.Info) == 0 && S_ISREG(old.Info.st_mode)) {
+            old.Exists = true;
+            old.Fd = fd.get();
+        }
+    } else {
+        old.Target = target;
+    }
+    return BeforeReplaceOf(old, kind, reason);
+}
+
+bool VersionStore::BeforeReplaceOf(const OldFile &old, ReplaceKind kind, QString *reason) {
     m_justKept.clear();
-    m_target = CanonicalTarget(target);
+    m_target = CanonicalTarget(old.Target);
     m_kind = kind;
-    m_keepFailed = !KeepVersion(target, kind, reason);
+    m_keepFailed = !KeepVersion(old, kind, reason);
     return !m_keepFailed || m_allowWithoutVersion;
 }
 
 void VersionStore::AfterReplace(const QString &, bool replaced) {
+    FileDescriptor folder;
+    QString cause;
+    const bool opened = OpenFolder(m_target, false, &folder, &cause);
     if (!replaced) {
         // A rename that failed left the old file whole, and its version is a
         // copy too many. A write in place that failed may have left the file
         // half written: its version is then the only whole copy of the old content.
-        if (!m_justKept.isEmpty() && m_kind == ReplaceKind::Rename)
-            QFile::remove(m_justKept);
+        if (opened && !m_justKept.isEmpty() && m_kind == ReplaceKind::Rename)
+            ::unlinkat(folder.get(), QFile::encodeName(QFileInfo(m_justKept).fileName()).constData(), 0);
         m_justKept.clear();
         return;
     }
     m_justKept.clear();
+    if (!opened)
+        return;
     // Old versions go only once the write succeeded: a failed write keeps no
     // version of its own and must not cost the oldest one either.
-    const QString folder = FolderOfTarget(m_target);
-    Prune(folder);
+    Prune(folder.get());
     // Remembered so that an undo can tell whether another program wrote the
     // file since; losing it only loses that warning, so failures are ignored.
     // Fixed width and written over the old stamp without truncating it: one
     // small write that needs no temporary file, and a torn one does not parse.
     const std::optional<FileState> state = StateOf(m_target);
-    QString cause;
-    if (!state || !MakeFolder(folder, &cause))
+    if (!state)
         return;
     const QByteArray line = QByteArray::number(state->Size).rightJustified(20, '0') + ' ' +
                             QByteArray::number(state->ModifiedNs).rightJustified(20, '0') + '\n';
-    const int fd = ::open(QFile::encodeName(folder + u'/' + StampFileName).constData(),
-                          O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const FileDescriptor fd(::openat(folder.get(), QFile::encodeName(StampFileName).constData(),
+                                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
-    [[maybe_unused]] const ssize_t written = ::pwrite(fd, line.constData(), size_t(line.size()), 0);
-    ::close(fd);
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd.get(), line.constData(), size_t(line.size()), 0);
 }
 
 qint64 VersionStore::LinksKeptTo(const QString &target) const {
     struct stat file {};
     if (::stat(QFile::encodeName(target).constData(), &file) != 0)
         return 0;
-    const QString folder = FolderFor(target);
+    FileDescriptor folder;
+    QString cause;
+    if (!OpenFolder(CanonicalTarget(target), false, &folder, &cause))
+        return 0;
     qint64 links = 0;
-    for (const QString &name : FileNames(folder)) {
+    for (const QString &name : FileNames(folder.get())) {
         struct stat kept {};
-        if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &kept) == 0 &&
+        if (::fstatat(folder.get(), QFile::encodeName(name).constData(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
             kept.st_dev == file.st_dev && kept.st_ino == file.st_ino)
             ++links;
     }
     return links;
 }
 
-bool VersionStore::KeepVersion(const QString &file, ReplaceKind kind, QString *reason) {
+bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *reason) {
     const QString &target = m_target;
-    if (!QFileInfo(target).isFile())
+    if (!old.Exists)
         return true; // a new file: nothing is replaced
-    const QString folder = FolderOfTarget(target);
+    const QString folderPath = FolderOfTarget(target);
     const auto refuse = [&](const QString &cause) {
         return Fail(reason, QStringLiteral("无法在历史版本文件夹%1中保留%2的旧版本：%3。文件没有改动。")
-                                .arg(QuotedPath(folder), QuotedPath(file), cause));
+                                .arg(QuotedPath(folderPath), QuotedPath(old.Path), cause));
     };
+    if (old.Fd < 0)
+        return refuse(ErrorCauseText(EACCES));
+    FileDescriptor folder;
     QString cause;
-    if (!MakeFolder(folder, &cause) || !RecordOwner(folder, target, &cause))
+    if (!OpenFolder(target, true, &folder, &cause) || !RecordOwner(folder.get(), target, &cause))
         return refuse(cause);
-    if (SameAsNewest(folder, target))
+    if (SameAsNewest(folder.get(), old))
         return true;
     // A link would share the inode that an in-place write is about to overwrite.
     const bool link = kind == ReplaceKind::Rename && m_method == KeepMethod::LinkWherePossible;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString suffix = QFileInfo(target).suffix();
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(old.Fd);
+    // Never wider than the old file, and never for anyone but the user.
+    const mode_t copyMode = old.Info.st_mode & 0600;
     for (int number = 0; number < 100; ++number) {
-        const QString path = folder + u'/' + VersionName(now, number, suffix);
-        if (link && ::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0) {
-            m_justKept = path;
+        const QString name = VersionName(now, number, suffix);
+        const QByteArray encoded = QFile::encodeName(name);
+        // The very file that was opened is linked, whatever its name meanwhile.
+        if (link &&
+            ::linkat(AT_FDCWD, self.constData(), folder.get(), encoded.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            m_justKept = folderPath + u'/' + name;
             break;
         }
         if (link && errno == EEXIST)
             continue;
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        struct stat there {};
+        if (::fstatat(folder.get(), encoded.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         // No link here (another file system, no hard links, not allowed): a copy.
-        if (!CopyFile(target, path, &cause))
+        if (!WriteNewFileAt(folder.get(), encoded, QByteArray(), old.Fd, copyMode, true, &cause)) {
+            if (errno == EEXIST)
+                continue;
             return refuse(cause);
-        m_justKept = path;
+        }
+        m_justKept = folderPath + u'/' + name;
         break;
     }
     if (m_justKept.isEmpty())
@@ -358,16 +604,20 @@ QList<bool> VersionStore::ThinnedKeep(const QList<QDateTime> &newestFirst, const
     return keep;
 }
 
-// Thins the versions by ThinnedKeep; leftovers of interrupted copies go once they are old.
-void VersionStore::Prune(const QString &folder) const {
+// Thins the versions by ThinnedKeep; leftovers of interrupted copies go once
+// they are old. Nothing but names of the store's own making is removed.
+void VersionStore::Prune(int folder) const {
     QStringList versions;
-    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-LeftoverAgeSeconds);
+    const qint64 old = QDateTime::currentSecsSinceEpoch() - LeftoverAgeSeconds;
     for (const QString &name : FileNames(folder)) {
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat info {};
         if (IsVersionName(name))
             versions.append(name);
-        else if (name != PathFileName && name != StampFileName &&
-                 QFileInfo(folder + u'/' + name).lastModified() < old)
-            QFile::remove(folder + u'/' + name);
+        else if (IsLeftoverName(name) &&
+                 ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 info.st_mtim.tv_sec < old)
+            ::unlinkat(folder, encoded.constData(), 0);
     }
     SortVersionNames(versions);
     if (versions.size() <= MaxVersions)
@@ -378,7 +628,7 @@ void VersionStore::Prune(const QString &folder) const {
     const QList<bool> keep = ThinnedKeep(times, QDateTime::currentDateTimeUtc());
     for (qsizetype i = versions.size() - 1; i >= 0; --i)
         if (!keep[i])
-            QFile::remove(folder + u'/' + versions[i]);
+            ::unlinkat(folder, QFile::encodeName(versions[i]).constData(), 0);
 }
 
 } // namespace varnok

@@ -12,6 +12,8 @@
 
 namespace varnok {
 
+class FileDescriptor;
+
 // One earlier content of a file, as the version store keeps it.
 struct KeptVersion {
     QString Path;   // the version's own file inside the store
@@ -32,6 +34,12 @@ enum class KeepMethod {
 // temporary name and renamed. A content equal to the newest version is not
 // kept again. If a version cannot be kept, the write it belongs to does not
 // happen, unless the user allowed that one write to go without.
+//
+// The store and each of its folders are the user's own (mode 0700): one that
+// is a symbolic link, belongs to another user or that others may write is not
+// used, and a write then asks as when no version can be kept. Every file in
+// them is opened from its folder without following a link, copies are made
+// readable by the user only, and thinning removes only names the store made.
 class VersionStore : public ReplaceObserver {
 public:
     // Versions are thinned as backups are: the newest MaxVersions stay, and so
@@ -62,8 +70,13 @@ public:
     bool ChangedSinceLastWrite(const QString &file) const;
 
     // Writes the version's content as the file's whole content. Like every
-    // write through the store, the content it replaces is kept first.
+    // write through the store, the content it replaces is kept first. With
+    // asRead, the file must still be that one (see ReplaceFileAsRead).
     bool Restore(const QString &file, const KeptVersion &version, QString *reason = nullptr);
+    WriteResult Restore(const QString &file, const KeptVersion &version, const FileState *asRead,
+                        QString *reason);
+    // Reads a version's content, or its first count bytes (count >= 0).
+    bool ReadVersion(const KeptVersion &version, qint64 count, QByteArray *bytes, QString *reason) const;
 
     // True when the last write stopped because no version could be kept.
     bool KeepFailed() const { return m_keepFailed; }
@@ -72,15 +85,19 @@ public:
     void AllowWithoutVersion(bool allow) { m_allowWithoutVersion = allow; }
 
     bool BeforeReplace(const QString &target, ReplaceKind kind, QString *reason) override;
+    bool BeforeReplaceOf(const OldFile &old, ReplaceKind kind, QString *reason) override;
     void AfterReplace(const QString &target, bool replaced) override;
+    QString KeptFor(const QString &) const override { return m_justKept; }
     // The versions that are hard links to the file itself: a write stopped
     // between keeping its version and the rename leaves one.
     qint64 LinksKeptTo(const QString &target) const override;
 
 private:
     QString FolderOfTarget(const QString &target) const;
-    bool KeepVersion(const QString &file, ReplaceKind kind, QString *reason);
-    void Prune(const QString &folder) const;
+    // The folder of the target's versions, opened and checked; made when create is set.
+    bool OpenFolder(const QString &target, bool create, FileDescriptor *folder, QString *cause) const;
+    bool KeepVersion(const OldFile &old, ReplaceKind kind, QString *reason);
+    void Prune(int folder) const;
 
     QString m_root;
     KeepMethod m_method;

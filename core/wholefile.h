@@ -3,13 +3,16 @@
 
 #pragma once
 
+#include "core/results.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
+#include <sys/stat.h>
+
 class QIODevice;
-class QSaveFile;
 
 namespace varnok {
 
@@ -20,6 +23,18 @@ QString QuotedPath(const QString &path);
 enum class ReplaceKind {
     Rename,  // a new file is renamed over the old one: the old file's inode stays as it was
     InPlace, // the old file itself is overwritten: whatever shares its inode changes with it
+};
+
+// The file a replace is about to overwrite, as the file step opened it: the
+// observer reads the old content through the descriptor, never by the name,
+// which another user may have pointed elsewhere meanwhile.
+struct OldFile {
+    QString Path;    // the path the caller gave
+    QString Target;  // the file really replaced, its folder's links followed
+    int Folder = -1; // the target's folder, opened
+    int Fd = -1;     // the old file, opened for reading; -1 when it cannot be read or there is none
+    bool Exists = false;
+    struct stat Info {};
 };
 
 // Told about a replace when it really happens. BeforeReplace runs after every
@@ -36,16 +51,18 @@ public:
     virtual ~ReplaceObserver() = default;
     virtual bool BeforeReplace(const QString &target, ReplaceKind kind, QString *reason) = 0;
     virtual void AfterReplace(const QString &target, bool replaced) = 0;
+    // The file step calls this one, with the old file opened; by default it
+    // goes by the path.
+    virtual bool BeforeReplaceOf(const OldFile &old, ReplaceKind kind, QString *reason) {
+        return BeforeReplace(old.Path, kind, reason);
+    }
+    // The file that holds the old content kept for the replace under way, if
+    // any: a failed write in place that could not be undone names it.
+    virtual QString KeptFor(const QString & /*target*/) const { return {}; }
     // How many hard links to the target the observer holds itself: they are
     // not names of the file that must show the new content.
     virtual qint64 LinksKeptTo(const QString & /*target*/) const { return 0; }
 };
-
-// Writes every byte to a file opened unbuffered. Qt 6.4's QSaveFile::commit()
-// renames the file even when its final flush stopped short (a full disk, a file
-// size limit), so a save must not commit unless this returned true; a failed
-// write leaves the system's reason in the file's errorString().
-bool WriteAll(QSaveFile &file, const QByteArray &bytes);
 
 // Reads what is left of an open device, or at most count bytes of it when count
 // is not negative. False when a read fails, also part way (readAll() would then
@@ -53,11 +70,20 @@ bool WriteAll(QSaveFile &file, const QByteArray &bytes);
 // success, and the device's errorString() tells the cause.
 bool ReadFrom(QIODevice &device, qint64 count, QByteArray *bytes);
 
+struct FileState;
+
 // Reads the whole file. False when it cannot be read, with *reason naming the
-// file and the system's cause.
-bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason);
+// file and the system's cause. Only a regular file is read (a FIFO or a device
+// is refused at once), and none above MaxReadBytes; *state, when asked for,
+// is the state of the very file read, for a later write to check against.
+bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason, FileState *state = nullptr);
 // The same for at most the first count bytes: a large file need not be read whole.
-bool ReadFileStart(const QString &path, qint64 count, QByteArray *bytes, QString *reason);
+bool ReadFileStart(const QString &path, qint64 count, QByteArray *bytes, QString *reason,
+                   FileState *state = nullptr);
+// The same for the file name inside an opened folder, never following a link
+// there; path names the file in messages.
+bool ReadFileIn(int folder, const QByteArray &name, const QString &path, qint64 count, QByteArray *bytes,
+                QString *reason, FileState *state = nullptr);
 
 // Which file a path names and when it last changed: a file replaced by a
 // rename is another inode, one written in place has a new change time.
@@ -69,8 +95,13 @@ struct FileState {
     qint64 ChangedNs = 0;
     friend bool operator==(const FileState &, const FileState &) = default;
 };
-// The state of the file at path (behind a symbolic link); nullopt when there is none.
+// The state of the file at path (behind a symbolic link that would be
+// followed); nullopt when there is none.
 std::optional<FileState> StateOf(const QString &path);
+// The same device and inode: the name still refers to the file that was read.
+inline bool SameFile(const FileState &a, const FileState &b) {
+    return a.Device == b.Device && a.Inode == b.Inode;
+}
 
 // Replaces the file's whole content. The bytes go to a temporary file beside
 // it, which is renamed over the file only when every byte is written, so a
@@ -82,6 +113,16 @@ std::optional<FileState> StateOf(const QString &path);
 // temporary file can be made beside it (its folder is not writable).
 // False with *reason on failure, naming the file and the cause. The observer,
 // when given, is told right before and after the replace.
+//
+// The path is looked up once; the file is opened from its folder without
+// following a link, owner and mode come from that open file, and the new
+// content is put in place from the same folder. Run as root, a file in a folder
+// that another user may write is refused, and no set-id or sticky bit is
+// copied. With asRead, the name must still refer to that file (device and
+// inode) right before the replace: else nothing is written and the result is
+// ChangedOnDisk. Otherwise Done, or FileError with *reason.
+WriteResult ReplaceFileAsRead(const QString &path, const QByteArray &bytes, const FileState *asRead,
+                              QString *reason, ReplaceObserver *observer = nullptr);
 bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason,
                       ReplaceObserver *observer = nullptr);
 

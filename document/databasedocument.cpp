@@ -192,14 +192,28 @@ Outcome DatabaseDocument::Write(const QByteArray &bytes) {
     // a record is known to change the file without reading it.
     const std::optional<FileState> state = StateOf(m_path);
     QByteArray now;
-    if (state && state->Size == bytes.size() && ReadWholeFile(m_path, &now, nullptr) && now == bytes) {
-        Known(bytes);
-        return {};
+    FileState read;
+    bool wasRead = false;
+    if (state && state->Size == bytes.size()) {
+        wasRead = ReadWholeFile(m_path, &now, nullptr, &read);
+        if (wasRead && now == bytes) {
+            Known(bytes);
+            return {};
+        }
+    } else if (state) {
+        // The file looked at, so that the write goes only over that one.
+        read = *state;
+        wasRead = true;
     }
     QString reason;
-    if (!ReplaceWholeFile(m_path, bytes, &reason, m_versions))
-        return Outcome::Failed(
-            m_versions->KeepFailed() ? WriteResult::VersionNotKept : WriteResult::FileError, reason);
+    // Written only over the file just compared (or none, when there was none to read).
+    const WriteResult written =
+        ReplaceFileAsRead(m_path, bytes, wasRead ? &read : nullptr, &reason, m_versions);
+    if (written != WriteResult::Done)
+        return Outcome::Failed(written == WriteResult::FileError && m_versions->KeepFailed()
+                                   ? WriteResult::VersionNotKept
+                                   : written,
+                               reason);
     Known(bytes);
     m_walk.End();
     return {};

@@ -4,12 +4,18 @@
 #include "document/stashdocument.h"
 
 #include "core/countrepair.h"
+#include "core/fileat.h"
+#include "core/stashheader.h"
 #include "core/stashwriter.h"
 #include "core/wholefile.h"
 #include "document/filewatcher.h"
 #include "document/stashmodel.h"
 
 #include <QFileInfo>
+
+#include <chrono>
+#include <future>
+#include <system_error>
 
 namespace varnok {
 
@@ -37,27 +43,64 @@ Outcome StashDocument::Open(const QString &path) {
 Outcome StashDocument::Read(const QString &path) {
     QByteArray bytes;
     QString reason;
-    if (!ReadWholeFile(path, &bytes, &reason))
+    FileState read;
+    if (!ReadFile(path, &bytes, &reason, &read))
         return Outcome::Failed(WriteResult::FileError, reason);
-    Show(path, bytes, true);
+    Show(path, bytes, true, read);
     return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
 }
 
 Outcome StashDocument::ReloadQuietly() {
     QByteArray bytes;
     QString reason;
-    const bool read = ReadWholeFile(m_path, &bytes, &reason);
-    Show(m_path, bytes, read);
+    FileState state;
+    const bool read = ReadFile(m_path, &bytes, &reason, &state);
+    Show(m_path, bytes, read, read ? std::optional<FileState>(state) : std::nullopt);
     if (!read)
         return Outcome::Failed(WriteResult::FileError, reason);
     return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
 }
 
+// A large file is read on another thread, so that the window goes on
+// drawing itself and can show that it waits; a small one at once.
+bool StashDocument::ReadFile(const QString &path, QByteArray *bytes, QString *reason,
+                             FileState *state) const {
+    const std::optional<FileState> now = StateOf(path);
+    if (!m_waiter || !now || now->Size <= LargeReadBytes || now->Size > MaxReadBytes)
+        return ReadWholeFile(path, bytes, reason, state);
+    struct Read {
+        bool Ok = false;
+        QByteArray Bytes;
+        QString Reason;
+        FileState State;
+    };
+    std::future<Read> reading;
+    try {
+        reading = std::async(std::launch::async, [path] {
+            Read read;
+            read.Ok = ReadWholeFile(path, &read.Bytes, &read.Reason, &read.State);
+            return read;
+        });
+    } catch (const std::system_error &) {
+        return ReadWholeFile(path, bytes, reason, state); // no thread to be had
+    }
+    m_waiter(path, now->Size,
+             [&reading] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    Read read = reading.get();
+    if (!read.Ok)
+        return Fail(reason, read.Reason);
+    *bytes = std::move(read.Bytes);
+    *state = read.State;
+    return true;
+}
+
 // What was read is kept: a removal checks the file against it, and a change
 // on disk is a content other than it. The list and the grid share the bytes
 // and the records' places: nothing is copied.
-void StashDocument::Show(const QString &path, const QByteArray &bytes, bool readSucceeded) {
+void StashDocument::Show(const QString &path, const QByteArray &bytes, bool readSucceeded,
+                         const std::optional<FileState> &read) {
     m_path = path;
+    m_read = read;
     m_bytes = bytes;
     m_readSucceeded = readSucceeded;
     m_watcher->Watch(path, bytes);
@@ -74,6 +117,7 @@ void StashDocument::Show(const QString &path, const QByteArray &bytes, bool read
 Outcome StashDocument::Written(WriteResult result, const QString &reason) {
     if (result == WriteResult::Done) {
         m_walk.End();
+        WroteFile();
         return {};
     }
     if (result == WriteResult::FileError && m_versions->KeepFailed())
@@ -104,7 +148,16 @@ Outcome StashDocument::RemoveRow(int row) {
 }
 
 Outcome StashDocument::RepairCount() {
-    return RepairCountOfFile(m_path, m_bytes, m_versions);
+    const Outcome repaired = RepairCountOfFile(m_path, m_bytes, m_versions);
+    if (repaired.ok())
+        WroteFile();
+    return repaired;
+}
+
+// The file this program just wrote is the one a later restore may replace,
+// also before it is read again.
+void StashDocument::WroteFile() {
+    m_read = StateOf(m_path);
 }
 
 QList<KeptVersion> StashDocument::Versions() const {
@@ -117,10 +170,15 @@ bool StashDocument::ChangedSinceLastWrite() const {
 
 Outcome StashDocument::WriteVersion(const KeptVersion &version) {
     QString reason;
-    if (m_versions->Restore(m_path, version, &reason))
+    // Nothing read (the file was gone at the last read): a restore may create it anew.
+    const WriteResult written = m_versions->Restore(m_path, version, m_read ? &*m_read : nullptr, &reason);
+    if (written == WriteResult::Done) {
+        WroteFile();
         return {};
-    return Outcome::Failed(m_versions->KeepFailed() ? WriteResult::VersionNotKept : WriteResult::FileError,
-                           reason);
+    }
+    if (written == WriteResult::FileError && m_versions->KeepFailed())
+        return Outcome::Failed(WriteResult::VersionNotKept, reason);
+    return Outcome::Failed(written, reason);
 }
 
 Outcome StashDocument::Restore(const KeptVersion &version) {
@@ -143,13 +201,11 @@ Outcome StashDocument::Redo() {
 }
 
 std::optional<int> StashDocument::VersionItemCount(const KeptVersion &version) {
-    QByteArray bytes;
-    if (!ReadWholeFile(version.Path, &bytes, nullptr))
-        bytes.clear();
-    const StashPlaces scan = LocateStashRecords(bytes);
-    if (scan.Outcome != ScanOutcome::Ok)
+    // The header alone: the history lists many versions, and each may be large.
+    QByteArray header;
+    if (!ReadFileStart(version.Path, 4, &header, nullptr))
         return std::nullopt;
-    return scan.DeclaredCount;
+    return ReadStashCount(header);
 }
 
 } // namespace varnok

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace varnok {
@@ -48,6 +49,14 @@ public:
     StashModel *Rows() const { return m_rows; }
     FileWatcher *Watcher() const { return m_watcher; }
 
+    // A file above this size is read on another thread, while the waiter
+    // (given by the window) shows that a read is under way. It is called with
+    // the file and its size, and returns once done() is true.
+    static constexpr qint64 LargeReadBytes = qint64(4) * 1024 * 1024;
+    using ReadWaiter =
+        std::function<void(const QString &path, qint64 size, const std::function<bool()> &done)>;
+    void SetLargeReadWaiter(ReadWaiter waiter) { m_waiter = std::move(waiter); }
+
     // Missing when no ordinary file is at path; otherwise as Read.
     Outcome Open(const QString &path);
     // Reads the file whole and finds its records. A file that cannot be read
@@ -74,7 +83,9 @@ public:
     QList<KeptVersion> Versions() const;
     // True when another program changed the file since this program's last write to it.
     bool ChangedSinceLastWrite() const;
-    // Writes the version's content as the file's (the content replaced is kept too).
+    // Writes the version's content as the file's (the content replaced is kept
+    // too), only over the file last read: ChangedOnDisk when the name now
+    // refers to another file, which the caller then reads again before it asks.
     Outcome Restore(const KeptVersion &version);
     // Undo and redo over the file's history (see UndoWalk); like Restore they
     // leave reading the file back to their caller.
@@ -86,7 +97,8 @@ public:
     // answered after the file changed must be asked again.
     std::optional<FileState> CurrentState() const { return StateOf(m_path); }
 
-    // The item count a kept version declares; none when it does not read as a stash.
+    // The item count a kept version's header declares, read from the header
+    // alone; none when the version does not begin as a stash.
     static std::optional<int> VersionItemCount(const KeptVersion &version);
 
 signals:
@@ -96,18 +108,23 @@ signals:
     void ChangedOutside();
 
 private:
-    void Show(const QString &path, const QByteArray &bytes, bool readSucceeded);
+    void Show(const QString &path, const QByteArray &bytes, bool readSucceeded,
+              const std::optional<FileState> &read);
     Outcome Written(WriteResult result, const QString &reason);
     Outcome WriteVersion(const KeptVersion &version);
+    bool ReadFile(const QString &path, QByteArray *bytes, QString *reason, FileState *state) const;
+    void WroteFile();
 
     VersionStore *m_versions;
     StashModel *m_rows;
     FileWatcher *m_watcher;
     QString m_path;
     QByteArray m_bytes;
+    std::optional<FileState> m_read; // which file was read: a restore writes only over that one
     StashPlaces m_scan;
     bool m_readSucceeded = false;
     UndoWalk m_walk;
+    ReadWaiter m_waiter;
 };
 
 } // namespace varnok

@@ -6,6 +6,7 @@
 // `varnok --help` says, and the files that `cmake --install` puts in place for
 // the menu, the icon theme, the file type, the software centre and `man`.
 
+#include "app/commandline.h"
 #include "app/datafolder.h"
 #include "core/itemdatabase.h"
 #include "grid/stashgrid.h"
@@ -34,6 +35,7 @@
 
 #include <csignal>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -206,6 +208,45 @@ private slots:
     }
 
     // ---- A stash file given at start ---------------------------------------
+
+    // Everything after "--" is a file name, taken out before the toolkit
+    // sees the arguments; what comes before is left as it was.
+    void fileArgumentsAfterDashes_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("no dashes") << QStringList{"a.vlk"} << QStringList{"a.vlk"} << QStringList();
+        QTest::newRow("a style sheet option as a name")
+            << QStringList{"--", "-stylesheet=x.vlk"} << QStringList() << QStringList{"-stylesheet=x.vlk"};
+        QTest::newRow("options before, names after")
+            << QStringList{"-style", "fusion", "--", "-reverse", "--help"} << QStringList{"-style", "fusion"}
+            << QStringList{"-reverse", "--help"};
+        QTest::newRow("a second -- is a name")
+            << QStringList{"--", "--"} << QStringList() << QStringList{"--"};
+        QTest::newRow("nothing after") << QStringList{"b.vlk", "--"} << QStringList{"b.vlk"} << QStringList();
+    }
+
+    void fileArgumentsAfterDashes() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, files);
+        QList<QByteArray> storage{"varnok"};
+        for (const QString &arg : args)
+            storage.append(arg.toUtf8());
+        std::vector<char *> argv;
+        for (QByteArray &arg : storage)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        int argc = int(storage.size());
+        // --help after "--" is a name, so the program still needs its window.
+        QCOMPARE(AnswersOnTerminal(argc, argv.data()), false);
+        QCOMPARE(TakeFileArguments(argc, argv.data()), files);
+        QStringList remaining;
+        for (int i = 1; i < argc; ++i)
+            remaining.append(QString::fromUtf8(argv[size_t(i)]));
+        QCOMPARE(remaining, left);
+        QCOMPARE(argv[size_t(argc)], nullptr);
+    }
 
     // The file is opened as the open command opens the file its dialog
     // returns: the same messages, path, rows and commands.
@@ -402,6 +443,11 @@ private slots:
         const DataFolder folder{home.filePath(QStringLiteral(".local/share/Varnok")), false};
         QVERIFY(MakeDataFolder(folder));
         QVERIFY(QFileInfo(folder.Path).isDir());
+        // Every folder made is the user's alone.
+        for (const char *made : {".local", ".local/share", ".local/share/Varnok"})
+            QCOMPARE(QFileInfo(home.filePath(QString::fromLatin1(made))).permissions(),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         QVERIFY(MakeDataFolder(folder)); // already there
     }
 
@@ -627,7 +673,8 @@ private slots:
     }
 
     // The installed file type, read by the desktop's own rules: the name
-    // ending, or "JM" at the start of a file of any name.
+    // ending, or a stash's start in a file of any name ("JM", then a first
+    // record or a count of none); a text that merely starts "JM" is no stash.
     void stashFileType_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
@@ -637,6 +684,9 @@ private slots:
         QTest::newRow("empty list") << "shared.dat" << EmptyStash() << true;
         QTest::newRow("JM later") << "other.dat" << QByteArray("xJM\x01\x00", 5) << false;
         QTest::newRow("jm lower case") << "other.dat" << QByteArray("jm\x01\x00", 4) << false;
+        QTest::newRow("text starting JM") << "notes" << QByteArray("JM notes: buy runes\n") << false;
+        QTest::newRow("text starting JM, .txt") << "notes.txt" << QByteArray("JMJM\n") << false;
+        QTest::newRow("JM and a count, then text") << "other.dat" << QByteArray("JM\x01\x00text", 8) << false;
     }
 
     void stashFileType() {

@@ -75,6 +75,7 @@ template <typename Action> bool UnderSizeLimit(qint64 bytes, Action action) {
 
 // A 64 KiB tmpfs mounted on a folder while it lives, so that a write runs out of
 // space for real. Mounting needs root; Why() tells why it could not be done.
+// The folder is root's own (a tmpfs is made 1777 otherwise, where root writes nothing).
 class SmallDisk {
 public:
     explicit SmallDisk(const QString &folder) : m_folder(folder) {
@@ -82,7 +83,7 @@ public:
         mount.setProcessChannelMode(QProcess::MergedChannels);
         mount.start(QStringLiteral("mount"),
                     {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                     QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder});
+                     QStringLiteral("size=64k,mode=0700"), QStringLiteral("tmpfs"), folder});
         const bool finished = mount.waitForFinished(10000);
         m_mounted = finished && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
         if (!m_mounted)
@@ -804,6 +805,11 @@ private slots:
         QTest::newRow("JM, count 1, one record of 4 MB") << "one record" << 4 * MiB << "共有1件物品";
         QTest::newRow("JM, count 1, records all through 4 MB of random bytes")
             << "records in random" << 4 * MiB << "格式错误";
+        // Above 4 MiB the file is read on another thread while the window shows that it waits.
+        QTest::newRow("JM, count 1, one record of 6 MB, read on another thread")
+            << "one record" << 6 * MiB << "共有1件物品";
+        QTest::newRow("JM and 6 MB of random bytes, read on another thread")
+            << "JM random" << 6 * MiB << "格式错误";
     }
 
     // Large files open without a crash, with the result that the reader's rules

@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cstdio>
+
 using namespace varnok;
 using namespace varnok::test;
 
@@ -76,6 +78,7 @@ private slots:
     void undoAnsweredNo();
     void realQuestionTakesEnterAsYes();
     void undoTellsOfChangeElsewhere();
+    void undoOverReplacedFileAsksAgain();
     void undoWithoutVersion_data();
     void undoWithoutVersion();
     void importAndRemovalKeepVersions();
@@ -248,6 +251,24 @@ void TestHistory::undoTellsOfChangeElsewhere() {
     QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
     QVERIFY2(Dialogs->YesDefaultQuestions[0].Text.contains(QStringLiteral("其他程序")),
              qPrintable(Dialogs->YesDefaultQuestions[0].Text));
+}
+
+// Another program renamed a new file over the stash before Varnok read it
+// again: the undo writes nothing over a file Varnok has not read; it reads the
+// file, asks again, and only then restores (keeping what it replaces).
+void TestHistory::undoOverReplacedFileAsksAgain() {
+    Open(OneRuneStash());
+    Form->Cmd_clear->click();
+    QVERIFY(Dir->Write(QStringLiteral("new.vlk"), TwoRuneStash()));
+    QCOMPARE(::rename(QFile::encodeName(Dir->File(QStringLiteral("new.vlk"))).constData(),
+                      QFile::encodeName(Path).constData()),
+             0);
+    Dialogs->Messages.clear();
+    PressUndo(*Form);
+    QCOMPARE(Dialogs->YesDefaultQuestions.size(), 2);
+    QCOMPARE(Dir->Read(StashName), OneRuneStash());
+    QCOMPARE(ReadAll(Store().Versions(Path).first().Path), TwoRuneStash());
+    QCOMPARE(Form->LV_stash->model()->rowCount(), 1);
 }
 
 void TestHistory::undoWithoutVersion_data() {

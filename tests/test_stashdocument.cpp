@@ -3,6 +3,7 @@
 
 #include "document/stashdocument.h"
 
+#include "core/fileat.h"
 #include "core/versionstore.h"
 #include "document/stashmodel.h"
 #include "tests/support/stashfixtures.h"
@@ -10,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <unistd.h>
 
 using namespace varnok;
 using namespace varnok::test;
@@ -44,6 +48,10 @@ private slots:
     void removeTakesOneRecord();
     void outsideChangeAndVanishedFile();
     void restoreBringsVersionBack();
+    void largeFileReadWhileWaiting_data();
+    void largeFileReadWhileWaiting();
+    void fileOverTheLimit_data();
+    void fileOverTheLimit();
 
 private:
     QString Stash(const QByteArray &bytes);
@@ -73,12 +81,12 @@ void TestStashDocument::read_data() {
 
     QTest::newRow("two runes") << TwoRuneStash() << WriteResult::Done << ScanOutcome::Ok
                                << QList<QPoint>{{2, 1}, {10, 11}} << 2;
-    QTest::newRow("empty item list") << EmptyStash() << WriteResult::Done << ScanOutcome::Ok << QList<QPoint>{}
-                                     << 0;
+    QTest::newRow("empty item list") << EmptyStash() << WriteResult::Done << ScanOutcome::Ok
+                                     << QList<QPoint>{} << 0;
     // The list shows nothing of a file that does not read; the grid still gets every record found.
     QTest::newRow("count too high") << StashFile(3, {RuneRecord(1, 1), RuneRecord(2, 2)})
-                                    << WriteResult::NotReadable << ScanOutcome::CountMismatch << QList<QPoint>{}
-                                    << 2;
+                                    << WriteResult::NotReadable << ScanOutcome::CountMismatch
+                                    << QList<QPoint>{} << 2;
     QTest::newRow("no magic") << QByteArray("XM\x01\x00", 4) + RuneRecord(0, 0) << WriteResult::NotReadable
                               << ScanOutcome::BadMagic << QList<QPoint>{} << 0;
 }
@@ -206,6 +214,64 @@ void TestStashDocument::restoreBringsVersionBack() {
     QCOMPARE(ReadAll(path), TwoRuneStash());
     // The emptied file is a version too: the restore can be taken back.
     QCOMPARE(ReadAll(doc.Versions().first().Path), EmptyStash());
+}
+
+void TestStashDocument::largeFileReadWhileWaiting_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("waited");
+
+    QTest::newRow("small") << qint64(OneRuneStash().size()) << false;
+    QTest::newRow("at the threshold") << StashDocument::LargeReadBytes << false;
+    QTest::newRow("above the threshold") << StashDocument::LargeReadBytes + 1 << true;
+}
+
+// A large stash is read on another thread while the window's waiter runs
+// (called once, with the file and its size, until the read is done); a small
+// one is read at once. Either way the document holds the file's bytes.
+void TestStashDocument::largeFileReadWhileWaiting() {
+    QFETCH(qint64, size);
+    QFETCH(bool, waited);
+    StashDocument doc(m_versions.get());
+    const QByteArray bytes = OneRuneStash() + QByteArray(size - OneRuneStash().size(), '\0');
+    const QString path = Stash(bytes);
+    QStringList calls;
+    bool doneWhenReturned = false;
+    doc.SetLargeReadWaiter([&](const QString &file, qint64 fileSize, const std::function<bool()> &done) {
+        calls.append(QStringLiteral("%1 %2").arg(file).arg(fileSize));
+        while (!done())
+            QThread::msleep(1);
+        doneWhenReturned = done();
+    });
+    doc.Open(path);
+    QCOMPARE(calls, waited ? QStringList{QStringLiteral("%1 %2").arg(path).arg(size)} : QStringList());
+    QCOMPARE(doneWhenReturned, waited);
+    QVERIFY(doc.ReadSucceeded());
+    QCOMPARE(doc.Bytes(), bytes);
+}
+
+void TestStashDocument::fileOverTheLimit_data() {
+    QTest::addColumn<bool>("open");
+
+    QTest::newRow("opened") << true;
+    QTest::newRow("grown past the limit while open") << false;
+}
+
+// A stash above the read limit is never read: opening it says so with its
+// size, and one that grew past the limit while open empties the list on the
+// next read, without any attempt to read it.
+void TestStashDocument::fileOverTheLimit() {
+    QFETCH(bool, open);
+    StashDocument doc(m_versions.get());
+    const QString path = Stash(TwoRuneStash());
+    if (!open)
+        QVERIFY(doc.Open(path).ok());
+    const qint64 size = MaxReadBytes + 1;
+    QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(size)), 0);
+    const Outcome read = open ? doc.Open(path) : doc.ReloadQuietly();
+    QCOMPARE(read.Result, WriteResult::FileError);
+    QVERIFY2(read.Reason.contains(path) && read.Reason.contains(QStringLiteral("有 %1 字节").arg(size)),
+             qPrintable(read.Reason));
+    QCOMPARE(doc.Rows()->rowCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStashDocument)

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +46,16 @@ bool SetModifiedSecondsAgo(const QString &path, qint64 seconds) {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds),
                                                                QFileDevice::FileModificationTime);
+}
+
+// Makes the folder and everything in it this process's user's again.
+bool GiveBackToSelf(const QString &folder) {
+    bool ok = ::lchown(QFile::encodeName(folder).constData(), ::geteuid(), ::getegid()) == 0;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ok = ::lchown(QFile::encodeName(it.next()).constData(), ::geteuid(), ::getegid()) == 0 && ok;
+    return ok;
 }
 
 // The contents of the file's versions, newest first.
@@ -491,6 +502,8 @@ void TestVersionStore::asUnprivilegedUser() {
     QCOMPARE(Entries(files.path()), QStringList{QFileInfo(path).fileName()});
     if (written) {
         QVERIFY(ReadAll(path) != before);
+        // The store is the child user's; this process reads it only once it is its own.
+        QVERIFY(GiveBackToSelf(data.path()));
         QCOMPARE(KeptBytes(store, path), QList<QByteArray>{before});
         return;
     }

@@ -35,14 +35,34 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QThread>
 #include <QTreeView>
 
 namespace varnok {
 
 namespace {
+
+// While a large stash is read on another thread, the window keeps drawing
+// and says what it waits for. Keys, clicks and the file watcher wait until
+// the read is done.
+void WaitForLargeRead(QWidget *window, const QString &path, qint64 size, const std::function<bool()> &done) {
+    QProgressDialog progress(QStringLiteral("正在读取共享仓库文件%1（%2 MiB）……")
+                                 .arg(QuotedPath(path))
+                                 .arg(double(size) / (1024 * 1024), 0, 'f', 1),
+                             QString(), 0, 0, window);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    while (!done()) {
+        QCoreApplication::processEvents(
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 20);
+        QThread::msleep(5);
+    }
+}
 
 QString WithTrailingSlash(const QString &dir) {
     QString normal = QDir::fromNativeSeparators(dir);
@@ -83,6 +103,9 @@ Form1::Form1(const QString &appDir, QWidget *parent) : QWidget(parent), AppDir(a
     setFixedSize(TwipsToPixels(11820), TwipsToPixels(5715));
     AppDir = WithTrailingSlash(AppDir);
     StashDoc = new StashDocument(&Versions, this);
+    StashDoc->SetLargeReadWaiter([this](const QString &path, qint64 size, const std::function<bool()> &done) {
+        WaitForLargeRead(this, path, size, done);
+    });
     DatabaseDoc = new DatabaseDocument(DatabasePath(), &Versions, this);
     CreateControls();
     ConnectHandlers();

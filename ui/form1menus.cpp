@@ -259,21 +259,26 @@ void Form1::StepHistory(bool back) {
         Tell(this, QStringLiteral("没有打开的共享仓库，无法撤销或查看历史版本。"), StashTitle);
         return;
     }
-    const std::optional<KeptVersion> target = back ? StashDoc->NextUndo() : StashDoc->NextRedo();
-    if (!target) {
-        Tell(this,
-             (back ? QStringLiteral("共享仓库文件%1没有更早的版本可以撤销。")
-                   : QStringLiteral("共享仓库文件%1没有可以重做的版本。"))
-                 .arg(QuotedPath(TXT_fn->text())),
-             StashTitle);
-        return;
-    }
-    if (!ConfirmStashRestore(
-            QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
-                .arg(QuotedPath(TXT_fn->text()), VersionTimeText(*target), StashItemsText(*target))))
-        return;
-    const Outcome stepped =
-        WriteAskingWithoutVersion([&] { return back ? StashDoc->Undo() : StashDoc->Redo(); });
+    Outcome stepped;
+    // A file replaced since it was read is read again, and the question asked again.
+    do {
+        if (stepped.Result == WriteResult::ChangedOnDisk)
+            ReloadStash();
+        const std::optional<KeptVersion> target = back ? StashDoc->NextUndo() : StashDoc->NextRedo();
+        if (!target) {
+            Tell(this,
+                 (back ? QStringLiteral("共享仓库文件%1没有更早的版本可以撤销。")
+                       : QStringLiteral("共享仓库文件%1没有可以重做的版本。"))
+                     .arg(QuotedPath(TXT_fn->text())),
+                 StashTitle);
+            return;
+        }
+        if (!ConfirmStashRestore(
+                QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
+                    .arg(QuotedPath(TXT_fn->text()), VersionTimeText(*target), StashItemsText(*target))))
+            return;
+        stepped = WriteAskingWithoutVersion([&] { return back ? StashDoc->Undo() : StashDoc->Redo(); });
+    } while (stepped.Result == WriteResult::ChangedOnDisk);
     if (!stepped.ok()) {
         TellUnlessDeclined(stepped, StashTitle);
         return;
@@ -307,9 +312,15 @@ void Form1::RestoreStashVersion(const KeptVersion &version) {
     const QString path = TXT_fn->text();
     QString question = QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
                            .arg(QuotedPath(path), VersionTimeText(version), StashItemsText(version));
-    if (!ConfirmStashRestore(question))
-        return;
-    const Outcome restored = WriteAskingWithoutVersion([&] { return StashDoc->Restore(version); });
+    Outcome restored;
+    // A file replaced since it was read is read again, and the question asked again.
+    do {
+        if (restored.Result == WriteResult::ChangedOnDisk)
+            ReloadStash();
+        if (!ConfirmStashRestore(question))
+            return;
+        restored = WriteAskingWithoutVersion([&] { return StashDoc->Restore(version); });
+    } while (restored.Result == WriteResult::ChangedOnDisk);
     if (!restored.ok()) {
         TellUnlessDeclined(restored, StashTitle);
         return;

@@ -1,0 +1,72 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace varnok {
+
+// The largest stash or database file Varnok reads: a bigger one is refused
+// with a message rather than read into memory.
+constexpr qint64 MaxReadBytes = qint64(256) * 1024 * 1024;
+
+// An open file descriptor, closed with its owner.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor &operator=(FileDescriptor &&other) noexcept;
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// A file as one operation finds it, once: its folder opened, and its name in
+// that folder. Every later step goes through the folder's descriptor, so a
+// folder renamed or replaced meanwhile does not move the operation elsewhere.
+struct FileAt {
+    FileDescriptor Folder;
+    QByteArray Name;    // one path component; a symbolic link there was followed or refused
+    QString FolderPath; // for messages and for the history's folder
+    struct stat FolderInfo {};
+    QString Path() const;
+};
+
+// True when someone other than this process's user may add, remove or rename
+// entries of the folder: its owner is another user, or its group or others
+// may write it.
+bool OthersMayWrite(const struct stat &folder);
+
+// Finds the folder and name of path. A symbolic link at the name is followed
+// only where the kernel's rule for shared folders would follow it, and applied
+// to every folder that others may write: there only a link that belongs to
+// the user or to the folder's owner is followed. False with the cause.
+bool LocateFile(const QString &path, FileAt *file, QString *cause);
+
+// The steps of a read or a write at which a test may step in, as another
+// user or a failing disk would. The hook returns 0 to go on, or an errno
+// value, which fails the step with that cause. Without a hook nothing happens.
+enum class FileStep {
+    AfterRead,       // the whole file has been read, before the read returns
+    BeforeReplace,   // the new content is ready, before the name is checked and replaced
+    InPlaceWrite,    // half of a write in place is done
+    InPlaceWriteBack // the old content is about to be written back after a failed write in place
+};
+using FileStepHook = std::function<int(FileStep step, const QString &path)>;
+void SetFileStepHook(FileStepHook hook);
+int RunFileStepHook(FileStep step, const QString &path);
+
+} // namespace varnok
