@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Builds the Debian package (scripts/package.sh) and judges it as Debian would:
-# lintian with no error, warning or info tag left (none is overridden today; an
-# info tag that has to stay would get a lintian override with a one-line reason,
+# lintian with no error, warning or info tag left (an info tag that has to stay
+# has a lintian override with its reason in packaging/lintian-overrides,
 # installed as /usr/share/lintian/overrides/varnok),
 # hardening-check on the program, the AppStream metainfo it installs checked
 # pedantically, and the package's version the one that `varnok --version` says.
@@ -19,7 +19,8 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
 echo "lintian $deb"
-lintian --fail-on error,warning,info --display-info --show-overrides "$deb"
+# Without --show-overrides: lintian counts a shown override as a failure.
+lintian --fail-on error,warning,info --display-info "$deb"
 
 # Of hardening-check's tests, two cannot pass on Debian 12 whatever the flags:
 # its C start files carry no control-flow protection (CET) note, so no program

@@ -603,6 +603,7 @@ private slots:
         QTest::newRow("manual page") << "share/man/man1/varnok.1.gz";
         QTest::newRow("copyright") << "share/doc/varnok/copyright";
         QTest::newRow("Debian changelog") << "share/doc/varnok/changelog.gz";
+        QTest::newRow("lintian overrides") << "share/lintian/overrides/varnok";
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             QTest::newRow(qPrintable(QStringLiteral("icon %1").arg(size)))
                 << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId);
