@@ -1056,6 +1056,35 @@ private slots:
         QVERIFY(VersionStore(Dir->VersionRoot()).Versions(Dir->File("database.txt")).isEmpty());
     }
 
+    void exitWithoutVersionAsks_data() {
+        QTest::addColumn<int>("answer"); // UserDialogs::ExitWrite
+        QTest::addColumn<bool>("written");
+        QTest::newRow("write without a version") << int(UserDialogs::ExitWrite::WithoutVersion) << true;
+        QTest::newRow("give up the change") << int(UserDialogs::ExitWrite::Discard) << false;
+    }
+
+    // No version can be kept (the versions' folder cannot be made): the exit
+    // names the folder and offers to retry, to write without a version, or to
+    // give up.
+    void exitWithoutVersionAsks() {
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        QVERIFY(Dir->Write("blocked", "a file where the versions' folder would be"));
+        Form->SetVersionRoot(Dir->File("blocked/versions"));
+        // A change the file has not got yet: the list alone holds it.
+        Form->DatabaseRows->AppendRecord({"甲", "2X2", "说明", "0011"});
+        Dialogs->AnswerExitWrite = [&](const QString &) {
+            return UserDialogs::ExitWrite(answer);
+        };
+        Form->Cmd_exit->click();
+        QVERIFY(!Form->isVisible());
+        QCOMPARE(Dialogs->ExitWriteQuestions.size(), 1);
+        QVERIFY2(Dialogs->ExitWriteQuestions[0].Text.contains(Dir->File("blocked")),
+                 qPrintable(Dialogs->ExitWriteQuestions[0].Text));
+        QCOMPARE(Dir->Read("database.txt"),
+                 written ? DatabaseBytes(SeedText + "\r\n甲|2X2|说明|0011\r\n") : DatabaseBytes(SeedText));
+    }
+
     void twoWindowsKeepBothRecords_data() {
         QTest::addColumn<bool>("firstClosesFirst");
         QTest::newRow("first window closed first") << true;
