@@ -240,6 +240,13 @@ std::optional<QList<DatabaseRecord>> DatabaseDocument::VersionRecords(const Kept
     return ParseDatabaseText(file.Text).Records;
 }
 
+std::optional<qsizetype> DatabaseDocument::VersionRecordCount(const KeptVersion &version) {
+    if (version.Size > CountedVersionBytes)
+        return std::nullopt;
+    const std::optional<QList<DatabaseRecord>> records = VersionRecords(version);
+    return records ? std::optional<qsizetype>(records->size()) : std::nullopt;
+}
+
 // The version's bytes become the file's as they are, so an undo and a redo
 // bring back exactly what was there; the list then shows the file.
 Outcome DatabaseDocument::WriteVersion(const KeptVersion &version) {

@@ -86,6 +86,12 @@ public:
     // file and the cause, when it cannot be read or is no UTF-8 text.
     static std::optional<QList<DatabaseRecord>> VersionRecords(const KeptVersion &version,
                                                                QString *reason = nullptr);
+    // The records a kept version holds, counted for the history; none for a
+    // version that is no database, and none for one above CountedVersionBytes,
+    // which the history does not read: it lists up to 50 versions and more.
+    static constexpr qint64 CountedVersionBytes = 8 * 1024 * 1024;
+    static std::optional<qsizetype> VersionRecordCount(const KeptVersion &version);
+
     // Writes a kept version as the whole file, as the user asked, and shows its records.
     Outcome Restore(const KeptVersion &version);
 

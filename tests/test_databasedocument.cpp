@@ -7,6 +7,7 @@
 #include "document/databasemodel.h"
 #include "tests/support/stashfixtures.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +56,7 @@ private slots:
     void legacyOrUnreadableFile_data();
     void legacyOrUnreadableFile();
     void readOnlySessionWritesNothing();
+    void versionRecordCount();
     void thinning_data();
     void thinning();
 
@@ -286,6 +288,20 @@ void TestDatabaseDocument::readOnlySessionWritesNothing() {
     QVERIFY(doc->Save(&refused).ok());
     QCOMPARE(ReadAll(m_path), bytes);
     QVERIFY(doc->Versions().isEmpty());
+}
+
+// The history counts the records of a version it can read cheaply; a larger
+// one is listed with its size only, never read whole.
+void TestDatabaseDocument::versionRecordCount() {
+    const QString small = m_dir->filePath(QStringLiteral("small.txt"));
+    WriteBytes(small, Lines({"甲|1X1||01", "乙|1X2||02"}));
+    QCOMPARE(DatabaseDocument::VersionRecordCount({small, {}, QFileInfo(small).size()}), qsizetype(2));
+    const QString large = m_dir->filePath(QStringLiteral("large.txt"));
+    QFile file(large);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(DatabaseDocument::CountedVersionBytes + 1)); // sparse: nothing to read cheaply
+    file.close();
+    QCOMPARE(DatabaseDocument::VersionRecordCount({large, {}, QFileInfo(large).size()}), std::nullopt);
 }
 
 void TestDatabaseDocument::thinning_data() {

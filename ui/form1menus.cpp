@@ -213,8 +213,10 @@ QString StashItemsText(const KeptVersion &version) {
 }
 
 QString DatabaseItemsText(const KeptVersion &version) {
-    const auto records = DatabaseDocument::VersionRecords(version);
-    return records ? QStringLiteral("%1 条记录").arg(records->size()) : QStringLiteral("格式错误");
+    if (version.Size > DatabaseDocument::CountedVersionBytes)
+        return QStringLiteral("未计数");
+    const std::optional<qsizetype> count = DatabaseDocument::VersionRecordCount(version);
+    return count ? QStringLiteral("%1 条记录").arg(*count) : QStringLiteral("格式错误");
 }
 
 QList<VersionRow> HistoryRows(const QList<KeptVersion> &versions, QString (*items)(const KeptVersion &)) {
