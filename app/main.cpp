@@ -44,15 +44,21 @@ int main(int argc, char *argv[]) {
     if (data.ReadOnly)
         window.SetDatabaseReadOnly(varnok::ReadOnlyDatabaseText(data));
     window.SetOpenFolder(varnok::FirstOpenFolder(data, QDir::homePath()));
-    if (!window.Form_Load())
-        return 1;
-    window.show();
-    // Closing asks only when something cannot be written; once closed, every
-    // event loop ends, a message box's included.
-    varnok::OnEndSignals(&window, [&window] {
-        if (window.close())
+    // Caught from the start: a signal during the start waits for the event
+    // loop, then closes as the window does. Closing asks only when something
+    // cannot be written; once closed, every event loop ends, a message box's included.
+    bool ended = false;
+    varnok::OnEndSignals(&window, [&window, &ended] {
+        ended = window.close();
+        if (ended)
             QCoreApplication::exit(0);
     });
+    if (!window.Form_Load())
+        return 1;
+    // Ended under a message of the start: the main loop is not to begin.
+    if (ended)
+        return 0;
+    window.show();
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager &) { window.SaveForSessionEnd(); });
     if (!stashFile.isEmpty())

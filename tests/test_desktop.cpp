@@ -539,8 +539,9 @@ private slots:
         process.start(program, {});
         QVERIFY(process.waitForStarted());
         const QString database = tmp.filePath(QStringLiteral("database.txt"));
+        // Seeded by the start, after the signals are caught: a signal from here on
+        // waits for the window's event loop.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(database), 10000);
-        QTest::qWait(1500); // the window is up and waits
         QCOMPARE(process.state(), QProcess::Running);
         ::kill(pid_t(process.processId()), signal);
         QVERIFY(process.waitForFinished(10000));
