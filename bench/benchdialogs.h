@@ -21,7 +21,9 @@ public:
     void Message(QWidget *, const QString &text, const QString &) override { LastMessage = text; }
     QString OpenFileName(QWidget *, const QString &, const QString &) override { return FileName; }
     bool AskRetry(QWidget *, const QString &, const QString &) override { return false; }
-    ExitWrite AskExitWrite(QWidget *, const QString &, const QString &) override { return ExitWrite::Discard; }
+    ExitWrite AskExitWrite(QWidget *, const QString &, const QString &) override {
+        return ExitWrite::Discard;
+    }
     bool AskYesNo(QWidget *, const QString &, const QString &) override { return false; }
     bool AskYesNoDefaultYes(QWidget *, const QString &, const QString &) override { return false; }
 
