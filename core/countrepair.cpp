@@ -61,14 +61,8 @@ StashEdit RepairCountBytes(QByteArrayView current, QByteArrayView asRead, const 
 }
 
 Outcome RepairCountOfFile(const QString &path, const QByteArray &asRead, ReplaceObserver *observer) {
-    if (const Outcome exists = CheckStashFileExists(path); !exists.ok())
-        return exists;
-    QByteArray current;
-    QString reason;
-    FileState read;
-    if (!ReadWholeFile(path, &current, &reason, &read))
-        return Outcome::Failed(WriteResult::FileError, reason);
-    return ReplaceStash(path, RepairCountBytes(current, asRead, path), observer, &read);
+    return EditStashFile(path, observer,
+                         [&](const QByteArray &current) { return RepairCountBytes(current, asRead, path); });
 }
 
 WriteResult RepairCount(const QString &path, const QByteArray &asRead, QString *reason,

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 
@@ -103,6 +104,14 @@ bool LocateFile(const QString &path, FileAt *file, QString *cause) {
         const QString to = QFile::decodeName(target);
         current = QDir::isAbsolutePath(to) ? to : folderPath + u'/' + to;
     }
+}
+
+QByteArray RandomNameEnding() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray ending(".XXXXXX");
+    for (qsizetype i = 1; i < ending.size(); ++i)
+        ending[i] = letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    return ending;
 }
 
 void SetFileStepHook(FileStepHook hook) {

@@ -56,6 +56,10 @@ bool OthersMayWrite(const struct stat &folder);
 // the user or to the folder's owner is followed. False with the cause.
 bool LocateFile(const QString &path, FileAt *file, QString *cause);
 
+// A random ending (".XXXXXX", letters and digits) for a name that a file
+// gets while it is written, before the rename that puts it in place.
+QByteArray RandomNameEnding();
+
 // The steps of a read or a write at which a test may step in, as another
 // user or a failing disk would. The hook returns 0 to go on, or an errno
 // value, which fails the step with that cause. Without a hook nothing happens.

@@ -70,14 +70,9 @@ StashEdit RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, Recor
 
 Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, RecordSpan record,
                              ReplaceObserver *observer) {
-    if (const Outcome exists = CheckStashFileExists(path); !exists.ok())
-        return exists;
-    QByteArray current;
-    QString reason;
-    FileState read;
-    if (!ReadWholeFile(path, &current, &reason, &read))
-        return Outcome::Failed(WriteResult::FileError, reason);
-    return ReplaceStash(path, RemoveRecordBytes(current, asRead, record, path), observer, &read);
+    return EditStashFile(path, observer, [&](const QByteArray &current) {
+        return RemoveRecordBytes(current, asRead, record, path);
+    });
 }
 
 } // namespace varnok

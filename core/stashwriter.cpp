@@ -26,6 +26,18 @@ Outcome ReplaceStash(const QString &path, const StashEdit &edit, ReplaceObserver
     return Outcome();
 }
 
+Outcome EditStashFile(const QString &path, ReplaceObserver *observer,
+                      const std::function<StashEdit(QByteArray current)> &edit) {
+    if (const Outcome exists = CheckStashFileExists(path); !exists.ok())
+        return exists;
+    QByteArray current;
+    QString reason;
+    FileState read;
+    if (!ReadWholeFile(path, &current, &reason, &read))
+        return Outcome::Failed(WriteResult::FileError, reason);
+    return ReplaceStash(path, edit(std::move(current)), observer, &read);
+}
+
 Outcome ResetStashFile(const QString &path, ReplaceObserver *observer) {
     if (path.isEmpty())
         return Outcome::Failed(WriteResult::NoPath, QString());
@@ -47,12 +59,8 @@ Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request, Re
     // No copies: the count stays as it is, so the file is left untouched.
     if (!checked.ok() || request.N == 0)
         return checked;
-    QByteArray bytes;
-    QString reason;
-    FileState read;
-    if (!ReadWholeFile(path, &bytes, &reason, &read))
-        return Outcome::Failed(WriteResult::FileError, reason);
-    return ReplaceStash(path, AppendToStash(std::move(bytes), request, path), observer, &read);
+    return EditStashFile(path, observer,
+                         [&](QByteArray bytes) { return AppendToStash(std::move(bytes), request, path); });
 }
 
 WriteResult ResetStash(const QString &path, QString *reason) {

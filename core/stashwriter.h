@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace varnok {
 
 // Replaces the file at path with the empty item list "JM" 00 00.
@@ -35,6 +37,11 @@ Outcome ReplaceStash(const QString &path, const StashEdit &edit, ReplaceObserver
 // Missing when no ordinary file is at path (an empty path included), with a
 // reason that names it; Done otherwise.
 Outcome CheckStashFileExists(const QString &path);
+// The whole road of a change to a stash file: the file must exist, is read
+// whole, edit turns its bytes into the new ones (or a refusal), and those
+// replace the file, provided the name still refers to the file read.
+Outcome EditStashFile(const QString &path, ReplaceObserver *observer,
+                      const std::function<StashEdit(QByteArray current)> &edit);
 
 // The same two operations with the one result shape.
 Outcome ResetStashFile(const QString &path, ReplaceObserver *observer = nullptr);

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -107,15 +106,6 @@ bool OpenOwnFolder(int parent, const QByteArray &name, const QString &path, bool
     return true;
 }
 
-// A random ending for a file the store makes under a temporary name.
-QByteArray RandomEnding() {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray ending(".XXXXXX");
-    for (qsizetype i = 1; i < ending.size(); ++i)
-        ending[i] = letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
-    return ending;
-}
-
 bool WriteAllTo(int fd, const char *data, qint64 size) {
     for (qint64 done = 0; done < size;) {
         const ssize_t written = ::write(fd, data + done, size_t(size - done));
@@ -136,7 +126,7 @@ bool WriteAllTo(int fd, const char *data, qint64 size) {
 // The content comes from bytes, or from the open file source.
 bool WriteNewFileAt(int folder, const QByteArray &name, const QByteArray &bytes, int source, mode_t mode,
                     bool exclusive, QString *cause) {
-    const QByteArray temp = name + RandomEnding();
+    const QByteArray temp = name + RandomNameEnding();
     FileDescriptor out(
         ::openat(folder, temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!out.valid()) {

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <limits>
@@ -150,10 +149,7 @@ void KeepOwnerAndMode(int fd, const struct stat &old) {
 // A name for the new content beside the file: the file's name with a random
 // ending where it fits, else a short one, so a long file name can be written too.
 QByteArray TemporaryName(const QByteArray &name) {
-    QByteArray ending(".XXXXXX");
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (qsizetype i = 1; i < ending.size(); ++i)
-        ending[i] = letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    const QByteArray ending = RandomNameEnding();
     return name.size() + ending.size() <= NAME_MAX ? name + ending : QByteArray(".varnok") + ending;
 }
 
