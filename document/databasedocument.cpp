@@ -7,6 +7,7 @@
 #include "document/databasemodel.h"
 #include "document/filewatcher.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace varnok {
@@ -50,11 +51,25 @@ Outcome DatabaseDocument::Seed() {
 // (and has just been seeded), could not be read or has changed since is read again.
 IndexedDatabase DatabaseDocument::ReadNow() {
     if (m_early.valid()) {
+        const auto done = [this] {
+            return m_early.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        // A large file still being read: the window shows that it waits.
+        if (const std::optional<FileState> now = StateOf(m_path);
+            m_waiter && !done() && now && now->Size > LargeReadBytes && now->Size <= MaxReadBytes)
+            m_waiter(m_path, now->Size, done);
         IndexedDatabase early = m_early.get();
         if (StillAsRead(early, m_path))
             return early;
     }
-    return ReadIndexedDatabaseUtf8OrGb18030(m_path);
+    return ReadWhole();
+}
+
+// A large file is read on another thread while the window shows that it waits.
+IndexedDatabase DatabaseDocument::ReadWhole() const {
+    const std::optional<FileState> now = StateOf(m_path);
+    return ReadOffThreadWhenLarge(m_waiter, m_path, now ? now->Size : 0,
+                                  [this] { return ReadIndexedDatabaseUtf8OrGb18030(m_path); });
 }
 
 Outcome DatabaseDocument::Load() {
@@ -119,7 +134,7 @@ bool DatabaseDocument::ChangedSinceKnown() const {
 
 // The file as it is now, with the changes not yet written applied to it.
 Outcome DatabaseDocument::Reread() {
-    IndexedDatabase file = ReadIndexedDatabaseUtf8OrGb18030(m_path);
+    IndexedDatabase file = ReadWhole();
     if (!file.Result.ok())
         return file.Result;
     Show(std::move(file));
@@ -195,7 +210,8 @@ Outcome DatabaseDocument::Write(const QByteArray &bytes) {
     FileState read;
     bool wasRead = false;
     if (state && state->Size == bytes.size()) {
-        wasRead = ReadWholeFile(m_path, &now, nullptr, &read);
+        wasRead = ReadOffThreadWhenLarge(m_waiter, m_path, state->Size,
+                                         [&] { return ReadWholeFile(m_path, &now, nullptr, &read); });
         if (wasRead && now == bytes) {
             Known(bytes);
             return {};
@@ -252,18 +268,34 @@ std::optional<qsizetype> DatabaseDocument::VersionRecordCount(const KeptVersion 
 Outcome DatabaseDocument::WriteVersion(const KeptVersion &version) {
     if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
         return refused;
-    QString reason;
-    if (!VersionRecords(version, &reason))
-        return Outcome::Failed(WriteResult::NotUtf8, reason);
-    QByteArray bytes;
-    if (!ReadWholeFile(version.Path, &bytes, &reason))
-        return Outcome::Failed(WriteResult::FileError, reason);
-    if (!ReplaceWholeFile(m_path, bytes, &reason, m_versions))
-        return Outcome::Failed(
-            m_versions->KeepFailed() ? WriteResult::VersionNotKept : WriteResult::FileError, reason);
+    // Checked, written and read back on another thread when large: nothing
+    // there touches the list, which then shows the file as written.
+    struct Written {
+        Outcome Result;
+        IndexedDatabase File;
+    };
+    Written written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&]() -> Written {
+        QString reason;
+        if (!VersionRecords(version, &reason))
+            return {Outcome::Failed(WriteResult::NotUtf8, reason), {}};
+        QByteArray bytes;
+        if (!ReadWholeFile(version.Path, &bytes, &reason))
+            return {Outcome::Failed(WriteResult::FileError, reason), {}};
+        if (!ReplaceWholeFile(m_path, bytes, &reason, m_versions))
+            return {Outcome::Failed(m_versions->KeepFailed() ? WriteResult::VersionNotKept
+                                                             : WriteResult::FileError,
+                                    reason),
+                    {}};
+        return {{}, ReadIndexedDatabaseUtf8OrGb18030(m_path)};
+    });
+    if (!written.Result.ok())
+        return written.Result;
     // The whole file is what the user asked for: changes not written yet go with the rest.
     m_pending.clear();
-    return Reread();
+    if (!written.File.Result.ok())
+        return written.File.Result;
+    Show(std::move(written.File));
+    return {};
 }
 
 Outcome DatabaseDocument::Restore(const KeptVersion &version) {

@@ -8,6 +8,7 @@
 #include "core/results.h"
 #include "core/versionstore.h"
 #include "core/wholefile.h"
+#include "document/largeread.h"
 #include "document/undowalk.h"
 
 #include <QByteArray>
@@ -46,6 +47,10 @@ public:
     bool Loaded() const { return m_loaded; }
     // True while changes of the records have not reached the file (their write failed).
     bool HasUnwrittenChanges() const { return !m_pending.isEmpty(); }
+
+    // Reading a large file (the database, or a version to restore) waits with
+    // the waiter, as the stash document's reads do.
+    void SetLargeReadWaiter(ReadWaiter waiter) { m_waiter = std::move(waiter); }
 
     // Creates the file with the seed record when nothing is at its path.
     Outcome Seed();
@@ -112,6 +117,7 @@ private:
     };
 
     IndexedDatabase ReadNow();
+    IndexedDatabase ReadWhole() const;
     void Show(IndexedDatabase file);
     bool ChangedSinceKnown() const;
     Outcome Reread();
@@ -136,6 +142,7 @@ private:
     QList<Change> m_pending;
     UndoWalk m_walk;
     std::future<IndexedDatabase> m_early;
+    ReadWaiter m_waiter;
 };
 
 } // namespace varnok

@@ -13,10 +13,6 @@
 
 #include <QFileInfo>
 
-#include <chrono>
-#include <future>
-#include <system_error>
-
 namespace varnok {
 
 namespace {
@@ -66,32 +62,8 @@ Outcome StashDocument::ReloadQuietly() {
 bool StashDocument::ReadFile(const QString &path, QByteArray *bytes, QString *reason,
                              FileState *state) const {
     const std::optional<FileState> now = StateOf(path);
-    if (!m_waiter || !now || now->Size <= LargeReadBytes || now->Size > MaxReadBytes)
-        return ReadWholeFile(path, bytes, reason, state);
-    struct Read {
-        bool Ok = false;
-        QByteArray Bytes;
-        QString Reason;
-        FileState State;
-    };
-    std::future<Read> reading;
-    try {
-        reading = std::async(std::launch::async, [path] {
-            Read read;
-            read.Ok = ReadWholeFile(path, &read.Bytes, &read.Reason, &read.State);
-            return read;
-        });
-    } catch (const std::system_error &) {
-        return ReadWholeFile(path, bytes, reason, state); // no thread to be had
-    }
-    m_waiter(path, now->Size,
-             [&reading] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-    Read read = reading.get();
-    if (!read.Ok)
-        return Fail(reason, read.Reason);
-    *bytes = std::move(read.Bytes);
-    *state = read.State;
-    return true;
+    return ReadOffThreadWhenLarge(m_waiter, path, now ? now->Size : 0,
+                                  [&] { return ReadWholeFile(path, bytes, reason, state); });
 }
 
 // What was read is kept: a removal checks the file against it, and a change
@@ -171,7 +143,9 @@ bool StashDocument::ChangedSinceLastWrite() const {
 Outcome StashDocument::WriteVersion(const KeptVersion &version) {
     QString reason;
     // Nothing read (the file was gone at the last read): a restore may create it anew.
-    const WriteResult written = m_versions->Restore(m_path, version, m_read ? &*m_read : nullptr, &reason);
+    const WriteResult written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&] {
+        return m_versions->Restore(m_path, version, m_read ? &*m_read : nullptr, &reason);
+    });
     if (written == WriteResult::Done) {
         WroteFile();
         return {};

@@ -8,6 +8,7 @@
 #include "core/stashreader.h"
 #include "core/versionstore.h"
 #include "core/wholefile.h"
+#include "document/largeread.h"
 #include "document/undowalk.h"
 
 #include <QByteArray>
@@ -52,9 +53,9 @@ public:
     // A file above this size is read on another thread, while the waiter
     // (given by the window) shows that a read is under way. It is called with
     // the file and its size, and returns once done() is true.
-    static constexpr qint64 LargeReadBytes = qint64(4) * 1024 * 1024;
-    using ReadWaiter =
-        std::function<void(const QString &path, qint64 size, const std::function<bool()> &done)>;
+    // A restore of a large version waits the same way, with the version's file.
+    static constexpr qint64 LargeReadBytes = varnok::LargeReadBytes;
+    using ReadWaiter = varnok::ReadWaiter;
     void SetLargeReadWaiter(ReadWaiter waiter) { m_waiter = std::move(waiter); }
 
     // Missing when no ordinary file is at path; otherwise as Read.

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -56,6 +57,8 @@ private slots:
     void legacyOrUnreadableFile_data();
     void legacyOrUnreadableFile();
     void readOnlySessionWritesNothing();
+    void largeFileReadWhileWaiting_data();
+    void largeFileReadWhileWaiting();
     void versionRecordCount();
     void thinning_data();
     void thinning();
@@ -273,6 +276,56 @@ void TestDatabaseDocument::legacyOrUnreadableFile() {
     QVERIFY(doc->Undo().ok());
     QCOMPARE(ReadAll(m_path), bytes);
     QCOMPARE(doc->Rows()->rowCount(), 2);
+}
+
+void TestDatabaseDocument::largeFileReadWhileWaiting_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("large");
+
+    for (const bool large : {false, true}) {
+        const char *size = large ? ", large" : ", small";
+        QTest::addRow("read after an outside change%s", size) << "reread" << large;
+        QTest::addRow("restore%s", size) << "restore" << large;
+        QTest::addRow("undo%s", size) << "undo" << large;
+    }
+}
+
+// A large database, or a large version of it, is read on another thread while
+// the window's waiter runs (with the file read and its size, until the work
+// is done); a small one at once. Either way the list and the file end right.
+void TestDatabaseDocument::largeFileReadWhileWaiting() {
+    QFETCH(QString, operation);
+    QFETCH(bool, large);
+    QStringList lines;
+    for (qint64 bytes = 0; large ? bytes <= LargeReadBytes : lines.size() < 3;
+         bytes += lines.last().toUtf8().size() + 2)
+        lines.append(QStringLiteral("符文%1|1X1|%2|%3")
+                         .arg(lines.size())
+                         .arg(QString(40, u'说'))
+                         .arg(qulonglong(lines.size()), 8, 16, QChar(u'0')));
+    const QByteArray big = Lines(lines);
+    const auto doc = Loaded(operation == u"reread" ? Lines({"甲|1X1||01"}) : big);
+    QVERIFY(doc);
+    QStringList calls;
+    doc->SetLargeReadWaiter([&](const QString &file, qint64 size, const std::function<bool()> &done) {
+        calls.append(QStringLiteral("%1 %2").arg(file).arg(size));
+        while (!done())
+            QThread::msleep(1);
+    });
+    QString read; // the file the operation reads
+    if (operation == u"reread") {
+        QVERIFY(WriteBytes(m_path, big));
+        QVERIFY(doc->ReloadQuietly().ok());
+        read = m_path;
+    } else {
+        QVERIFY(doc->DeleteRow(0).ok());
+        calls.clear(); // the delete may read to compare; only the way back counts here
+        read = doc->Versions().first().Path;
+        QVERIFY(operation == u"undo" ? doc->Undo().ok() : doc->Restore(doc->Versions().first()).ok());
+    }
+    QCOMPARE(calls, large ? QStringList{QStringLiteral("%1 %2").arg(read).arg(big.size())} : QStringList());
+    QCOMPARE(ReadAll(m_path), big);
+    QCOMPARE(doc->Rows()->rowCount(), lines.size());
 }
 
 // A file the user may not write: every change is refused with why, the list unchanged.

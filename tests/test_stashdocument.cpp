@@ -217,18 +217,25 @@ void TestStashDocument::restoreBringsVersionBack() {
 }
 
 void TestStashDocument::largeFileReadWhileWaiting_data() {
+    QTest::addColumn<bool>("restore");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("waited");
 
-    QTest::newRow("small") << qint64(OneRuneStash().size()) << false;
-    QTest::newRow("at the threshold") << StashDocument::LargeReadBytes << false;
-    QTest::newRow("above the threshold") << StashDocument::LargeReadBytes + 1 << true;
+    for (const bool restore : {false, true}) {
+        const char *what = restore ? "restore" : "open";
+        QTest::addRow("%s, small", what) << restore << qint64(OneRuneStash().size()) << false;
+        QTest::addRow("%s, at the threshold", what) << restore << StashDocument::LargeReadBytes << false;
+        QTest::addRow("%s, above the threshold", what)
+            << restore << StashDocument::LargeReadBytes + 1 << true;
+    }
 }
 
-// A large stash is read on another thread while the window's waiter runs
-// (called once, with the file and its size, until the read is done); a small
-// one is read at once. Either way the document holds the file's bytes.
+// A large stash, or a large version to restore, is read on another thread
+// while the window's waiter runs (called once, with the file read and its
+// size, until the work is done); a small one at once. Either way the document
+// holds the file's bytes.
 void TestStashDocument::largeFileReadWhileWaiting() {
+    QFETCH(bool, restore);
     QFETCH(qint64, size);
     QFETCH(bool, waited);
     StashDocument doc(m_versions.get());
@@ -236,14 +243,26 @@ void TestStashDocument::largeFileReadWhileWaiting() {
     const QString path = Stash(bytes);
     QStringList calls;
     bool doneWhenReturned = false;
-    doc.SetLargeReadWaiter([&](const QString &file, qint64 fileSize, const std::function<bool()> &done) {
+    const auto waiter = [&](const QString &file, qint64 fileSize, const std::function<bool()> &done) {
         calls.append(QStringLiteral("%1 %2").arg(file).arg(fileSize));
         while (!done())
             QThread::msleep(1);
         doneWhenReturned = done();
-    });
-    doc.Open(path);
-    QCOMPARE(calls, waited ? QStringList{QStringLiteral("%1 %2").arg(path).arg(size)} : QStringList());
+    };
+    doc.SetLargeReadWaiter(waiter);
+    QString read = path;
+    if (restore) {
+        doc.SetLargeReadWaiter({});
+        QVERIFY(doc.Open(path).ok());
+        QVERIFY(doc.Clear().ok());
+        read = doc.Versions().first().Path;
+        doc.SetLargeReadWaiter(waiter);
+        QVERIFY(doc.Restore(doc.Versions().first()).ok());
+        QCOMPARE(ReadAll(path), bytes);
+    } else {
+        doc.Open(path);
+    }
+    QCOMPARE(calls, waited ? QStringList{QStringLiteral("%1 %2").arg(read).arg(size)} : QStringList());
     QCOMPARE(doneWhenReturned, waited);
     QVERIFY(doc.ReadSucceeded());
     QCOMPARE(doc.Bytes(), bytes);

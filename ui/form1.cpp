@@ -46,12 +46,13 @@ namespace varnok {
 
 namespace {
 
-// While a large stash is read on another thread, the window keeps drawing
+// While a large file is read on another thread, the window keeps drawing
 // and says what it waits for. Keys, clicks and the file watcher wait until
 // the read is done.
-void WaitForLargeRead(QWidget *window, const QString &path, qint64 size, const std::function<bool()> &done) {
-    QProgressDialog progress(QStringLiteral("正在读取共享仓库文件%1（%2 MiB）……")
-                                 .arg(QuotedPath(path))
+void WaitForLargeRead(QWidget *window, const QString &kind, const QString &path, qint64 size,
+                      const std::function<bool()> &done) {
+    QProgressDialog progress(QStringLiteral("正在读取%1%2（%3 MiB）……")
+                                 .arg(kind, QuotedPath(path))
                                  .arg(double(size) / (1024 * 1024), 0, 'f', 1),
                              QString(), 0, 0, window);
     progress.setWindowModality(Qt::WindowModal);
@@ -104,9 +105,13 @@ Form1::Form1(const QString &appDir, QWidget *parent) : QWidget(parent), AppDir(a
     AppDir = WithTrailingSlash(AppDir);
     StashDoc = new StashDocument(&Versions, this);
     StashDoc->SetLargeReadWaiter([this](const QString &path, qint64 size, const std::function<bool()> &done) {
-        WaitForLargeRead(this, path, size, done);
+        WaitForLargeRead(this, QStringLiteral("共享仓库文件"), path, size, done);
     });
     DatabaseDoc = new DatabaseDocument(DatabasePath(), &Versions, this);
+    DatabaseDoc->SetLargeReadWaiter(
+        [this](const QString &path, qint64 size, const std::function<bool()> &done) {
+            WaitForLargeRead(this, QStringLiteral("物品数据库文件"), path, size, done);
+        });
     CreateControls();
     ConnectHandlers();
     CreateListActions();

@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "core/fileat.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <system_error>
+#include <type_traits>
+
+namespace varnok {
+
+// Reading a file above this size is done on another thread, while the
+// waiter (given by the window) shows that a read is under way.
+constexpr qint64 LargeReadBytes = qint64(4) * 1024 * 1024;
+
+// Called with the file being read and its size; returns once done() is true.
+using ReadWaiter = std::function<void(const QString &path, qint64 size, const std::function<bool()> &done)>;
+
+// Runs work, which reads path of the given size, on another thread while the
+// waiter runs when the file is large, else at once. The work must not touch
+// what the window's thread uses: that thread only waits meanwhile. An
+// exception of the work (no memory, say) comes back to the caller.
+template <typename Work>
+std::invoke_result_t<Work &> ReadOffThreadWhenLarge(const ReadWaiter &waiter, const QString &path,
+                                                    qint64 size, Work work) {
+    // A file above the read limit is refused without being read: no wait.
+    if (!waiter || size <= LargeReadBytes || size > MaxReadBytes)
+        return work();
+    std::future<std::invoke_result_t<Work &>> running;
+    try {
+        running = std::async(std::launch::async, work);
+    } catch (const std::system_error &) {
+        return work(); // no thread to be had
+    }
+    waiter(path, size,
+           [&running] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return running.get();
+}
+
+} // namespace varnok
