@@ -73,35 +73,37 @@ IndexedDatabase DatabaseDocument::ReadWhole() const {
 }
 
 Outcome DatabaseDocument::Load() {
-    IndexedDatabase file = ReadNow();
-    if (file.Result.Result == WriteResult::UnknownEncoding) {
-        // Not a text Varnok can read: the session goes on without it, and nothing may replace it.
-        m_readOnly =
-            file.Result.Reason + QStringLiteral("本次运行中物品数据库为只读：列表为空，这个文件不会被写入。");
-        m_known = file.State;
-        m_watcher->Watch(m_path, file.Bytes);
-        m_rows->SetRecords({});
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        IndexedDatabase file = ReadNow();
+        if (file.Result.Result == WriteResult::UnknownEncoding) {
+            // Not a text Varnok can read: the session goes on without it, and nothing may replace it.
+            m_readOnly = file.Result.Reason +
+                         QStringLiteral("本次运行中物品数据库为只读：列表为空，这个文件不会被写入。");
+            m_known = file.State;
+            m_watcher->Watch(m_path, file.Bytes);
+            m_rows->SetRecords({});
+            m_loaded = true;
+            return {};
+        }
+        if (!file.Result.ok())
+            return file.Result;
+        m_encodingNotice.reset();
+        if (file.Encoding == TextEncoding::Gb18030)
+            m_encodingNotice =
+                QStringLiteral("文件%1是 GB18030 编码（旧的中文编码）。在物品数据库下次改动时，"
+                               "它会以 UTF-8 写入，原文件保存为一个历史版本；在那之前文件保持原样。")
+                    .arg(QuotedPath(m_path));
+        m_skippedNotice.reset();
+        if (file.Index.SkippedLines > 0) {
+            DatabaseParse skipped;
+            skipped.SkippedLines = file.Index.SkippedLines;
+            skipped.FirstSkippedLine = file.Index.FirstSkippedLine;
+            m_skippedNotice = varnok::SkippedLinesNotice(m_path, skipped);
+        }
+        Show(std::move(file));
         m_loaded = true;
         return {};
-    }
-    if (!file.Result.ok())
-        return file.Result;
-    m_encodingNotice.reset();
-    if (file.Encoding == TextEncoding::Gb18030)
-        m_encodingNotice =
-            QStringLiteral("文件%1是 GB18030 编码（旧的中文编码）。在物品数据库下次改动时，"
-                           "它会以 UTF-8 写入，原文件保存为一个历史版本；在那之前文件保持原样。")
-                .arg(QuotedPath(m_path));
-    m_skippedNotice.reset();
-    if (file.Index.SkippedLines > 0) {
-        DatabaseParse skipped;
-        skipped.SkippedLines = file.Index.SkippedLines;
-        skipped.FirstSkippedLine = file.Index.FirstSkippedLine;
-        m_skippedNotice = varnok::SkippedLinesNotice(m_path, skipped);
-    }
-    Show(std::move(file));
-    m_loaded = true;
-    return {};
+    });
 }
 
 // The list keeps the file's UTF-8 bytes, checked to be valid, and the place of
@@ -111,10 +113,14 @@ void DatabaseDocument::Show(IndexedDatabase file) {
     m_known = file.State;
     m_watcher->Watch(m_path, file.Bytes);
     m_legacyUntouched = file.Encoding == TextEncoding::Gb18030;
-    QByteArray utf8 = file.Encoding == TextEncoding::Utf8 ? std::move(file.Bytes) : std::move(file.Converted);
-    if (file.Encoding == TextEncoding::Utf8)
-        utf8.remove(0, file.MarkLength);
-    m_rows->SetUtf8Text(utf8, std::move(file.Index.Records));
+    // The watcher and the list share the file's bytes: the byte-order mark
+    // stays in them (taking it out would copy them all), and the records'
+    // places, counted after it, are moved past it.
+    if (file.Encoding == TextEncoding::Utf8 && file.MarkLength > 0)
+        for (LineSpan &record : file.Index.Records)
+            record.Start += file.MarkLength;
+    m_rows->SetUtf8Text(file.Encoding == TextEncoding::Utf8 ? file.Bytes : file.Converted,
+                        std::move(file.Index.Records));
 }
 
 Outcome DatabaseDocument::RefuseIfReadOnly() const {
@@ -134,20 +140,22 @@ bool DatabaseDocument::ChangedSinceKnown() const {
 
 // The file as it is now, with the changes not yet written applied to it.
 Outcome DatabaseDocument::Reread() {
-    IndexedDatabase file = ReadWhole();
-    if (!file.Result.ok())
-        return file.Result;
-    Show(std::move(file));
-    if (m_pending.isEmpty())
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        IndexedDatabase file = ReadWhole();
+        if (!file.Result.ok())
+            return file.Result;
+        Show(std::move(file));
+        if (m_pending.isEmpty())
+            return {};
+        QList<DatabaseRecord> added;
+        QList<DatabaseRecord> deleted;
+        for (const Change &change : m_pending)
+            (change.What == Change::Add ? added : deleted).append(change.Record);
+        QList<DatabaseRecord> records = m_rows->Records();
+        Apply(records, added, deleted);
+        m_rows->SetRecords(records);
         return {};
-    QList<DatabaseRecord> added;
-    QList<DatabaseRecord> deleted;
-    for (const Change &change : m_pending)
-        (change.What == Change::Add ? added : deleted).append(change.Record);
-    QList<DatabaseRecord> records = m_rows->Records();
-    Apply(records, added, deleted);
-    m_rows->SetRecords(records);
-    return {};
+    });
 }
 
 Outcome DatabaseDocument::ReloadQuietly() {
@@ -181,23 +189,25 @@ Outcome DatabaseDocument::WritePending() {
 }
 
 Outcome DatabaseDocument::Save(int *refusedRow) {
-    *refusedRow = -1;
-    if (m_readOnly)
-        return {};
-    // A file that is gone has nothing to merge with: the list is all there is.
-    if (ChangedSinceKnown() && StateOf(m_path))
-        if (const Outcome reread = Reread(); !reread.ok())
-            return reread;
-    // A file in the legacy encoding is written (as UTF-8) only once something changed.
-    if (m_legacyUntouched && m_pending.isEmpty())
-        return {};
-    const QByteArray bytes = m_rows->FileBytes(refusedRow);
-    if (bytes.isNull())
-        return PrepareDatabaseSave(m_path, {m_rows->Record(*refusedRow)}).Result;
-    const Outcome written = Write(bytes);
-    if (written.ok())
-        m_pending.clear();
-    return written;
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        *refusedRow = -1;
+        if (m_readOnly)
+            return {};
+        // A file that is gone has nothing to merge with: the list is all there is.
+        if (ChangedSinceKnown() && StateOf(m_path))
+            if (const Outcome reread = Reread(); !reread.ok())
+                return reread;
+        // A file in the legacy encoding is written (as UTF-8) only once something changed.
+        if (m_legacyUntouched && m_pending.isEmpty())
+            return {};
+        const QByteArray bytes = m_rows->FileBytes(refusedRow);
+        if (bytes.isNull())
+            return PrepareDatabaseSave(m_path, {m_rows->Record(*refusedRow)}).Result;
+        const Outcome written = Write(bytes);
+        if (written.ok())
+            m_pending.clear();
+        return written;
+    });
 }
 
 // A content the file holds already is not written: no new inode, no new
@@ -266,36 +276,38 @@ std::optional<qsizetype> DatabaseDocument::VersionRecordCount(const KeptVersion 
 // The version's bytes become the file's as they are, so an undo and a redo
 // bring back exactly what was there; the list then shows the file.
 Outcome DatabaseDocument::WriteVersion(const KeptVersion &version) {
-    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
-        return refused;
-    // Checked, written and read back on another thread when large: nothing
-    // there touches the list, which then shows the file as written.
-    struct Written {
-        Outcome Result;
-        IndexedDatabase File;
-    };
-    Written written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&]() -> Written {
-        QString reason;
-        if (!VersionRecords(version, &reason))
-            return {Outcome::Failed(WriteResult::NotUtf8, reason), {}};
-        QByteArray bytes;
-        if (!ReadWholeFile(version.Path, &bytes, &reason))
-            return {Outcome::Failed(WriteResult::FileError, reason), {}};
-        if (!ReplaceWholeFile(m_path, bytes, &reason, m_versions))
-            return {Outcome::Failed(m_versions->KeepFailed() ? WriteResult::VersionNotKept
-                                                             : WriteResult::FileError,
-                                    reason),
-                    {}};
-        return {{}, ReadIndexedDatabaseUtf8OrGb18030(m_path)};
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
+            return refused;
+        // Checked, written and read back on another thread when large: nothing
+        // there touches the list, which then shows the file as written.
+        struct Written {
+            Outcome Result;
+            IndexedDatabase File;
+        };
+        Written written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&]() -> Written {
+            QString reason;
+            if (!VersionRecords(version, &reason))
+                return {Outcome::Failed(WriteResult::NotUtf8, reason), {}};
+            QByteArray bytes;
+            if (!ReadWholeFile(version.Path, &bytes, &reason))
+                return {Outcome::Failed(WriteResult::FileError, reason), {}};
+            if (!ReplaceWholeFile(m_path, bytes, &reason, m_versions))
+                return {Outcome::Failed(m_versions->KeepFailed() ? WriteResult::VersionNotKept
+                                                                 : WriteResult::FileError,
+                                        reason),
+                        {}};
+            return {{}, ReadIndexedDatabaseUtf8OrGb18030(m_path)};
+        });
+        if (!written.Result.ok())
+            return written.Result;
+        // The whole file is what the user asked for: changes not written yet go with the rest.
+        m_pending.clear();
+        if (!written.File.Result.ok())
+            return written.File.Result;
+        Show(std::move(written.File));
+        return {};
     });
-    if (!written.Result.ok())
-        return written.Result;
-    // The whole file is what the user asked for: changes not written yet go with the rest.
-    m_pending.clear();
-    if (!written.File.Result.ok())
-        return written.File.Result;
-    Show(std::move(written.File));
-    return {};
 }
 
 Outcome DatabaseDocument::Restore(const KeptVersion &version) {

@@ -5,11 +5,14 @@
 
 #include "core/fileat.h"
 
+#include "core/results.h"
+
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <future>
+#include <new>
 #include <system_error>
 #include <type_traits>
 
@@ -41,6 +44,20 @@ std::invoke_result_t<Work &> ReadOffThreadWhenLarge(const ReadWaiter &waiter, co
     waiter(path, size,
            [&running] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return running.get();
+}
+
+// The text of an operation on path that found no memory for what it needed.
+QString NoMemoryText(const QString &path);
+
+// Runs work, an operation on path; when no memory is to be had for it, the
+// outcome says so with the file instead of the exception ending the program.
+// The file is then whole: every write replaces it in one step, or not at all.
+template <typename Work> Outcome NoMemoryIsAMessage(const QString &path, Work work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc &) {
+        return Outcome::Failed(WriteResult::FileError, NoMemoryText(path));
+    }
 }
 
 } // namespace varnok

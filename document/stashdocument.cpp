@@ -37,24 +37,28 @@ Outcome StashDocument::Open(const QString &path) {
 }
 
 Outcome StashDocument::Read(const QString &path) {
-    QByteArray bytes;
-    QString reason;
-    FileState read;
-    if (!ReadFile(path, &bytes, &reason, &read))
-        return Outcome::Failed(WriteResult::FileError, reason);
-    Show(path, bytes, true, read);
-    return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
+    return NoMemoryIsAMessage(path, [&]() -> Outcome {
+        QByteArray bytes;
+        QString reason;
+        FileState read;
+        if (!ReadFile(path, &bytes, &reason, &read))
+            return Outcome::Failed(WriteResult::FileError, reason);
+        Show(path, bytes, true, read);
+        return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
+    });
 }
 
 Outcome StashDocument::ReloadQuietly() {
-    QByteArray bytes;
-    QString reason;
-    FileState state;
-    const bool read = ReadFile(m_path, &bytes, &reason, &state);
-    Show(m_path, bytes, read, read ? std::optional<FileState>(state) : std::nullopt);
-    if (!read)
-        return Outcome::Failed(WriteResult::FileError, reason);
-    return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        QByteArray bytes;
+        QString reason;
+        FileState state;
+        const bool read = ReadFile(m_path, &bytes, &reason, &state);
+        Show(m_path, bytes, read, read ? std::optional<FileState>(state) : std::nullopt);
+        if (!read)
+            return Outcome::Failed(WriteResult::FileError, reason);
+        return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
+    });
 }
 
 // A large file is read on another thread, so that the window goes on
@@ -98,32 +102,40 @@ Outcome StashDocument::Written(WriteResult result, const QString &reason) {
 }
 
 Outcome StashDocument::Clear() {
-    QString reason;
-    return Written(ResetStash(m_path, &reason, m_versions), reason);
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        QString reason;
+        return Written(ResetStash(m_path, &reason, m_versions), reason);
+    });
 }
 
 WriteResult StashDocument::AppendCopies(const QString &itemText, int count, int itemW, int itemH, int startX,
                                         int startY, QString *reason) {
-    QString cause;
-    const Outcome written = Written(
-        varnok::AppendCopies(m_path, itemText, count, itemW, itemH, startX, startY, &cause, m_versions),
-        cause);
+    const Outcome written = NoMemoryIsAMessage(m_path, [&] {
+        QString cause;
+        return Written(
+            varnok::AppendCopies(m_path, itemText, count, itemW, itemH, startX, startY, &cause, m_versions),
+            cause);
+    });
     if (reason)
         *reason = written.Reason;
     return written.Result;
 }
 
 Outcome StashDocument::RemoveRow(int row) {
-    const RecordPlace &place = m_rows->Place(row);
-    const Outcome removed = RemoveRecordFromFile(m_path, m_bytes, {place.First, place.Last}, m_versions);
-    return Written(removed.Result, removed.Reason);
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        const RecordPlace &place = m_rows->Place(row);
+        const Outcome removed = RemoveRecordFromFile(m_path, m_bytes, {place.First, place.Last}, m_versions);
+        return Written(removed.Result, removed.Reason);
+    });
 }
 
 Outcome StashDocument::RepairCount() {
-    const Outcome repaired = RepairCountOfFile(m_path, m_bytes, m_versions);
-    if (repaired.ok())
-        WroteFile();
-    return repaired;
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        const Outcome repaired = RepairCountOfFile(m_path, m_bytes, m_versions);
+        if (repaired.ok())
+            WroteFile();
+        return repaired;
+    });
 }
 
 // The file this program just wrote is the one a later restore may replace,
@@ -141,18 +153,20 @@ bool StashDocument::ChangedSinceLastWrite() const {
 }
 
 Outcome StashDocument::WriteVersion(const KeptVersion &version) {
-    QString reason;
-    // Nothing read (the file was gone at the last read): a restore may create it anew.
-    const WriteResult written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&] {
-        return m_versions->Restore(m_path, version, m_read ? &*m_read : nullptr, &reason);
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        QString reason;
+        // Nothing read (the file was gone at the last read): a restore may create it anew.
+        const WriteResult written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&] {
+            return m_versions->Restore(m_path, version, m_read ? &*m_read : nullptr, &reason);
+        });
+        if (written == WriteResult::Done) {
+            WroteFile();
+            return {};
+        }
+        if (written == WriteResult::FileError && m_versions->KeepFailed())
+            return Outcome::Failed(WriteResult::VersionNotKept, reason);
+        return Outcome::Failed(written, reason);
     });
-    if (written == WriteResult::Done) {
-        WroteFile();
-        return {};
-    }
-    if (written == WriteResult::FileError && m_versions->KeepFailed())
-        return Outcome::Failed(WriteResult::VersionNotKept, reason);
-    return Outcome::Failed(written, reason);
 }
 
 Outcome StashDocument::Restore(const KeptVersion &version) {
