@@ -46,14 +46,18 @@ struct FileAt {
 };
 
 // True when someone other than this process's user may add, remove or rename
-// entries of the folder: its owner is another user, or its group or others
-// may write it.
+// entries of the folder: its owner is another user, others may write it, or
+// its group may and another user is in that group.
 bool OthersMayWrite(const struct stat &folder);
 
-// Finds the folder and name of path. A symbolic link at the name is followed
-// only where the kernel's rule for shared folders would follow it, and applied
-// to every folder that others may write: there only a link that belongs to
-// the user or to the folder's owner is followed. False with the cause.
+// Finds the folder and name of path, made absolute and cleaned first. The path
+// is walked one component at a time from "/"; a symbolic link, at the name or
+// at any folder above it, is followed only where the kernel's rule for shared
+// folders would follow it, and that rule is applied to every folder that
+// others may write: there only a link that belongs to the user or to the
+// folder's owner is followed. FolderPath is the physical path of the folder
+// reached. A missing name is found (a file to be created); a missing folder is
+// not. False with the cause.
 bool LocateFile(const QString &path, FileAt *file, QString *cause);
 
 // A random ending (".XXXXXX", letters and digits) for a name that a file

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "core/fileat.h"
+#include "core/fileerror.h"
 #include "core/recordremoval.h"
 #include "core/stashwriter.h"
 #include "core/versionstore.h"
@@ -94,6 +95,8 @@ private slots:
     void swapDuringWriteIsRefused();
     void linkInSharedFolder_data();
     void linkInSharedFolder();
+    void linksInFoldersAbove_data();
+    void linksInFoldersAbove();
     void rootRefusesSharedFolder_data();
     void rootRefusesSharedFolder();
     void failedWriteInPlace_data();
@@ -208,34 +211,50 @@ void TestSecurity::swapDuringWriteIsRefused() {
 }
 
 void TestSecurity::linkInSharedFolder_data() {
-    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<QString>("linkAt");      // "name": the stash's own name; "folder": a folder above it
+    QTest::addColumn<int>("folderMode");      // of the folder that holds the link
     QTest::addColumn<QString>("folderOwner"); // "self" or "other"
-    QTest::addColumn<QString>("linkOwner");   // "self", "other" or "folder's"
+    QTest::addColumn<int>("folderGroup");
+    QTest::addColumn<QString>("linkOwner"); // "self", "other" or "folder's"
     QTest::addColumn<bool>("followed");
 
-    QTest::newRow("own folder, own link") << 0755 << "self"
-                                          << "self" << true;
-    QTest::newRow("own folder, another user's link") << 0755 << "self"
-                                                     << "other" << true;
-    QTest::newRow("1777 folder, own link") << 01777 << "self"
-                                           << "self" << true;
-    QTest::newRow("1777 folder, another user's link") << 01777 << "self"
-                                                      << "other" << false;
-    QTest::newRow("0777 folder, another user's link") << 0777 << "self"
-                                                      << "other" << false;
-    QTest::newRow("0775 folder, another user's link") << 0775 << "self"
-                                                      << "other" << false;
-    QTest::newRow("another user's folder, their link") << 0755 << "other"
-                                                       << "folder's" << true;
-    QTest::newRow("another user's 1777 folder, their link") << 01777 << "other"
-                                                            << "folder's" << true;
+    struct Row {
+        const char *name;
+        int mode;
+        const char *folderOwner;
+        int group;
+        const char *linkOwner;
+        bool followed;
+    };
+    // 65534 is nogroup, the primary group of nobody; root's group has no other user.
+    const Row rows[] = {
+        {"own folder, own link", 0755, "self", 0, "self", true},
+        {"own folder, another user's link", 0755, "self", 0, "other", true},
+        {"1777 folder, own link", 01777, "self", 0, "self", true},
+        {"1777 folder, another user's link", 01777, "self", 0, "other", false},
+        {"0777 folder, own link", 0777, "self", 0, "self", true},
+        {"0777 folder, another user's link", 0777, "self", 0, "other", false},
+        {"0775 folder of a group with another user, another user's link", 0775, "self", 65534, "other",
+         false},
+        {"0775 folder of a group of the user alone, another user's link", 0775, "self", 0, "other", true},
+        {"another user's folder, their link", 0755, "other", 0, "folder's", true},
+        {"another user's 1777 folder, their link", 01777, "other", 0, "folder's", true},
+        {"another user's 1777 folder, own link", 01777, "other", 0, "self", true},
+    };
+    for (const char *linkAt : {"name", "folder"})
+        for (const Row &row : rows)
+            QTest::addRow("%s, at the %s", row.name, linkAt)
+                << linkAt << row.mode << row.folderOwner << row.group << row.linkOwner << row.followed;
 }
 
 // A link in a folder that others may write is followed only when it belongs
-// to the user or to the folder's owner, as the kernel does in sticky folders.
+// to the user or to the folder's owner, as the kernel does in sticky folders;
+// so is a link that stands for a folder above the stash.
 void TestSecurity::linkInSharedFolder() {
+    QFETCH(QString, linkAt);
     QFETCH(int, folderMode);
     QFETCH(QString, folderOwner);
+    QFETCH(int, folderGroup);
     QFETCH(QString, linkOwner);
     QFETCH(bool, followed);
     if (::geteuid() != 0)
@@ -243,39 +262,148 @@ void TestSecurity::linkInSharedFolder() {
     QTemporaryDir dir;
     const QString shared = dir.filePath(QStringLiteral("shared"));
     QVERIFY(QDir().mkpath(shared));
-    const QString target = dir.filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("own"))));
+    const QString target = dir.filePath(QStringLiteral("own/stash.vlk"));
     QVERIFY(WriteBytes(target, OneRuneStash()));
-    const QString link = shared + QStringLiteral("/stash.vlk");
-    QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    const bool atName = linkAt == u"name";
+    const QString link = shared + (atName ? QStringLiteral("/stash.vlk") : QStringLiteral("/game"));
+    const QString path = atName ? link : link + QStringLiteral("/stash.vlk");
+    const QString linkTo = atName ? target : dir.filePath(QStringLiteral("own"));
+    QCOMPARE(::symlink(QFile::encodeName(linkTo).constData(), QFile::encodeName(link).constData()), 0);
     const uid_t other = UnprivilegedUid();
-    QCOMPARE(::chown(QFile::encodeName(shared).constData(), folderOwner == u"other" ? other : 0, 0), 0);
+    QCOMPARE(::chown(QFile::encodeName(shared).constData(), folderOwner == u"other" ? other : 0,
+                     gid_t(folderGroup)),
+             0);
     QCOMPARE(::chmod(QFile::encodeName(shared).constData(), mode_t(folderMode)), 0);
     QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner == u"self" ? 0 : other, 0), 0);
 
     QByteArray bytes;
     QString reason;
-    QCOMPARE(ReadWholeFile(link, &bytes, &reason), followed);
+    QCOMPARE(ReadWholeFile(path, &bytes, &reason), followed);
     if (followed) {
         QCOMPARE(bytes, OneRuneStash());
+        QVERIFY2(ReplaceWholeFile(path, EmptyStash(), &reason), qPrintable(reason));
+        QCOMPARE(ReadAll(target), EmptyStash());
+        QVERIFY(QFileInfo(link).isSymLink());
         return;
     }
-    QVERIFY2(reason.contains(link) && reason.contains(QStringLiteral("不跟随")), qPrintable(reason));
-    QVERIFY(!ReplaceWholeFile(link, EmptyStash(), &reason));
+    QVERIFY2(reason.contains(path) && reason.contains(QStringLiteral("不跟随")), qPrintable(reason));
+    QVERIFY(!ReplaceWholeFile(path, EmptyStash(), &reason));
+    QVERIFY2(reason.contains(path) && reason.contains(QStringLiteral("不跟随")), qPrintable(reason));
     QCOMPARE(ReadAll(target), OneRuneStash());
-    QVERIFY(!StateOf(link));
+    QVERIFY(!StateOf(path));
+}
+
+void TestSecurity::linksInFoldersAbove_data() {
+    QTest::addColumn<QStringList>("links"); // "name>target"; "@" in a target stands for the test's folder
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reached"); // the file the path leads to, or empty
+    QTest::addColumn<int>("error");       // the cause when it leads nowhere
+
+    QTest::newRow("absolute link to a folder") << QStringList{"own/game>@/real"} << "own/game/stash.vlk"
+                                               << "real/stash.vlk" << 0;
+    QTest::newRow("relative link to a folder") << QStringList{"own/game>../real"} << "own/game/stash.vlk"
+                                               << "real/stash.vlk" << 0;
+    QTest::newRow("links to links to folders")
+        << QStringList{"own/game>../hop", "hop>x", "x/deep>../real"} << "own/game/deep/stash.vlk"
+        << "real/stash.vlk" << 0;
+    // ".." in a link goes up from where the link led, not from the name it was reached by.
+    QTest::newRow("\"..\" in a link in a folder reached through a link")
+        << QStringList{"own/game>@/x/y", "x/y/up>../z"} << "own/game/up/stash.vlk"
+        << "x/z/stash.vlk" << 0;
+    QTest::newRow("\"..\" in a link to the stash in a linked folder")
+        << QStringList{"own/game>@/x/y", "x/y/stash.vlk>../z/stash.vlk"} << "own/game/stash.vlk"
+        << "x/z/stash.vlk" << 0;
+    QStringList chain;
+    for (int i = 1; i < 40; ++i)
+        chain << QStringLiteral("own/l%1>l%2").arg(i).arg(i + 1);
+    QTest::newRow("40 links in one lookup") << (chain + QStringList{"own/l40>../real"}) << "own/l1/stash.vlk"
+                                            << "real/stash.vlk" << 0;
+    QTest::newRow("41 links in one lookup")
+        << (chain + QStringList{"own/l40>l41", "own/l41>../real"}) << "own/l1/stash.vlk"
+        << "" << ELOOP;
+    QTest::newRow("two links to each other") << QStringList{"own/a>b", "own/b>a"} << "own/a/stash.vlk"
+                                             << "" << ELOOP;
+    QTest::newRow("link to a missing folder") << QStringList{"own/game>../missing"} << "own/game/stash.vlk"
+                                              << "" << ENOENT;
+    QTest::newRow("missing folder") << QStringList{} << "own/missing/stash.vlk"
+                                    << "" << ENOENT;
+    QTest::newRow("file where a folder is")
+        << QStringList{"own/game>../real/stash.vlk"} << "own/game/stash.vlk"
+        << "" << ENOTDIR;
+}
+
+// Links in the user's own folders lead a stash's path anywhere, as the kernel
+// would lead it: the stash is read and written there, its folder is named by
+// the physical path, and its history is the one of the file reached directly.
+// A path that leads nowhere fails with the cause and writes nothing.
+void TestSecurity::linksInFoldersAbove() {
+    QFETCH(QStringList, links);
+    QFETCH(QString, path);
+    QFETCH(QString, reached);
+    QFETCH(int, error);
+    QTemporaryDir temporary;
+    const QString dir = QFileInfo(temporary.path()).canonicalFilePath();
+    const QStringList files{QStringLiteral("real/stash.vlk"), QStringLiteral("x/z/stash.vlk"),
+                            QStringLiteral("own/stash.vlk")};
+    for (const QString &file : files) {
+        QVERIFY(QDir(dir).mkpath(QFileInfo(file).path()));
+        QVERIFY(WriteBytes(dir + u'/' + file, file.toUtf8()));
+    }
+    QVERIFY(QDir(dir).mkpath(QStringLiteral("x/y")));
+    for (const QString &link : links) {
+        const QString name = dir + u'/' + link.section(u'>', 0, 0);
+        const QString target = link.section(u'>', 1).replace(u'@', dir);
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()), 0);
+    }
+    path = dir + u'/' + path;
+
+    FileAt at;
+    QString cause;
+    QCOMPARE(LocateFile(path, &at, &cause), error == 0);
+    QByteArray bytes;
+    QString reason;
+    VersionStore store(dir + QStringLiteral("/versions"));
+    if (error != 0) {
+        QCOMPARE(cause, ErrorCauseText(error));
+        QVERIFY(!ReadWholeFile(path, &bytes, &reason));
+        QVERIFY2(reason.contains(path) && reason.contains(ErrorCauseText(error)), qPrintable(reason));
+        QVERIFY(!ReplaceWholeFile(path, EmptyStash(), &reason, &store));
+        QVERIFY2(reason.contains(path) && reason.contains(ErrorCauseText(error)), qPrintable(reason));
+        for (const QString &file : files)
+            QCOMPARE(ReadAll(dir + u'/' + file), file.toUtf8());
+        return;
+    }
+    QCOMPARE(at.FolderPath, dir + u'/' + QFileInfo(reached).path());
+    QCOMPARE(at.Path(), dir + u'/' + reached);
+    QVERIFY2(ReadWholeFile(path, &bytes, &reason), qPrintable(reason));
+    QCOMPARE(bytes, reached.toUtf8());
+    QVERIFY2(ReplaceWholeFile(path, EmptyStash(), &reason, &store), qPrintable(reason));
+    for (const QString &file : files)
+        QCOMPARE(ReadAll(dir + u'/' + file), file == reached ? EmptyStash() : file.toUtf8());
+    for (const QString &link : links)
+        QVERIFY(QFileInfo(dir + u'/' + link.section(u'>', 0, 0)).isSymLink());
+    QCOMPARE(store.FolderFor(path), store.FolderFor(dir + u'/' + reached));
+    const QList<KeptVersion> versions = store.Versions(dir + u'/' + reached);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(ReadAll(versions.first().Path), reached.toUtf8());
 }
 
 void TestSecurity::rootRefusesSharedFolder_data() {
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<bool>("otherOwner");
+    QTest::addColumn<int>("folderGroup");
     QTest::addColumn<bool>("written");
 
-    QTest::newRow("own folder 0755") << 0755 << false << true;
-    QTest::newRow("own folder 0700") << 0700 << false << true;
-    QTest::newRow("own folder 0775") << 0775 << false << false;
-    QTest::newRow("own folder 0777") << 0777 << false << false;
-    QTest::newRow("own folder 1777") << 01777 << false << false;
-    QTest::newRow("another user's folder 0755") << 0755 << true << false;
+    QTest::newRow("own folder 0755") << 0755 << false << 0 << true;
+    QTest::newRow("own folder 0700") << 0700 << false << 0 << true;
+    QTest::newRow("own folder 0775, group root: no other user in it") << 0775 << false << 0 << true;
+    // nogroup is the primary group of nobody.
+    QTest::newRow("own folder 0775, group nogroup: another user in it") << 0775 << false << 65534 << false;
+    QTest::newRow("own folder 0757, group root: others may write") << 0757 << false << 0 << false;
+    QTest::newRow("own folder 0777") << 0777 << false << 0 << false;
+    QTest::newRow("own folder 1777") << 01777 << false << 0 << false;
+    QTest::newRow("another user's folder 0755") << 0755 << true << 0 << false;
 }
 
 // Run as root, Varnok writes no file in a folder another user can write (the
@@ -283,6 +411,7 @@ void TestSecurity::rootRefusesSharedFolder_data() {
 void TestSecurity::rootRefusesSharedFolder() {
     QFETCH(int, folderMode);
     QFETCH(bool, otherOwner);
+    QFETCH(int, folderGroup);
     QFETCH(bool, written);
     if (::geteuid() != 0)
         QSKIP("the rule is root's");
@@ -292,7 +421,9 @@ void TestSecurity::rootRefusesSharedFolder() {
     const QString path = folder + QStringLiteral("/stash.vlk");
     QVERIFY(WriteBytes(path, OneRuneStash()));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 06755), 0);
-    QCOMPARE(::chown(QFile::encodeName(folder).constData(), otherOwner ? UnprivilegedUid() : 0, 0), 0);
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), otherOwner ? UnprivilegedUid() : 0,
+                     gid_t(folderGroup)),
+             0);
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
 
     QString reason;
