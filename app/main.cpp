@@ -4,6 +4,7 @@
 #include "app/commandline.h"
 #include "app/datafolder.h"
 #include "app/endsignals.h"
+#include "ui/application.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ int main(int argc, char *argv[]) {
     // --help and --version answer on the terminal, also where there is no display.
     const std::unique_ptr<QCoreApplication> app(varnok::AnswersOnTerminal(argc, argv)
                                                     ? new QCoreApplication(argc, argv)
-                                                    : new QApplication(argc, argv));
+                                                    : new varnok::Application(argc, argv));
     QApplication::setApplicationName(QStringLiteral("Varnok"));
     QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));
