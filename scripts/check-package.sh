@@ -7,10 +7,11 @@
 # has a lintian override with its reason in packaging/lintian-overrides,
 # installed as /usr/share/lintian/overrides/varnok),
 # hardening-check on the program, the AppStream metainfo it installs checked
-# pedantically, and the package's version the one that `varnok --version` says.
+# pedantically, the file type as xdg-mime sees it, and the package's version
+# the one that `varnok --version` says.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh "package checks" lintian devscripts appstream
+bash scripts/install-deps.sh "package checks" lintian devscripts appstream xdg-utils libfile-mimeinfo-perl shared-mime-info
 bash scripts/package.sh
 # The one that package.sh has just made, should older ones lie beside it.
 deb=$(ls -t varnok_*.deb | head -n 1)
@@ -31,6 +32,26 @@ lintian --fail-on error,warning,info --display-info "$deb"
 hardening-check --nocfprotection --nofortify "$root/usr/bin/varnok"
 
 appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+
+# The file type the package installs, as the desktop's own query sees it:
+# a stash by its name or its content, never a text that starts with "JM".
+update-mime-database "$root/usr/share/mime" >/dev/null 2>&1
+samples="$root/samples"
+mkdir "$samples"
+printf 'JM notes: buy runes\n' >"$samples/notes.txt"
+printf 'JM notes: buy runes\n' >"$samples/notes"
+printf 'JM\001\000\020\000\240\000\005\000\000\174\357\003' >"$samples/shared.bin"
+printf 'anything' >"$samples/shared.vlk"
+for sample in notes.txt:text/plain notes:text/plain shared.bin:application/x-varnok-stash \
+    shared.vlk:application/x-varnok-stash; do
+    file=${sample%%:*} expected=${sample#*:}
+    found=$(XDG_DATA_DIRS="$root/usr/share:/usr/share" XDG_DATA_HOME="$root/none" XDG_CURRENT_DESKTOP= \
+        xdg-mime query filetype "$samples/$file")
+    if [ "$found" != "$expected" ]; then
+        echo "xdg-mime query filetype $file: $found, not $expected" >&2
+        exit 1
+    fi
+done
 
 version=$(dpkg-deb --field "$deb" Version)
 said=$(env -u DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/varnok" --version)
