@@ -63,9 +63,13 @@ void FileWatcher::Settled() {
         return;
     }
     KeepWatching();
+    // A file of another size changed without a read: a large one is then read
+    // once, by the document, with the window showing that it waits.
+    const QFileInfo info(m_path);
     QByteArray now;
-    const bool readable = QFileInfo(m_path).isFile() && ReadWholeFile(m_path, &now, nullptr);
-    if (readable && now == m_read)
+    const bool same = info.isFile() && info.size() == m_read.size() && ReadWholeFile(m_path, &now, nullptr) &&
+                      now == m_read;
+    if (same)
         return;
     emit ChangedElsewhere();
 }

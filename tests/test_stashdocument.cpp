@@ -5,6 +5,7 @@
 
 #include "core/fileat.h"
 #include "core/versionstore.h"
+#include "document/filewatcher.h"
 #include "document/stashmodel.h"
 #include "tests/support/stashfixtures.h"
 
@@ -52,6 +53,8 @@ private slots:
     void largeFileReadWhileWaiting();
     void fileOverTheLimit_data();
     void fileOverTheLimit();
+    void watcherReadsOnlyWhatCouldBeUnchanged_data();
+    void watcherReadsOnlyWhatCouldBeUnchanged();
 
 private:
     QString Stash(const QByteArray &bytes);
@@ -291,6 +294,46 @@ void TestStashDocument::fileOverTheLimit() {
     QVERIFY2(read.Reason.contains(path) && read.Reason.contains(QStringLiteral("有 %1 字节").arg(size)),
              qPrintable(read.Reason));
     QCOMPARE(doc.Rows()->rowCount(), 0);
+}
+
+void TestStashDocument::watcherReadsOnlyWhatCouldBeUnchanged_data() {
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("reads");
+
+    QTest::newRow("written again with the same bytes") << TwoRuneStash() << false << 1;
+    QTest::newRow("same size, other bytes") << StashFile(2, RuneRecord(5, 5) + RuneRecord(6, 6)) << true << 1;
+    QTest::newRow("grown") << TwoRuneStash() + Filler(10) << true << 0;
+    QTest::newRow("shrunk") << OneRuneStash() << true << 0;
+    QTest::newRow("gone") << QByteArray() << true << 0;
+}
+
+// A touch of the watched file is a change only when the content differs
+// from what was read; a file of another size differs without being read
+// (a large one is read once, by the document, with the window waiting).
+void TestStashDocument::watcherReadsOnlyWhatCouldBeUnchanged() {
+    QFETCH(QByteArray, after);
+    QFETCH(bool, changed);
+    QFETCH(int, reads);
+    const QString path = Stash(TwoRuneStash());
+    FileWatcher watcher;
+    watcher.Watch(path, TwoRuneStash());
+    QSignalSpy changes(&watcher, &FileWatcher::ChangedElsewhere);
+    int readsOfPath = 0;
+    SetFileStepHook([&](FileStep step, const QString &file) {
+        if (step == FileStep::AfterRead && file == path)
+            ++readsOfPath;
+        return 0;
+    });
+    if (after.isNull())
+        QVERIFY(QFile::remove(path));
+    else
+        QVERIFY(WriteBytes(path, after));
+    // The watcher settles 150 ms after the last touch, then looks.
+    QTest::qWait(600);
+    SetFileStepHook({});
+    QCOMPARE(changes.size(), changed ? 1 : 0);
+    QCOMPARE(readsOfPath, reads);
 }
 
 QTEST_GUILESS_MAIN(TestStashDocument)
