@@ -198,6 +198,21 @@ bool LocateFile(const QString &path, FileAt *file, QString *cause) {
     }
 }
 
+bool WriteAllAt(int fd, const char *data, qint64 size, qint64 offset) {
+    for (qint64 done = 0; done < size;) {
+        const ssize_t written = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
 QByteArray RandomNameEnding() {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray ending(".XXXXXX");

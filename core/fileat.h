@@ -60,6 +60,10 @@ bool OthersMayWrite(const struct stat &folder);
 // not. False with the cause.
 bool LocateFile(const QString &path, FileAt *file, QString *cause);
 
+// Writes all size bytes of data at offset of fd, going on after a short
+// write or a signal. False with errno set (EIO for a write that wrote nothing).
+bool WriteAllAt(int fd, const char *data, qint64 size, qint64 offset);
+
 // A random ending (".XXXXXX", letters and digits) for a name that a file
 // gets while it is written, before the rename that puts it in place.
 QByteArray RandomNameEnding();

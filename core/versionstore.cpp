@@ -106,21 +106,6 @@ bool OpenOwnFolder(int parent, const QByteArray &name, const QString &path, bool
     return true;
 }
 
-bool WriteAllTo(int fd, const char *data, qint64 size) {
-    for (qint64 done = 0; done < size;) {
-        const ssize_t written = ::write(fd, data + done, size_t(size - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
 // Makes name in the folder whole or not at all: written under a temporary
 // name first, then renamed, never over an existing name when exclusive.
 // The content comes from bytes, or from the open file source.
@@ -135,7 +120,7 @@ bool WriteNewFileAt(int folder, const QByteArray &name, const QByteArray &bytes,
     }
     bool written = true;
     if (source < 0) {
-        written = WriteAllTo(out.get(), bytes.constData(), bytes.size());
+        written = WriteAllAt(out.get(), bytes.constData(), bytes.size(), 0);
     } else {
         QByteArray buffer(1024 * 1024, Qt::Uninitialized);
         for (off_t at = 0;;) {
@@ -148,7 +133,7 @@ bool WriteNewFileAt(int folder, const QByteArray &name, const QByteArray &bytes,
             }
             if (got == 0)
                 break;
-            if (!WriteAllTo(out.get(), buffer.constData(), got)) {
+            if (!WriteAllAt(out.get(), buffer.constData(), got, at)) {
                 written = false;
                 break;
             }

@@ -102,30 +102,16 @@ bool WriteOver(int fd, const QByteArray &bytes, bool *touched, const QString &pa
     }
     *touched = true;
     // A test may fail the write half way, as a disk that gives out would.
-    const qsizetype half = step == FileStep::InPlaceWrite ? bytes.size() / 2 : 0;
-    for (qsizetype done = 0; done < bytes.size();) {
-        if (half > 0 && done == half) {
-            if (const int injected = RunFileStepHook(step, path)) {
-                errno = injected;
-                return false;
-            }
-        }
-        const qsizetype upTo = done < half ? half : bytes.size();
-        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(upTo - done), off_t(done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        done += written;
-    }
-    if (half == 0 && step == FileStep::InPlaceWrite)
+    const qsizetype half = step == FileStep::InPlaceWrite ? bytes.size() / 2 : bytes.size();
+    if (!WriteAllAt(fd, bytes.constData(), half, 0))
+        return false;
+    if (step == FileStep::InPlaceWrite)
         if (const int injected = RunFileStepHook(step, path)) {
             errno = injected;
             return false;
         }
+    if (!WriteAllAt(fd, bytes.constData() + half, bytes.size() - half, half))
+        return false;
     return ::ftruncate(fd, size) == 0 && ::fdatasync(fd) == 0;
 }
 

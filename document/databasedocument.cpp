@@ -56,7 +56,7 @@ IndexedDatabase DatabaseDocument::ReadNow() {
         };
         // A large file still being read: the window shows that it waits.
         if (const std::optional<FileState> now = StateOf(m_path);
-            m_waiter && !done() && now && now->Size > LargeReadBytes && now->Size <= MaxReadBytes)
+            m_waiter && now && IsLargeRead(now->Size) && !done())
             m_waiter(m_path, now->Size, done);
         IndexedDatabase early = m_early.get();
         if (StillAsRead(early, m_path))
@@ -279,32 +279,30 @@ Outcome DatabaseDocument::WriteVersion(const KeptVersion &version) {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
         if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
             return refused;
-        // Checked, written and read back on another thread when large: nothing
-        // there touches the list, which then shows the file as written.
+        // Read once, on another thread when large: the version must be a
+        // database text, becomes the file as its bytes stand, and the list
+        // then shows what was written. Nothing there touches the list.
         struct Written {
             Outcome Result;
             IndexedDatabase File;
         };
         Written written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&]() -> Written {
+            IndexedDatabase file = ReadIndexedDatabaseUtf8OrGb18030(version.Path);
+            if (!file.Result.ok())
+                return {Outcome::Failed(WriteResult::NotUtf8, file.Result.Reason), {}};
             QString reason;
-            if (!VersionRecords(version, &reason))
-                return {Outcome::Failed(WriteResult::NotUtf8, reason), {}};
-            QByteArray bytes;
-            if (!ReadWholeFile(version.Path, &bytes, &reason))
-                return {Outcome::Failed(WriteResult::FileError, reason), {}};
-            if (!ReplaceWholeFile(m_path, bytes, &reason, m_versions))
+            if (!ReplaceWholeFile(m_path, file.Bytes, &reason, m_versions))
                 return {Outcome::Failed(m_versions->KeepFailed() ? WriteResult::VersionNotKept
                                                                  : WriteResult::FileError,
                                         reason),
                         {}};
-            return {{}, ReadIndexedDatabaseUtf8OrGb18030(m_path)};
+            file.State = StateOf(m_path);
+            return {{}, std::move(file)};
         });
         if (!written.Result.ok())
             return written.Result;
         // The whole file is what the user asked for: changes not written yet go with the rest.
         m_pending.clear();
-        if (!written.File.Result.ok())
-            return written.File.Result;
         Show(std::move(written.File));
         return {};
     });

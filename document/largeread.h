@@ -4,7 +4,6 @@
 #pragma once
 
 #include "core/fileat.h"
-
 #include "core/results.h"
 
 #include <QString>
@@ -22,6 +21,12 @@ namespace varnok {
 // waiter (given by the window) shows that a read is under way.
 constexpr qint64 LargeReadBytes = qint64(4) * 1024 * 1024;
 
+// True for a read that waits with the waiter: large, and within the read
+// limit (a file above it is refused without being read, at once).
+constexpr bool IsLargeRead(qint64 size) {
+    return size > LargeReadBytes && size <= MaxReadBytes;
+}
+
 // Called with the file being read and its size; returns once done() is true.
 using ReadWaiter = std::function<void(const QString &path, qint64 size, const std::function<bool()> &done)>;
 
@@ -32,8 +37,7 @@ using ReadWaiter = std::function<void(const QString &path, qint64 size, const st
 template <typename Work>
 std::invoke_result_t<Work &> ReadOffThreadWhenLarge(const ReadWaiter &waiter, const QString &path,
                                                     qint64 size, Work work) {
-    // A file above the read limit is refused without being read: no wait.
-    if (!waiter || size <= LargeReadBytes || size > MaxReadBytes)
+    if (!waiter || !IsLargeRead(size))
         return work();
     std::future<std::invoke_result_t<Work &>> running;
     try {
