@@ -3,7 +3,7 @@
 
 #include "app/commandline.h"
 
-#include "app/datafolder.h"
+#include "document/datafolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app/commandline.h"
-#include "app/datafolder.h"
+#include "document/datafolder.h"
 #include "app/endsignals.h"
 #include "ui/application.h"
 #include "ui/form1.h"

@@ -7,7 +7,7 @@
 // the menu, the icon theme, the file type, the software centre and `man`.
 
 #include "app/commandline.h"
-#include "app/datafolder.h"
+#include "document/datafolder.h"
 #include "core/itemdatabase.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"

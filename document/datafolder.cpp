@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/datafolder.h"
+#include "document/datafolder.h"
 
 #include <QDir>
 #include <QFile>
