@@ -86,7 +86,9 @@ bool TakeOption(const QStringList &arguments, qsizetype &at, CliArguments &parse
         parsed.Values.insert(name, argument.mid(equals + 1));
         return true;
     }
-    if (at + 1 >= arguments.size()) {
+    // "--db --json" lacks its value: a value that looks like an option is one
+    // (--db=--odd-name gives such a name).
+    if (at + 1 >= arguments.size() || arguments[at + 1].startsWith(QStringLiteral("--"))) {
         *problem = QStringLiteral("选项 %1 缺少值").arg(argument);
         return false;
     }
@@ -136,6 +138,10 @@ QString CheckShape(const CommandShape &shape, const CliArguments &parsed) {
 
 CliUsage ParseCliArguments(const QStringList &arguments) {
     CliArguments parsed;
+    // Wrong use is told in JSON too when --json is anywhere among the options.
+    const qsizetype optionsEnd = arguments.indexOf(QStringLiteral("--"));
+    parsed.Json =
+        arguments.first(optionsEnd < 0 ? arguments.size() : optionsEnd).contains(QStringLiteral("--json"));
     QStringList words;
     QString problem;
     if (!Split(arguments, parsed, &words, &problem))
