@@ -57,6 +57,8 @@ private slots:
     void historyRefusals_data();
     void historyRefusals();
     void noOtherFileWritten();
+    void noWindowLibraries();
+    void helpAndVersion();
 
 private:
     Ran Cli(const QStringList &arguments) const;
@@ -538,6 +540,30 @@ void TestCli::noOtherFileWritten() {
     QCOMPARE(Cli({"db", "add", "a|1X1|b|00", "--db", "database.txt"}).Status, 0);
     QCOMPARE(Entries(m_dir->path()), before);
     QCOMPARE(ReadAll(m_dir->filePath(QStringLiteral("other.vlk"))), OneRuneStash());
+}
+
+// It runs over ssh and in a container: no toolkit library for windows is linked.
+void TestCli::noWindowLibraries() {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(VARNOK_CLI)});
+    QVERIFY(ldd.waitForFinished(60000));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    QVERIFY2(libraries.contains(QStringLiteral("libQt6Core")), qPrintable(libraries));
+    QVERIFY2(!libraries.contains(QStringLiteral("libQt6Gui")), qPrintable(libraries));
+    QVERIFY2(!libraries.contains(QStringLiteral("libQt6Widgets")), qPrintable(libraries));
+}
+
+void TestCli::helpAndVersion() {
+    const Ran version = Cli({"--version"});
+    QCOMPARE(version.Status, 0);
+    QCOMPARE(version.Out, QStringLiteral("varnok-cli " VARNOK_VERSION "\n"));
+    const Ran help = Cli({"--help"});
+    QCOMPARE(help.Status, 0);
+    for (const char *command : {"list STASH", "import STASH ITEM", "remove STASH INDEX...", "clear STASH",
+                                "repair-count STASH", "history FILE", "restore FILE STATE", "undo FILE",
+                                "redo FILE", "diff FILE STATE", "db list", "db find TEXT", "db add RECORD",
+                                "db delete INDEX", "db export INDEX... --to FILE", "db merge FILE"})
+        QVERIFY2(help.Out.contains(QStringLiteral("varnok-cli ") + QString::fromUtf8(command)), command);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -7,8 +7,8 @@
 // the menu, the icon theme, the file type, the software centre and `man`.
 
 #include "app/commandline.h"
-#include "document/datafolder.h"
 #include "core/itemdatabase.h"
+#include "document/datafolder.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
 #include "tests/support/unprivileged.h"
@@ -597,6 +597,9 @@ private slots:
     void installedFiles_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("program") << "bin/varnok";
+        QTest::newRow("command line") << "bin/varnok-cli";
+        QTest::newRow("command line's manual page") << "share/man/man1/varnok-cli.1.gz";
+        QTest::newRow("command line's completion") << "share/bash-completion/completions/varnok-cli";
         QTest::newRow("menu entry") << "share/applications/" + AppId + ".desktop";
         QTest::newRow("metainfo") << "share/metainfo/" + AppId + ".metainfo.xml";
         QTest::newRow("file type") << "share/mime/packages/" + AppId + ".xml";
