@@ -30,6 +30,12 @@ lintian --fail-on error,warning,info --display-info "$deb"
 # on, finds nothing to replace and the test guesses "no". lintian's own
 # hardening tags above cover fortify too.
 hardening-check --nocfprotection --nofortify "$root/usr/bin/varnok"
+hardening-check --nocfprotection --nofortify "$root/usr/bin/varnok-cli"
+# The command line runs without a display: no window library may be linked.
+if ldd "$root/usr/bin/varnok-cli" | grep -E 'libQt6(Gui|Widgets)'; then
+    echo "varnok-cli links a window library" >&2
+    exit 1
+fi
 
 appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 
@@ -59,4 +65,12 @@ if [ "$said" != "Varnok $version" ]; then
     echo "the package's version $version is not the program's: $said" >&2
     exit 1
 fi
+said=$("$root/usr/bin/varnok-cli" --version)
+if [ "$said" != "varnok-cli $version" ]; then
+    echo "the package's version $version is not the command line's: $said" >&2
+    exit 1
+fi
+# A newcomer's first command: a stash listed, its JSON read by another tool.
+printf 'JM\001\000\020\000\240\000\005\000\370\174\357\003' >"$samples/first.vlk"
+XDG_DATA_HOME="$root/data" "$root/usr/bin/varnok-cli" list "$samples/first.vlk" --json | python3 -m json.tool >/dev/null
 echo "package checks passed: $deb"
