@@ -58,6 +58,8 @@ private slots:
     void historyRefusals();
     void noOtherFileWritten();
     void noWindowLibraries();
+    void terminalAnswers_data();
+    void terminalAnswers();
     void helpAndVersion();
 
 private:
@@ -540,6 +542,42 @@ void TestCli::noOtherFileWritten() {
     QCOMPARE(Cli({"db", "add", "a|1X1|b|00", "--db", "database.txt"}).Status, 0);
     QCOMPARE(Entries(m_dir->path()), before);
     QCOMPARE(ReadAll(m_dir->filePath(QStringLiteral("other.vlk"))), OneRuneStash());
+}
+
+void TestCli::terminalAnswers_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("yes") << QByteArray("y\n") << 0 << EmptyStash();
+    QTest::newRow("是") << QByteArray("是\n") << 0 << EmptyStash();
+    QTest::newRow("no") << QByteArray("n\n") << 1 << OneRuneStash();
+    QTest::newRow("just Enter") << QByteArray("\n") << 1 << OneRuneStash();
+}
+
+// On a terminal the question is asked and the answer read: only yes writes.
+void TestCli::terminalAnswers() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, after);
+    QVERIFY(WriteBytes(Stash(), OneRuneStash()));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data->path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_dir->path());
+    // script(1) gives the program a terminal of its own.
+    process.start(QStringLiteral("script"),
+                  {QStringLiteral("-qec"), QStringLiteral(VARNOK_CLI " remove shared.vlk 0"),
+                   QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForStarted());
+    process.write(answer);
+    QVERIFY(process.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(shown.contains(QStringLiteral("从共享仓库文件中删除格子 X 0, Y 0 的这件物品？")),
+             qPrintable(shown));
+    QCOMPARE(process.exitCode(), status);
+    QCOMPARE(ReadAll(Stash()), after);
 }
 
 // It runs over ssh and in a container: no toolkit library for windows is linked.
