@@ -21,7 +21,7 @@ int main(int argc, char *argv[]) {
         return 2;
     QFile file(QString::fromLocal8Bit(argv[2]));
     if (std::strcmp(argv[1], "make") == 0) {
-        const QByteArray bytes = varnok::LargestStash();
+        const QByteArray bytes = varnok::bench::LargestStash();
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? 0 : 1;
     }
     if (!file.open(QIODevice::ReadOnly))

@@ -3,6 +3,7 @@
 
 #include "cli/clireply.h"
 
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QMetaEnum>
 
@@ -17,6 +18,56 @@ int CliReply::Done(const QJsonObject &object, const QStringList &lines) {
     }
     m_out.flush();
     return ExitDone;
+}
+
+int CliReply::DoneBytes(const QByteArray &utf8) {
+    m_out.flush();
+    if (QIODevice *device = m_out.device())
+        device->write(utf8);
+    else
+        m_out << QString::fromUtf8(utf8);
+    m_out.flush();
+    return ExitDone;
+}
+
+void CliReply::AppendJsonString(QByteArray &out, const QString &text) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xF];
+                out += hex[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
 int CliReply::Fail(const QString &code, const QString &message, const QString &file) {

@@ -43,6 +43,9 @@ public:
 
     // The answer: the object with --json, else the lines.
     int Done(const QJsonObject &object, const QStringList &lines);
+    // The answer already made as UTF-8 (JSON or lines, as asked): for a large
+    // list, where building the answer as objects would cost more than the read.
+    int DoneBytes(const QByteArray &utf8);
     // A failure: the message (naming the file) and its stable code.
     int Fail(const QString &code, const QString &message, const QString &file);
     int Fail(const Outcome &outcome, const QString &file);
@@ -51,6 +54,9 @@ public:
     void Notice(const QString &text);
     // Wrong use: the problem and where --help is.
     int Usage(const QString &problem);
+
+    // A text as a JSON string, quotes included, appended to out as UTF-8, escaped as QJsonDocument escapes.
+    static void AppendJsonString(QByteArray &out, const QString &text);
 
     // The stable code of a document's failure.
     static QString CodeOf(WriteResult result);

@@ -70,6 +70,46 @@ std::optional<Names> LoadNames(CliRun &run, int *status) {
 
 } // namespace
 
+namespace {
+
+// Upper-case hexadecimal digits of the record's bytes, as ToItemText gives them.
+void AppendHex(QByteArray &out, QByteArrayView record) {
+    static const char digits[] = "0123456789ABCDEF";
+    const qsizetype at = out.size();
+    out.resize(at + 2 * record.size());
+    char *to = out.data() + at;
+    for (const char byte : record) {
+        *to++ = digits[(static_cast<unsigned char>(byte) >> 4) & 0xF];
+        *to++ = digits[static_cast<unsigned char>(byte) & 0xF];
+    }
+}
+
+// One item of the list: as a JSON object (its keys in the order QJsonDocument
+// writes them) or as a line of tab-separated fields.
+void AppendItem(QByteArray &out, bool json, qsizetype index, const RecordPlace &place, QByteArrayView record,
+                const std::optional<ItemName> &name) {
+    if (!json) {
+        out += QByteArray::number(index) + '\t' + QByteArray::number(place.X) + '\t' +
+               QByteArray::number(place.Y) + '\t' + (name ? name->SizeCode.toUtf8() : QByteArray()) + '\t';
+        AppendHex(out, record);
+        out += '\t' + (name ? name->Name.toUtf8() : QByteArray()) + '\n';
+        return;
+    }
+    out += "{\"index\":" + QByteArray::number(index);
+    if (name) {
+        out += ",\"name\":";
+        CliReply::AppendJsonString(out, name->Name);
+        out += ",\"size\":";
+        CliReply::AppendJsonString(out, name->SizeCode);
+    }
+    out += ",\"text\":\"";
+    AppendHex(out, record);
+    out += "\",\"x\":" + QByteArray::number(place.X) + ",\"y\":" + QByteArray::number(place.Y) + '}';
+}
+
+} // namespace
+
+// The largest stash holds 32767 items: the answer is made as bytes at once.
 int ListCommand(CliRun &run) {
     const QString path = CliRun::PathOf(run.Args.Operands[0]);
     int status = ExitFailed;
@@ -81,38 +121,29 @@ int ListCommand(CliRun &run) {
         return status;
     const StashPlaces &scan = stash.Scan();
     const QByteArray &bytes = stash.Bytes();
-    QJsonArray items;
-    QStringList lines{QStringLiteral("outcome: ") + OutcomeName(scan.Outcome),
-                      QStringLiteral("count: %1").arg(scan.DeclaredCount)};
+    const bool json = run.Reply.Json();
+    QByteArray out;
+    out.reserve(bytes.size() * 2 + scan.Places.size() * 64 + 256);
+    if (json) {
+        out += "{\"count\":" + QByteArray::number(scan.DeclaredCount) + ",\"file\":";
+        CliReply::AppendJsonString(out, path);
+        out += ",\"items\":[";
+    } else {
+        out += "outcome: " + OutcomeName(scan.Outcome).toUtf8() +
+               "\ncount: " + QByteArray::number(scan.DeclaredCount) + '\n';
+    }
     for (qsizetype index = 0; index < scan.Places.size(); ++index) {
         const RecordPlace &place = scan.Places[index];
-        const QString text = ToItemText(bytes, place.First, place.Last);
-        const std::optional<ItemName> name =
-            names->Index ? names->Index->FindRecord(
-                               QByteArrayView(bytes).sliced(place.First - 1, place.Last - place.First + 1))
-                         : std::nullopt;
-        QJsonObject item{{QStringLiteral("index"), qint64(index)},
-                         {QStringLiteral("x"), place.X},
-                         {QStringLiteral("y"), place.Y},
-                         {QStringLiteral("text"), text}};
-        if (name) {
-            item.insert(QStringLiteral("name"), name->Name);
-            item.insert(QStringLiteral("size"), name->SizeCode);
-        }
-        if (run.Reply.Json())
-            items.append(item);
-        else
-            lines.append(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
-                             .arg(index)
-                             .arg(place.X)
-                             .arg(place.Y)
-                             .arg(name ? name->SizeCode : QString(), text, name ? name->Name : QString()));
+        const QByteArrayView record =
+            QByteArrayView(bytes).sliced(place.First - 1, place.Last - place.First + 1);
+        if (json && index > 0)
+            out += ',';
+        AppendItem(out, json, index, place, record,
+                   names->Index ? names->Index->FindRecord(record) : std::nullopt);
     }
-    return run.Reply.Done(QJsonObject{{QStringLiteral("file"), path},
-                                      {QStringLiteral("outcome"), OutcomeName(scan.Outcome)},
-                                      {QStringLiteral("count"), scan.DeclaredCount},
-                                      {QStringLiteral("items"), items}},
-                          lines);
+    if (json)
+        out += "],\"outcome\":\"" + OutcomeName(scan.Outcome).toUtf8() + "\"}\n";
+    return run.Reply.DoneBytes(out);
 }
 
 namespace {
