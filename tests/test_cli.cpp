@@ -129,6 +129,11 @@ void TestCli::list_data() {
         << "{\"count\":1,\"file\":\"$DIR/"
            "shared.vlk\",\"items\":[{\"index\":0,\"text\":\"1000A0000500F87CEF0399\","
            "\"x\":0,\"y\":0}],\"outcome\":\"Ok\"}\n";
+    // A name is escaped as JSON escapes it, byte for byte what a JSON library writes.
+    QTest::newRow("name that needs escaping")
+        << StashFile(1, Hex("1000A0000500F87CEF0388")) << json << 0
+        << "{\"count\":1,\"file\":\"$DIR/shared.vlk\",\"items\":[{\"index\":0,\"name\":\"引\\\"号\\\\\\t\","
+           "\"size\":\"1X2\",\"text\":\"1000A0000500F87CEF0388\",\"x\":0,\"y\":0}],\"outcome\":\"Ok\"}\n";
     // The reader's outcome, and every record it found all the same.
     QTest::newRow("count mismatch") << StashFile(3, RuneRecord(0, 0)) << plain << 0
                                     << "outcome: CountMismatch\ncount: 3\n0\t0\t0\t1X1\t$R00\t符文\n";
@@ -145,7 +150,7 @@ void TestCli::list() {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, out);
-    QVERIFY(WriteBytes(Database(), RuneDatabase()));
+    QVERIFY(WriteBytes(Database(), RuneDatabase() + "引\"号\\\t|1X2|x|1000A0000500F87CEF0388\r\n"));
     if (!stash.isNull())
         QVERIFY(WriteBytes(Stash(), stash));
     const Ran ran = Cli(arguments);
