@@ -237,6 +237,10 @@ int Form1::SelectedRow(const QTreeView *list) {
     return varnok::SelectedRow(list);
 }
 
+QList<int> Form1::SelectedRows(const QTreeView *list) {
+    return varnok::SelectedRows(list);
+}
+
 // ---- Start and end -------------------------------------------------------
 
 bool Form1::Form_Load() {
@@ -319,13 +323,22 @@ void Form1::ReadStash(const QString &path) {
     ShowScan(read);
 }
 
+// A file is opened; a text (from a browser or an editor) is a paste.
 void Form1::dragEnterEvent(QDragEnterEvent *event) {
-    if (!DroppedFile(event->mimeData()).isEmpty())
+    const QMimeData *data = event->mimeData();
+    if (!DroppedFile(data).isEmpty() || (data && !data->hasUrls() && data->hasText()))
         event->acceptProposedAction();
 }
 
 void Form1::dropEvent(QDropEvent *event) {
     const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty() && event->mimeData() && !event->mimeData()->hasUrls() &&
+        event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+        QMetaObject::invokeMethod(
+            this, [this, text = event->mimeData()->text()] { PasteText(text); }, Qt::QueuedConnection);
+        return;
+    }
     if (path.isEmpty())
         return;
     event->acceptProposedAction();
@@ -382,8 +395,12 @@ void Form1::Cmd_insert_Click() {
         return;
     const bool fromStash = list == LV_stash;
     const DatabaseRecord record = fromStash ? DatabaseRecord() : DatabaseRows->Record(row);
-    Form3 dialog(TXT_fn->text(), fromStash ? ToOriginForm(StashRows->Record(row).ItemText) : record.ItemText,
-                 fromStash ? SizeCodes().first() : record.SizeCode);
+    RunImport(fromStash ? ToOriginForm(StashRows->Record(row).ItemText) : record.ItemText,
+              fromStash ? SizeCodes().first() : record.SizeCode);
+}
+
+void Form1::RunImport(const QString &itemText, const QString &sizeCode) {
+    Form3 dialog(TXT_fn->text(), itemText, sizeCode);
     dialog.WriteThrough([this](const QString &itemText, int count, int itemW, int itemH, int startX,
                                int startY, QString *reason) {
         const Outcome written = WriteAskingWithoutVersion([&] {
@@ -406,14 +423,19 @@ void Form1::Cmd_insert_Click() {
 
 void Form1::Cmd_del_Click() {
     QTreeView *list = CurrentList();
-    const int row = SelectedRow(list);
-    if (row < 0)
+    const QList<int> rows = SelectedRows(list);
+    if (rows.isEmpty())
         return;
     if (list == LV_stash) {
-        StashRows->RemoveRecord(row);
+        for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+            StashRows->RemoveRecord(*row);
     } else {
-        const Outcome deleted = WriteAskingWithoutVersion([&] { return DatabaseDoc->DeleteRow(row); },
-                                                          [this] { return DatabaseDoc->WritePending(); });
+        const Outcome deleted = WriteAskingWithoutVersion(
+            [&] {
+                return rows.size() == 1 ? DatabaseDoc->DeleteRow(rows.first())
+                                        : DatabaseDoc->DeleteRows(rows);
+            },
+            [this] { return DatabaseDoc->WritePending(); });
         ReportDatabaseWrite(deleted);
         if (deleted.Result == WriteResult::ReadOnly)
             return; // the row is still there, and still the one chosen
@@ -426,11 +448,14 @@ void Form1::Cmd_del_Click() {
 
 void Form1::Cmd_copy_Click() {
     QTreeView *list = CurrentList();
-    const int row = SelectedRow(list);
-    if (row < 0)
+    const QList<int> rows = SelectedRows(list);
+    if (rows.isEmpty())
         return;
-    const QString itemText =
-        list == LV_stash ? StashRows->Record(row).ItemText : DatabaseRows->Record(row).ItemText;
+    // Several items go one per line.
+    QStringList texts;
+    for (const int row : rows)
+        texts.append(list == LV_stash ? StashRows->Record(row).ItemText : DatabaseRows->Record(row).ItemText);
+    const QString itemText = texts.join(u'\n');
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(itemText);

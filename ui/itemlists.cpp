@@ -10,6 +10,8 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace varnok {
 
 namespace {
@@ -61,7 +63,7 @@ QTreeView *MakeList(const char *name, QAbstractItemModel *model, const QList<int
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -78,6 +80,14 @@ QTreeView *MakeList(const char *name, QAbstractItemModel *model, const QList<int
 int SelectedRow(const QTreeView *list) {
     const QModelIndexList selected = list->selectionModel()->selectedRows();
     return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+QList<int> SelectedRows(const QTreeView *list) {
+    QList<int> rows;
+    for (const QModelIndex &index : list->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void SelectRow(QTreeView *list, int row) {
