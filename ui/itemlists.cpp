@@ -94,8 +94,11 @@ void SelectRow(QTreeView *list, int row) {
     const QModelIndex index = list->model()->index(row, 0);
     if (!index.isValid())
         return;
+    // Through the selection model: the view's own setCurrentIndex would extend
+    // the selection while a Shift key is down.
     if (list->isVisible()) {
-        list->setCurrentIndex(index);
+        list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
         return;
     }
     // Making a row current lays out every row of the list at once, tens of
