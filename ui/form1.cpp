@@ -4,7 +4,9 @@
 #include "ui/form1.h"
 
 #include "core/itemrecord.h"
+#include "core/pasteditems.h"
 #include "core/placement.h"
+#include "core/shareline.h"
 #include "document/databasedocument.h"
 #include "document/databasemodel.h"
 #include "document/filewatcher.h"
@@ -90,6 +92,15 @@ QString DroppedFile(const QMimeData *data) {
     if (urls.size() != 1 || !urls.first().isLocalFile())
         return QString();
     return urls.first().toLocalFile();
+}
+
+// The text of a drag that carries items (share lines, database lines or item
+// texts) and no file; empty for any other drag, which is not taken as a paste.
+QString DroppedItems(const QMimeData *data) {
+    if (!data || data->hasUrls() || !data->hasText())
+        return QString();
+    const QString text = data->text();
+    return ParseShareLines(text).Found() > 0 || !ParsePastedItems(text).Records.isEmpty() ? text : QString();
 }
 
 } // namespace
@@ -325,18 +336,16 @@ void Form1::ReadStash(const QString &path) {
 
 // A file is opened; a text (from a browser or an editor) is a paste.
 void Form1::dragEnterEvent(QDragEnterEvent *event) {
-    const QMimeData *data = event->mimeData();
-    if (!DroppedFile(data).isEmpty() || (data && !data->hasUrls() && data->hasText()))
+    if (!DroppedFile(event->mimeData()).isEmpty() || !DroppedItems(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void Form1::dropEvent(QDropEvent *event) {
     const QString path = DroppedFile(event->mimeData());
-    if (path.isEmpty() && event->mimeData() && !event->mimeData()->hasUrls() &&
-        event->mimeData()->hasText()) {
+    if (const QString items = DroppedItems(event->mimeData()); !items.isEmpty()) {
         event->acceptProposedAction();
         QMetaObject::invokeMethod(
-            this, [this, text = event->mimeData()->text()] { PasteText(text); }, Qt::QueuedConnection);
+            this, [this, items] { PasteText(items); }, Qt::QueuedConnection);
         return;
     }
     if (path.isEmpty())
