@@ -8,6 +8,8 @@
 #include "core/stashwriter.h"
 #include "core/wholefile.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace varnok {
@@ -66,6 +68,80 @@ StashEdit RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, Recor
                 "未删除。")
                 .arg(file, SpanText(record)));
     return StashEdit{Outcome(), std::move(bytes)};
+}
+
+namespace {
+
+// The records kept, in order, when the marked ones go.
+bool ReadsAsTheKept(const QList<StashRecord> &before, const QList<bool> &removed, const ScanResult &after) {
+    if (after.Outcome != ScanOutcome::Ok)
+        return false;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (removed[i])
+            continue;
+        if (next >= after.Records.size() || !SameItem(before[i], after.Records[next++]))
+            return false;
+    }
+    return next == after.Records.size();
+}
+
+} // namespace
+
+StashEdit RemoveRecordsBytes(QByteArrayView current, QByteArrayView asRead, const QList<RecordSpan> &records,
+                             const QString &fileName) {
+    if (records.size() == 1)
+        return RemoveRecordBytes(current, asRead, records.first(), fileName);
+    const QString file = QuotedPath(fileName);
+    if (current != asRead)
+        return Refused(
+            WriteResult::ChangedOnDisk,
+            QStringLiteral("文件%1在读取之后已被其他程序改动，未删除任何物品。请重新打开后再试。").arg(file));
+    const ScanResult scan = ScanStash(current);
+    if (scan.Outcome != ScanOutcome::Ok)
+        return Refused(WriteResult::NotReadable,
+                       QStringLiteral("文件%1不能读作共享仓库文件，未删除任何物品。").arg(file));
+    QHash<qsizetype, qsizetype> byFirst;
+    byFirst.reserve(scan.Records.size());
+    for (qsizetype i = 0; i < scan.Records.size(); ++i)
+        byFirst.insert(scan.Records[i].First, i);
+    QList<bool> removed(scan.Records.size(), false);
+    int count = 0;
+    for (const RecordSpan &record : records) {
+        const qsizetype at = byFirst.value(record.First, -1);
+        if (at < 0 || scan.Records[at].Last != record.Last)
+            return Refused(
+                WriteResult::NoSuchRecord,
+                QStringLiteral("文件%1中位置 %2 不是一件物品，未删除任何物品。").arg(file, SpanText(record)));
+        count += removed[at] ? 0 : 1;
+        removed[at] = true;
+    }
+    QByteArray bytes;
+    bytes.reserve(current.size());
+    qsizetype kept = 0; // 0-based: the first byte not yet copied
+    for (qsizetype i = 0; i < scan.Records.size(); ++i) {
+        if (!removed[i])
+            continue;
+        bytes.append(current.sliced(kept, scan.Records[i].First - 1 - kept));
+        kept = scan.Records[i].Last;
+    }
+    bytes.append(current.sliced(kept));
+    WriteStashCount(bytes, scan.DeclaredCount - count);
+    if (!ReadsAsTheKept(scan.Records, removed, ScanStash(bytes)))
+        return Refused(
+            WriteResult::RemovalBreaksFile,
+            QStringLiteral("删除这 %2 件物品后，文件%1将不能读回其余的物品（相邻的字节会连成新的物品开头），"
+                           "未删除任何物品。")
+                .arg(file)
+                .arg(count));
+    return StashEdit{Outcome(), std::move(bytes)};
+}
+
+Outcome RemoveRecordsFromFile(const QString &path, const QByteArray &asRead, const QList<RecordSpan> &records,
+                              ReplaceObserver *observer) {
+    return EditStashFile(path, observer, [&](const QByteArray &current) {
+        return RemoveRecordsBytes(current, asRead, records, path);
+    });
 }
 
 Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, RecordSpan record,

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 namespace varnok {
@@ -35,5 +36,13 @@ StashEdit RemoveRecordBytes(QByteArrayView current, QByteArrayView asRead, Recor
 // given, is told right before and after the replace.
 Outcome RemoveRecordFromFile(const QString &path, const QByteArray &asRead, RecordSpan record,
                              ReplaceObserver *observer = nullptr);
+
+// The stash without several records at once, by the same rules: all go, or
+// none does (one that is no record, or a rest that would not read back as
+// exactly the other records, refuses them all).
+StashEdit RemoveRecordsBytes(QByteArrayView current, QByteArrayView asRead, const QList<RecordSpan> &records,
+                             const QString &fileName);
+Outcome RemoveRecordsFromFile(const QString &path, const QByteArray &asRead, const QList<RecordSpan> &records,
+                              ReplaceObserver *observer = nullptr);
 
 } // namespace varnok

@@ -47,6 +47,16 @@ enum class WriteResult {
 };
 Q_ENUM_NS(WriteResult)
 
+// Why a share line found in a text was not taken.
+enum class ShareProblem {
+    Incomplete,       // the line breaks off before its checksum, or holds a character no line has
+    UnknownVersion,   // a format version this program does not know
+    ChecksumWrong,    // the line was changed on the way
+    FieldNotStorable, // a field that the database cannot hold (or no valid text)
+    NotAnItem,        // the item text is not the text of an item record
+};
+Q_ENUM_NS(ShareProblem)
+
 // The encoding in which a text file was found.
 enum class TextEncoding { Utf8, Gb18030 };
 Q_ENUM_NS(TextEncoding)

@@ -7,7 +7,9 @@
 #include "document/databasemodel.h"
 #include "document/filewatcher.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <system_error>
 
 namespace varnok {
@@ -178,6 +180,39 @@ Outcome DatabaseDocument::DeleteRow(int row) {
     const DatabaseRecord record = m_rows->Record(row);
     m_rows->RemoveRecord(row);
     m_pending.append({Change::Delete, record});
+    return WritePending();
+}
+
+Outcome DatabaseDocument::AddRecords(const QList<DatabaseRecord> &records) {
+    if (records.isEmpty())
+        return {};
+    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
+        return refused;
+    for (const DatabaseRecord &record : records) {
+        m_rows->AppendRecord(record);
+        m_pending.append({Change::Add, record});
+    }
+    return WritePending();
+}
+
+// From the last row up, so that each index still names the row it named.
+Outcome DatabaseDocument::DeleteRows(const QList<int> &rows) {
+    QList<int> valid;
+    for (const int row : rows)
+        if (row >= 0 && row < m_rows->rowCount())
+            valid.append(row);
+    if (valid.isEmpty())
+        return {};
+    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
+        return refused;
+    std::sort(valid.begin(), valid.end(), std::greater<int>());
+    valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
+    QList<DatabaseRecord> records = m_rows->Records();
+    for (const int row : valid) {
+        m_pending.append({Change::Delete, records[row]});
+        records.removeAt(row);
+    }
+    m_rows->SetRecords(records);
     return WritePending();
 }
 

@@ -78,6 +78,9 @@ public:
     // leaves the change in the list, to be written with the next one or at exit.
     Outcome AddRecord(const DatabaseRecord &record);
     Outcome DeleteRow(int row);
+    // Several records added, or several rows deleted, as one change: one write, one version.
+    Outcome AddRecords(const QList<DatabaseRecord> &records);
+    Outcome DeleteRows(const QList<int> &rows);
     // Writes the changes that have not reached the file yet.
     Outcome WritePending();
     // The save at exit: the file gets the list's content unless it holds

@@ -129,6 +129,19 @@ Outcome StashDocument::RemoveRow(int row) {
     });
 }
 
+Outcome StashDocument::RemoveRows(const QList<int> &rows) {
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        QList<RecordSpan> spans;
+        spans.reserve(rows.size());
+        for (const int row : rows) {
+            const RecordPlace &place = m_rows->Place(row);
+            spans.append({place.First, place.Last});
+        }
+        const Outcome removed = RemoveRecordsFromFile(m_path, m_bytes, spans, m_versions);
+        return Written(removed.Result, removed.Reason);
+    });
+}
+
 Outcome StashDocument::RepairCount() {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
         const Outcome repaired = RepairCountOfFile(m_path, m_bytes, m_versions);

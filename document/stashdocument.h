@@ -76,6 +76,8 @@ public:
     // Takes a row's record out of the file, provided the file is still what
     // was read. Like every write, it leaves reading the file back to its caller.
     Outcome RemoveRow(int row);
+    // Takes several rows' records out of the file in one write, or none of them.
+    Outcome RemoveRows(const QList<int> &rows);
     // Sets the header's item count to the records found, provided the file is
     // still what was read (RepairCount); the reload is the caller's too.
     Outcome RepairCount();

@@ -5,6 +5,7 @@
 // argument: small stash files and database files made by the project's own
 // writer, and append inputs that describe ordinary and limit cases.
 #include "core/itemdatabase.h"
+#include "core/shareline.h"
 #include "core/stashwriter.h"
 #include "fuzz/appendinput.h"
 
@@ -96,6 +97,18 @@ bool WriteDatabaseSeeds(const QDir &dir, const QTemporaryDir &tmp) {
            Save(dir, "skipped", skipped);
 }
 
+// Chat texts around lines written by the formatter, and a broken one.
+bool WriteShareLineSeeds(const QDir &dir) {
+    const QString seed = FormatShareLine({QStringLiteral("伊斯"), QStringLiteral("1X1"),
+                                          QStringLiteral("6号符文"), QStringLiteral("1000A0000500F87CEF03")});
+    const QString odd = FormatShareLine({QStringLiteral("a b%:|"), QStringLiteral("2X3"),
+                                         QStringLiteral("“引”\r\n"), QStringLiteral("0000300000000A11")});
+    const QString chat = QStringLiteral("给你 \"") + seed + QStringLiteral("\" 和 ") + odd.left(30) +
+                         QStringLiteral("\n") + odd.mid(30) + QStringLiteral(" VARNOK2:x");
+    return Save(dir, "seed", seed.toUtf8()) && Save(dir, "odd", odd.toUtf8()) &&
+           Save(dir, "chat", chat.toUtf8()) && Save(dir, "database", SeedRecordText().toUtf8());
+}
+
 } // namespace
 } // namespace varnok
 
@@ -110,7 +123,9 @@ int main(int argc, char **argv) {
                       out.mkpath(QStringLiteral("appendcopies")) && out.mkpath(QStringLiteral("database")) &&
                       varnok::WriteStashSeeds(QDir(out.filePath(QStringLiteral("scanstash"))), tmp) &&
                       varnok::WriteAppendSeeds(QDir(out.filePath(QStringLiteral("appendcopies")))) &&
-                      varnok::WriteDatabaseSeeds(QDir(out.filePath(QStringLiteral("database"))), tmp);
+                      varnok::WriteDatabaseSeeds(QDir(out.filePath(QStringLiteral("database"))), tmp) &&
+                      out.mkpath(QStringLiteral("shareline")) &&
+                      varnok::WriteShareLineSeeds(QDir(out.filePath(QStringLiteral("shareline"))));
     if (!made)
         std::fprintf(stderr, "could not write the seed corpus into %s\n", argv[1]);
     return made ? 0 : 1;

@@ -12,3 +12,4 @@ cmake --build --preset bench --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8
 build/bench/bench/bench_core --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
 build/bench/bench/bench_form1 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+build/bench/bench/bench_items --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"

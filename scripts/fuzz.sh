@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 bash scripts/install-deps.sh "clang and libFuzzer" clang-14 libclang-rt-14-dev
 build=build/fuzz
-targets=(scanstash appendcopies database)
+targets=(scanstash appendcopies database shareline)
 cmake --preset fuzz >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target fuzz_seeds "${targets[@]/#/fuzz_}"
 rm -rf "$build/seeds"

@@ -192,7 +192,7 @@ private slots:
             QCOMPARE(list->columnWidth(c), widths[c]);
         }
         QVERIFY(!list->rootIsDecorated());
-        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list->font().families().value(0), QStringLiteral("宋体"));
         QCOMPARE(list->font().pointSizeF(), pointSize);

@@ -573,16 +573,18 @@ void TestForm1Links::contextMenuPopsUp_data() {
     const QStringList common = {"查看详情", "复制物品数据", "删除列表项", "导入到共享仓库"};
     // Undo, redo and the history act on the page's file, so they need no selected row.
     const QStringList versions = {"撤销", "重做", "历史版本"};
-    const QStringList stash = common + QStringList{"从共享仓库删除"} + versions;
-    const QStringList database = common + versions;
-    QTest::newRow("stash list") << 0 << true << true << stash
-                                << QList<bool>{true, true, true, true, true, true, true, true};
+    // A paste and a merge act on the list's file, not on a row.
+    const QStringList items = {"复制为分享文本", "粘贴"};
+    const QStringList stash = common + items + QStringList{"从共享仓库删除", "保存到物品数据库"} + versions;
+    const QStringList database = common + items + QStringList{"导出所选记录", "合并数据库"} + versions;
+    QTest::newRow("stash list") << 0 << true << true << stash << QList<bool>(11, true);
     QTest::newRow("stash list, no row")
-        << 0 << true << false << stash << QList<bool>{false, false, false, false, false, true, true, true};
-    QTest::newRow("database list") << 1 << true << true << database
-                                   << QList<bool>{true, true, true, true, true, true, true};
+        << 0 << true << false << stash
+        << QList<bool>{false, false, false, false, false, true, false, false, true, true, true};
+    QTest::newRow("database list") << 1 << true << true << database << QList<bool>(11, true);
     QTest::newRow("database list before a stash is open: no import")
-        << 1 << false << true << database << QList<bool>{true, true, true, false, true, true, true};
+        << 1 << false << true << database
+        << QList<bool>{true, true, true, false, true, true, true, true, true, true, true};
 }
 
 // The real menu, as a right click raises it: its entries and which can act.

@@ -14,6 +14,8 @@
 using namespace varnok;
 using namespace varnok::test;
 
+Q_DECLARE_METATYPE(varnok::RecordSpan)
+
 namespace {
 
 // Three runes of 10 bytes each: at positions 5-14, 15-24 and 25-34.
@@ -46,6 +48,8 @@ private slots:
     void removeBytes();
     void removeFromFile_data();
     void removeFromFile();
+    void removeSeveral_data();
+    void removeSeveral();
 };
 
 // The fixtures are what the rows say they are: well-formed stashes.
@@ -186,6 +190,56 @@ void TestRecordRemoval::removeFromFile() {
     QVERIFY2(got.Reason.contains(QStringLiteral("stash.vlk")), qPrintable(got.Reason));
     if (fault != u"missing" && fault != u"folder")
         QCOMPARE(ReadAll(path), onDisk);
+}
+
+using Spans = QList<RecordSpan>;
+
+void TestRecordRemoval::removeSeveral_data() {
+    QTest::addColumn<QByteArray>("current");
+    QTest::addColumn<Spans>("spans");
+    QTest::addColumn<WriteResult>("result");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray three = StashFile(3, Three());
+    QTest::newRow("first and last of three")
+        << three << Spans{{25, 34}, {5, 14}} << WriteResult::Done << StashFile(1, RuneRecord(1, 2));
+    QTest::newRow("all three") << three << Spans{{5, 14}, {15, 24}, {25, 34}} << WriteResult::Done
+                               << StashFile(0);
+    QTest::newRow("the same record twice") << three << Spans{{15, 24}, {15, 24}} << WriteResult::Done
+                                           << StashFile(2, RuneRecord(0, 0) + RuneRecord(9, 9));
+    QTest::newRow("every other of 256: both header bytes") << StashFile(256, ManyRunes(256)) <<
+        [] {
+            Spans spans;
+            for (qsizetype i = 0; i < 256; i += 2)
+                spans.append({5 + 10 * i, 14 + 10 * i});
+            return spans;
+        }() << WriteResult::Done
+                                                           << [] {
+                                                                  QByteArray kept;
+                                                                  for (int i = 1; i < 256; i += 2)
+                                                                      kept += ManyRunes(256).mid(10 * i, 10);
+                                                                  return StashFile(128, kept);
+                                                              }();
+    QTest::newRow("one span is no record: none goes")
+        << three << Spans{{5, 14}, {15, 23}} << WriteResult::NoSuchRecord << QByteArray();
+    const QByteArray joining = StashFile(3, JoiningNeighbours());
+    QTest::newRow("the last two, no hazard left")
+        << joining << Spans{{26, 35}, {16, 25}} << WriteResult::Done
+        << StashFile(1, RuneRecord(0, 0) + Hex("00"));
+    QTest::newRow("neighbours would join: none goes")
+        << joining << Spans{{16, 25}, {16, 25}} << WriteResult::RemovalBreaksFile << QByteArray();
+}
+
+// Several records go in one transform, or none does.
+void TestRecordRemoval::removeSeveral() {
+    QFETCH(QByteArray, current);
+    QFETCH(Spans, spans);
+    QFETCH(WriteResult, result);
+    QFETCH(QByteArray, expected);
+    const StashEdit removal = RemoveRecordsBytes(current, current, spans, QStringLiteral("a.vlk"));
+    QCOMPARE(removal.Result.Result, result);
+    QCOMPARE(removal.Bytes, expected);
+    if (result != WriteResult::Done)
+        QVERIFY2(removal.Result.Reason.contains(QStringLiteral("a.vlk")), qPrintable(removal.Result.Reason));
 }
 
 QTEST_MAIN(TestRecordRemoval)

@@ -4,7 +4,9 @@
 #include "ui/form1.h"
 
 #include "core/itemrecord.h"
+#include "core/pasteditems.h"
 #include "core/placement.h"
+#include "core/shareline.h"
 #include "document/databasedocument.h"
 #include "document/databasemodel.h"
 #include "document/filewatcher.h"
@@ -90,6 +92,15 @@ QString DroppedFile(const QMimeData *data) {
     if (urls.size() != 1 || !urls.first().isLocalFile())
         return QString();
     return urls.first().toLocalFile();
+}
+
+// The text of a drag that carries items (share lines, database lines or item
+// texts) and no file; empty for any other drag, which is not taken as a paste.
+QString DroppedItems(const QMimeData *data) {
+    if (!data || data->hasUrls() || !data->hasText())
+        return QString();
+    const QString text = data->text();
+    return ParseShareLines(text).Found() > 0 || !ParsePastedItems(text).Records.isEmpty() ? text : QString();
 }
 
 } // namespace
@@ -237,6 +248,10 @@ int Form1::SelectedRow(const QTreeView *list) {
     return varnok::SelectedRow(list);
 }
 
+QList<int> Form1::SelectedRows(const QTreeView *list) {
+    return varnok::SelectedRows(list);
+}
+
 // ---- Start and end -------------------------------------------------------
 
 bool Form1::Form_Load() {
@@ -319,13 +334,20 @@ void Form1::ReadStash(const QString &path) {
     ShowScan(read);
 }
 
+// A file is opened; a text (from a browser or an editor) is a paste.
 void Form1::dragEnterEvent(QDragEnterEvent *event) {
-    if (!DroppedFile(event->mimeData()).isEmpty())
+    if (!DroppedFile(event->mimeData()).isEmpty() || !DroppedItems(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void Form1::dropEvent(QDropEvent *event) {
     const QString path = DroppedFile(event->mimeData());
+    if (const QString items = DroppedItems(event->mimeData()); !items.isEmpty()) {
+        event->acceptProposedAction();
+        QMetaObject::invokeMethod(
+            this, [this, items] { PasteText(items); }, Qt::QueuedConnection);
+        return;
+    }
     if (path.isEmpty())
         return;
     event->acceptProposedAction();
@@ -382,8 +404,12 @@ void Form1::Cmd_insert_Click() {
         return;
     const bool fromStash = list == LV_stash;
     const DatabaseRecord record = fromStash ? DatabaseRecord() : DatabaseRows->Record(row);
-    Form3 dialog(TXT_fn->text(), fromStash ? ToOriginForm(StashRows->Record(row).ItemText) : record.ItemText,
-                 fromStash ? SizeCodes().first() : record.SizeCode);
+    RunImport(fromStash ? ToOriginForm(StashRows->Record(row).ItemText) : record.ItemText,
+              fromStash ? SizeCodes().first() : record.SizeCode);
+}
+
+void Form1::RunImport(const QString &itemText, const QString &sizeCode) {
+    Form3 dialog(TXT_fn->text(), itemText, sizeCode);
     dialog.WriteThrough([this](const QString &itemText, int count, int itemW, int itemH, int startX,
                                int startY, QString *reason) {
         const Outcome written = WriteAskingWithoutVersion([&] {
@@ -406,14 +432,19 @@ void Form1::Cmd_insert_Click() {
 
 void Form1::Cmd_del_Click() {
     QTreeView *list = CurrentList();
-    const int row = SelectedRow(list);
-    if (row < 0)
+    const QList<int> rows = SelectedRows(list);
+    if (rows.isEmpty())
         return;
     if (list == LV_stash) {
-        StashRows->RemoveRecord(row);
+        for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+            StashRows->RemoveRecord(*row);
     } else {
-        const Outcome deleted = WriteAskingWithoutVersion([&] { return DatabaseDoc->DeleteRow(row); },
-                                                          [this] { return DatabaseDoc->WritePending(); });
+        const Outcome deleted = WriteAskingWithoutVersion(
+            [&] {
+                return rows.size() == 1 ? DatabaseDoc->DeleteRow(rows.first())
+                                        : DatabaseDoc->DeleteRows(rows);
+            },
+            [this] { return DatabaseDoc->WritePending(); });
         ReportDatabaseWrite(deleted);
         if (deleted.Result == WriteResult::ReadOnly)
             return; // the row is still there, and still the one chosen
@@ -426,11 +457,14 @@ void Form1::Cmd_del_Click() {
 
 void Form1::Cmd_copy_Click() {
     QTreeView *list = CurrentList();
-    const int row = SelectedRow(list);
-    if (row < 0)
+    const QList<int> rows = SelectedRows(list);
+    if (rows.isEmpty())
         return;
-    const QString itemText =
-        list == LV_stash ? StashRows->Record(row).ItemText : DatabaseRows->Record(row).ItemText;
+    // Several items go one per line.
+    QStringList texts;
+    for (const int row : rows)
+        texts.append(list == LV_stash ? StashRows->Record(row).ItemText : DatabaseRows->Record(row).ItemText);
+    const QString itemText = texts.join(u'\n');
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(itemText);

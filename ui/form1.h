@@ -32,6 +32,7 @@ class ItemNames;
 class StashDocument;
 class StashGrid;
 class StashModel;
+struct DatabaseRecord;
 
 // The main window: the stash grid, the command buttons, the path of the open
 // stash file and the two lists. It shows two documents, the open stash and the
@@ -81,6 +82,8 @@ public:
     QTreeView *CurrentList() const;
     // The selected row of a list; -1 when none is selected.
     static int SelectedRow(const QTreeView *list);
+    // Every selected row of a list, in list order.
+    static QList<int> SelectedRows(const QTreeView *list);
 
     // Controls, named as in the window's design.
     StashGrid *Pic_stash = nullptr;
@@ -134,6 +137,20 @@ public slots:
     void RedoWrite();
     // The versions of the current page's file; the chosen one is restored.
     void ShowHistory();
+    // The selected rows of the current list as share lines on the clipboard, one per item.
+    void CopyAsShareLines();
+    // The clipboard's items: saved to the item database, or imported into the stash.
+    void PasteItems();
+    // The selected stash items saved to the item database, those it holds already skipped.
+    void SaveSelectedToDatabase();
+    // The selected database records written to a file the user names.
+    void ExportSelectedRecords();
+    // The new records of another database file added to this one, after showing what they are.
+    void MergeDatabase();
+
+public:
+    // A pasted or dropped text, for the current page.
+    void PasteText(const QString &text);
 
 public:
     // The context menu of a list: the list's commands, each enabled when it can act.
@@ -158,6 +175,10 @@ private:
     void CentreOnScreen();
     void PlaceListOnPage(QTreeView *list);
     void ShowDetails(QTreeView *list);
+    void RunImport(const QString &itemText, const QString &sizeCode);
+    QList<DatabaseRecord> SelectedAsRecords(QTreeView *list) const;
+    void SaveToDatabase(const QList<DatabaseRecord> &records, const QStringList &refused);
+    void RemoveSeveralFromStash(const QList<int> &rows);
 
     bool Form_Unload();
     QString DatabasePath() const;

@@ -118,6 +118,10 @@ void Form1::StashChangedOnDisk() {
 }
 
 void Form1::RemoveFromStash() {
+    if (const QList<int> rows = SelectedRows(LV_stash); rows.size() > 1) {
+        RemoveSeveralFromStash(rows);
+        return;
+    }
     const int row = SelectedRow(LV_stash);
     if (row < 0)
         return;

@@ -70,12 +70,19 @@ void Form1::CreateListActions() {
                       &Form1::Cmd_del_Click);
         ImportActions.append(AddListAction(list, QStringLiteral("导入到共享仓库"),
                                            {QKeySequence(Qt::CTRL | Qt::Key_I)}, &Form1::ImportIfAvailable));
+        AddListAction(list, QStringLiteral("复制为分享文本"),
+                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, &Form1::CopyAsShareLines);
+        FileActions.append(AddListAction(list, QStringLiteral("粘贴"), {QKeySequence(Qt::CTRL | Qt::Key_V)},
+                                         &Form1::PasteItems));
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint &pos) { ShowListMenu(list, pos); });
     }
     AddListAction(LV_stash, QStringLiteral("从共享仓库删除"), {QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
                   &Form1::RemoveFromStash);
+    AddListAction(LV_stash, QStringLiteral("保存到物品数据库"), {}, &Form1::SaveSelectedToDatabase);
+    AddListAction(LV_database, QStringLiteral("导出所选记录"), {}, &Form1::ExportSelectedRecords);
+    FileActions.append(AddListAction(LV_database, QStringLiteral("合并数据库"), {}, &Form1::MergeDatabase));
     CreateVersionActions();
     CreateGridKeys();
     CreateFind();

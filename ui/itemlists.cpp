@@ -10,6 +10,8 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace varnok {
 
 namespace {
@@ -61,7 +63,7 @@ QTreeView *MakeList(const char *name, QAbstractItemModel *model, const QList<int
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -80,12 +82,23 @@ int SelectedRow(const QTreeView *list) {
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
+QList<int> SelectedRows(const QTreeView *list) {
+    QList<int> rows;
+    for (const QModelIndex &index : list->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 void SelectRow(QTreeView *list, int row) {
     const QModelIndex index = list->model()->index(row, 0);
     if (!index.isValid())
         return;
+    // Through the selection model: the view's own setCurrentIndex would extend
+    // the selection while a Shift key is down.
     if (list->isVisible()) {
-        list->setCurrentIndex(index);
+        list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
         return;
     }
     // Making a row current lays out every row of the list at once, tens of

@@ -14,7 +14,7 @@ class QTreeView;
 // over its model is made and its selected row found.
 namespace varnok {
 
-// A list with one selectable row at a time over model, left-aligned columns
+// A list whose rows are selected with Ctrl and Shift as well, over model, left-aligned columns
 // of the given widths, no editing in place, and cells that paint only the
 // start of a huge text. The model gives the column captions.
 QTreeView *MakeList(const char *name, QAbstractItemModel *model, const QList<int> &columnWidthsTwips,
@@ -22,6 +22,8 @@ QTreeView *MakeList(const char *name, QAbstractItemModel *model, const QList<int
 
 // The selected row of a list; -1 when none is selected.
 int SelectedRow(const QTreeView *list);
+// Every selected row of a list, in list order.
+QList<int> SelectedRows(const QTreeView *list);
 // Makes row the selected row of the list, and its current row when the list
 // is on screen.
 void SelectRow(QTreeView *list, int row);

@@ -30,6 +30,11 @@ public:
                                             QFileDialog::DontUseNativeDialog);
     }
 
+    QString SaveFileName(QWidget *parent, const QString &directory, const QString &filter) override {
+        return QFileDialog::getSaveFileName(parent, QString(), directory, filter, nullptr,
+                                            QFileDialog::DontUseNativeDialog);
+    }
+
     bool AskRetry(QWidget *parent, const QString &text, const QString &title) override {
         return QMessageBox::warning(parent, TitleOrAppName(title), text,
                                     QMessageBox::Retry | QMessageBox::Discard,

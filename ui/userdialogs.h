@@ -22,6 +22,8 @@ public:
 
     // A modal open-file dialog; the empty text when the user cancels.
     virtual QString OpenFileName(QWidget *parent, const QString &directory, const QString &filter) = 0;
+    // A modal save-file dialog; the empty text when the user cancels.
+    virtual QString SaveFileName(QWidget *parent, const QString &directory, const QString &filter) = 0;
 
     // A modal question offering to try again; true when the user wants to.
     virtual bool AskRetry(QWidget *parent, const QString &text, const QString &title) = 0;

@@ -40,6 +40,10 @@ QString RecordingUserDialogs::OpenFileName(QWidget *, const QString &directory, 
     return NextFileNames.isEmpty() ? QString() : NextFileNames.takeFirst();
 }
 
+QString RecordingUserDialogs::SaveFileName(QWidget *parent, const QString &directory, const QString &filter) {
+    return OpenFileName(parent, directory, filter);
+}
+
 bool RecordingUserDialogs::AskRetry(QWidget *, const QString &text, const QString &title) {
     Questions.append({text, title});
     return AnswerRetry ? AnswerRetry(text) : false;

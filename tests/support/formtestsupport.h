@@ -47,6 +47,8 @@ public:
 
     void Message(QWidget *parent, const QString &text, const QString &title) override;
     QString OpenFileName(QWidget *parent, const QString &directory, const QString &filter) override;
+    // Answered from NextFileNames as well.
+    QString SaveFileName(QWidget *parent, const QString &directory, const QString &filter) override;
     bool AskRetry(QWidget *parent, const QString &text, const QString &title) override;
     ExitWrite AskExitWrite(QWidget *parent, const QString &text, const QString &title) override;
     bool AskYesNo(QWidget *parent, const QString &text, const QString &title) override;
