@@ -80,7 +80,7 @@ Outcome DatabaseDocument::Load() {
             m_readOnly = file.Result.Reason +
                          QStringLiteral("本次运行中物品数据库为只读：列表为空，这个文件不会被写入。");
             m_known = file.State;
-            m_watcher->Watch(m_path, file.Bytes);
+            m_watcher->Watch(m_path, file.Bytes, file.State);
             m_rows->SetRecords({});
             m_loaded = true;
             return {};
@@ -111,7 +111,7 @@ Outcome DatabaseDocument::Load() {
 // two, and nothing is decoded before it is shown or used.
 void DatabaseDocument::Show(IndexedDatabase file) {
     m_known = file.State;
-    m_watcher->Watch(m_path, file.Bytes);
+    m_watcher->Watch(m_path, file.Bytes, file.State);
     m_legacyUntouched = file.Encoding == TextEncoding::Gb18030;
     // The watcher and the list share the file's bytes: the byte-order mark
     // stays in them (taking it out would copy them all), and the records'
@@ -248,7 +248,7 @@ Outcome DatabaseDocument::Write(const QByteArray &bytes) {
 void DatabaseDocument::Known(const QByteArray &bytes) {
     m_legacyUntouched = false;
     m_known = StateOf(m_path);
-    m_watcher->Watch(m_path, bytes);
+    m_watcher->Watch(m_path, bytes, m_known);
 }
 
 QList<KeptVersion> DatabaseDocument::Versions() const {
