@@ -45,9 +45,12 @@ QList<Cell> PlacementCells(int n, ItemSize size, Cell start) {
     return cells;
 }
 
-std::optional<qint64> CountFromText(const QString &text) {
+std::optional<qint64> CountFromText(const QString &typed) {
     // Beyond 18 digits the value no longer fits; any such number is far above every capacity.
     constexpr qsizetype MaxDigits = 18;
+    // "3." is a whole number with its point, as the design reads it: the
+    // user on the way to a fraction is not overruled at the point.
+    const QString text = typed.endsWith(u'.') ? typed.chopped(1) : typed;
     if (text.isEmpty())
         return std::nullopt;
     for (const QChar c : text)

@@ -60,8 +60,8 @@ template <typename Visit> void ForEachCell(int n, ItemSize size, Cell start, Vis
 QList<Cell> PlacementCells(int n, ItemSize size, Cell start);
 
 // The number of copies that a count text stands for: plain ASCII decimal
-// digits only. A sign, a fraction, an exponent, spaces or other digits are not
-// a number, so no such text ever reaches the writer.
+// digits, perhaps followed by a point ("3."). A sign, a fraction, an exponent,
+// spaces or other digits are not a number, so no such text ever reaches the writer.
 std::optional<qint64> CountFromText(const QString &text);
 
 // The count rule of the import: a text that is a number up to maxCount stands;

@@ -214,6 +214,8 @@ void TestForm3::countRule_data() {
                                                << "3";
     QTest::newRow("typed: letters") << true << "ab"
                                     << "25";
+    QTest::newRow("typed: a number and its point") << true << "3."
+                                                   << "3.";
 
     QTest::newRow("set: emptied") << false << ""
                                   << "25";
