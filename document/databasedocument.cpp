@@ -170,6 +170,26 @@ Outcome DatabaseDocument::AddRecord(const DatabaseRecord &record) {
     return WritePending();
 }
 
+Outcome DatabaseDocument::AddRecords(const QList<DatabaseRecord> &records) {
+    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
+        return refused;
+    for (const DatabaseRecord &record : records) {
+        m_rows->AppendRecord(record);
+        m_pending.append({Change::Add, record});
+    }
+    return WritePending();
+}
+
+QList<DatabaseRecord> DatabaseDocument::UnwrittenRecords() const {
+    QList<DatabaseRecord> added;
+    for (const Change &change : m_pending)
+        if (change.What == Change::Add)
+            added.append(change.Record);
+        else if (const qsizetype at = added.indexOf(change.Record); at >= 0)
+            added.removeAt(at);
+    return added;
+}
+
 Outcome DatabaseDocument::DeleteRow(int row) {
     if (row < 0 || row >= m_rows->rowCount())
         return {};

@@ -77,6 +77,10 @@ public:
     // Each change is made to the list and written at once. A failed write
     // leaves the change in the list, to be written with the next one or at exit.
     Outcome AddRecord(const DatabaseRecord &record);
+    // Several records added in one write, so one undo step takes them back.
+    Outcome AddRecords(const QList<DatabaseRecord> &records);
+    // The records added in this session that have not reached the file.
+    QList<DatabaseRecord> UnwrittenRecords() const;
     Outcome DeleteRow(int row);
     // Writes the changes that have not reached the file yet.
     Outcome WritePending();
