@@ -26,6 +26,18 @@ const QStringList &SizeCodes();
 // height, each a digit 1-9. nullopt for any other text.
 std::optional<ItemSize> ParseSizeCode(const QString &code);
 
+// How the import dialog takes a record's size code. One of the seven is taken
+// as it is. Another is read by the design's rule, the width the first
+// character and the height the last, each a digit 1-9 ("1x4" is 1X4, "2X1" is
+// 2X1); one that rule cannot read is taken as 1X1. Note says which code was
+// taken and why, whenever it is not the record's own.
+struct ImportSize {
+    QString Code;
+    ItemSize Size;
+    std::optional<QString> Note;
+};
+ImportSize SizeForImport(const QString &code);
+
 // How many copies fit from a start cell to the grid's right and bottom edges.
 struct Capacity {
     int ColCount = 0;

@@ -396,6 +396,8 @@ void Form1::Cmd_insert_Click() {
         *reason = written.Reason;
         return written.Result;
     });
+    if (dialog.SizeNote())
+        Tell(this, *dialog.SizeNote(), StashTitle);
     CentreOver(&dialog, *this);
     dialog.exec();
     Inserted = dialog.Imported();
