@@ -9,11 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTranslator>
 
 #include <memory>
 
@@ -36,23 +34,21 @@ int main(int argc, char *argv[]) {
     // A folder that cannot be made shows as the database's own failure to seed, with its path.
     varnok::MakeDataFolder(data);
 
-    // Qt's own texts (file dialog, message box buttons) in the window's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    varnok::Application::LoadQtChineseTexts();
 
     varnok::Form1 window(data.Path);
     if (data.ReadOnly)
         window.SetDatabaseReadOnly(varnok::ReadOnlyDatabaseText(data));
     window.SetOpenFolder(varnok::FirstOpenFolder(data, QDir::homePath()));
     // Caught from the start: a signal during the start waits for the event
-    // loop, then closes as the window does. Closing asks only when something
-    // cannot be written; once closed, every event loop ends, a message box's included.
+    // loop, then saves as a session's end does and closes without a question
+    // (what cannot be written goes to a rescue file); every event loop ends,
+    // a message box's included.
     bool ended = false;
     varnok::OnEndSignals(&window, [&window, &ended] {
-        ended = window.close();
-        if (ended)
-            QCoreApplication::exit(0);
+        window.EndBySignal();
+        ended = true;
+        QCoreApplication::exit(0);
     });
     if (!window.Form_Load())
         return 1;

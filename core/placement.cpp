@@ -31,6 +31,25 @@ std::optional<ItemSize> ParseSizeCode(const QString &code) {
     return size;
 }
 
+ImportSize SizeForImport(const QString &code) {
+    if (SizeCodes().contains(code))
+        return {code, *ParseSizeCode(code), std::nullopt};
+    if (const std::optional<ItemSize> size = ParseSizeCode(code)) {
+        const QString taken = QStringLiteral("%1X%2").arg(size->W).arg(size->H);
+        return {taken, *size,
+                QStringLiteral("记录的尺寸代码“%1”不是七种尺寸代码之一。按第一个字符为宽、最后一个字符为高，"
+                               "以 %2 计算可导入的数量；如果物品的实际尺寸不同，请在“占位”中选择。")
+                    .arg(code, taken)};
+    }
+    const QString why =
+        code.isEmpty() ? QStringLiteral("记录没有尺寸代码")
+                       : QStringLiteral("记录的尺寸代码“%1”读不出宽和高（第一个和最后一个字符应是 1 到 9 "
+                                        "的数字，如“2X3”）")
+                             .arg(code);
+    return {SizeCodes().first(), ItemSize{},
+            why + QStringLiteral("，以 1X1 计算可导入的数量；请在“占位”中选择物品的实际尺寸。")};
+}
+
 Capacity CapacityFrom(Cell start, ItemSize size) {
     Capacity capacity;
     capacity.ColCount = (10 - start.X) / size.W;
@@ -45,9 +64,12 @@ QList<Cell> PlacementCells(int n, ItemSize size, Cell start) {
     return cells;
 }
 
-std::optional<qint64> CountFromText(const QString &text) {
+std::optional<qint64> CountFromText(const QString &typed) {
     // Beyond 18 digits the value no longer fits; any such number is far above every capacity.
     constexpr qsizetype MaxDigits = 18;
+    // "3." is a whole number with its point, as the design reads it: the
+    // user on the way to a fraction is not overruled at the point.
+    const QString text = typed.endsWith(u'.') ? typed.chopped(1) : typed;
     if (text.isEmpty())
         return std::nullopt;
     for (const QChar c : text)

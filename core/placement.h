@@ -26,6 +26,18 @@ const QStringList &SizeCodes();
 // height, each a digit 1-9. nullopt for any other text.
 std::optional<ItemSize> ParseSizeCode(const QString &code);
 
+// How the import dialog takes a record's size code. One of the seven is taken
+// as it is. Another is read by the design's rule, the width the first
+// character and the height the last, each a digit 1-9 ("1x4" is 1X4, "2X1" is
+// 2X1); one that rule cannot read is taken as 1X1. Note says which code was
+// taken and why, whenever it is not the record's own.
+struct ImportSize {
+    QString Code;
+    ItemSize Size;
+    std::optional<QString> Note;
+};
+ImportSize SizeForImport(const QString &code);
+
 // How many copies fit from a start cell to the grid's right and bottom edges.
 struct Capacity {
     int ColCount = 0;
@@ -60,8 +72,8 @@ template <typename Visit> void ForEachCell(int n, ItemSize size, Cell start, Vis
 QList<Cell> PlacementCells(int n, ItemSize size, Cell start);
 
 // The number of copies that a count text stands for: plain ASCII decimal
-// digits only. A sign, a fraction, an exponent, spaces or other digits are not
-// a number, so no such text ever reaches the writer.
+// digits, perhaps followed by a point ("3."). A sign, a fraction, an exponent,
+// spaces or other digits are not a number, so no such text ever reaches the writer.
 std::optional<qint64> CountFromText(const QString &text);
 
 // The count rule of the import: a text that is a number up to maxCount stands;

@@ -68,10 +68,27 @@ bool CopiesReadAsRecords(QByteArrayView bytes, qsizetype oldSize, qsizetype copy
     return true;
 }
 
+// A line end in an item text is a record's line end that a hand edit left
+// in its last field (a line appended with `echo`): said as such, not taken
+// for an odd length that would import nothing without a word.
+std::optional<QString> LineEndInItem(const QString &text) {
+    qsizetype at = 0;
+    while (at < text.size() && text[at] != u'\r' && text[at] != u'\n')
+        ++at;
+    if (at == text.size())
+        return std::nullopt;
+    return QStringLiteral("导入数据的第 %1 个字符是%2：数据只能是十六进制数字，"
+                          "这个换行多半是手工编辑物品数据库时留下的，请去掉它。")
+        .arg(at + 1)
+        .arg(text[at] == u'\n' ? QStringLiteral("换行符（LF）") : QStringLiteral("回车符（CR）"));
+}
+
 } // namespace
 
 Outcome CheckAppendRequest(const AppendRequest &request) {
     const QString &text = request.ItemText;
+    if (const std::optional<QString> lineEnd = LineEndInItem(text))
+        return Outcome::Failed(WriteResult::NotHex, *lineEnd);
     if (text.size() % 2 != 0)
         return Outcome::Failed(WriteResult::OddLength, QString());
     // No copies write nothing, so nothing else can go wrong.

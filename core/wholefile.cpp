@@ -95,7 +95,9 @@ bool WriteOver(int fd, const QByteArray &bytes, bool *touched, const QString &pa
         const int reserved = ::posix_fallocate(fd, 0, size);
         // A file system that cannot reserve room says so; the write then goes ahead without.
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-            (void)::ftruncate(fd, info.st_size);
+            // The old length not taken back is a changed file: it is then written back as for any failure.
+            if (::ftruncate(fd, info.st_size) != 0)
+                *touched = true;
             errno = reserved;
             return false;
         }

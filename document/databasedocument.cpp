@@ -82,7 +82,7 @@ Outcome DatabaseDocument::Load() {
             m_readOnly = file.Result.Reason +
                          QStringLiteral("本次运行中物品数据库为只读：列表为空，这个文件不会被写入。");
             m_known = file.State;
-            m_watcher->Watch(m_path, file.Bytes);
+            m_watcher->Watch(m_path, file.Bytes, file.State);
             m_rows->SetRecords({});
             m_loaded = true;
             return {};
@@ -113,7 +113,7 @@ Outcome DatabaseDocument::Load() {
 // two, and nothing is decoded before it is shown or used.
 void DatabaseDocument::Show(IndexedDatabase file) {
     m_known = file.State;
-    m_watcher->Watch(m_path, file.Bytes);
+    m_watcher->Watch(m_path, file.Bytes, file.State);
     m_legacyUntouched = file.Encoding == TextEncoding::Gb18030;
     // The watcher and the list share the file's bytes: the byte-order mark
     // stays in them (taking it out would copy them all), and the records'
@@ -170,6 +170,16 @@ Outcome DatabaseDocument::AddRecord(const DatabaseRecord &record) {
     m_rows->AppendRecord(record);
     m_pending.append({Change::Add, record});
     return WritePending();
+}
+
+QList<DatabaseRecord> DatabaseDocument::UnwrittenRecords() const {
+    QList<DatabaseRecord> added;
+    for (const Change &change : m_pending)
+        if (change.What == Change::Add)
+            added.append(change.Record);
+        else if (const qsizetype at = added.indexOf(change.Record); at >= 0)
+            added.removeAt(at);
+    return added;
 }
 
 Outcome DatabaseDocument::DeleteRow(int row) {
@@ -283,7 +293,7 @@ Outcome DatabaseDocument::Write(const QByteArray &bytes) {
 void DatabaseDocument::Known(const QByteArray &bytes) {
     m_legacyUntouched = false;
     m_known = StateOf(m_path);
-    m_watcher->Watch(m_path, bytes);
+    m_watcher->Watch(m_path, bytes, m_known);
 }
 
 QList<KeptVersion> DatabaseDocument::Versions() const {

@@ -77,6 +77,8 @@ public:
     // Each change is made to the list and written at once. A failed write
     // leaves the change in the list, to be written with the next one or at exit.
     Outcome AddRecord(const DatabaseRecord &record);
+    // The records added in this session that have not reached the file.
+    QList<DatabaseRecord> UnwrittenRecords() const;
     Outcome DeleteRow(int row);
     // Several records added, or several rows deleted, as one change: one write, one version.
     Outcome AddRecords(const QList<DatabaseRecord> &records);

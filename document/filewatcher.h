@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "core/wholefile.h"
+
 #include <QByteArray>
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -10,6 +12,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <future>
+#include <optional>
 
 namespace varnok {
 
@@ -17,19 +21,31 @@ namespace varnok {
 // the stash for instance. Its document reports what it read (and so what it
 // wrote, since it reads back after every write); a change is only a content
 // that differs from that, so the program's own writes never count.
+//
+// The watch follows the path, not the file first found there: every safe
+// save (the program's own and most others') renames a new file over the old
+// one, and an edit in place of that new file must be seen as well. Nothing is
+// read on the window's thread: a file whose identity, size and times are as
+// last seen is not read at all, one of another size is a change without a
+// read, and only a same-size file with new times is compared, on another
+// thread.
 class FileWatcher : public QObject {
     Q_OBJECT
 
 public:
     explicit FileWatcher(QObject *parent = nullptr);
+    ~FileWatcher() override;
 
     // While hold answers true (a dialog is open over the file's window, say),
     // a change is looked at later: what is on show must not change beneath
     // the user, and a command under way has its own reload to come.
     void HoldWhile(std::function<bool()> hold) { m_hold = std::move(hold); }
 
-    // Watches path, whose content has just been read.
-    void Watch(const QString &path, const QByteArray &read);
+    // Watches path, whose content has just been read from the file state
+    // describes (none: there was no file to read).
+    void Watch(const QString &path, const QByteArray &read, const std::optional<FileState> &state);
+    // The same, read from the file at the path now.
+    void Watch(const QString &path, const QByteArray &read) { Watch(path, read, StateOf(path)); }
     void Forget();
     const QString &Path() const { return m_path; }
 
@@ -40,7 +56,9 @@ signals:
 private:
     void Touched();
     void Settled();
-    void KeepWatching();
+    void FollowPath();
+    void Compare(const FileState &now);
+    void Compared(quint64 generation, bool same, const std::optional<FileState> &state);
 
     QFileSystemWatcher m_watcher;
     // A save is often a burst of writes and renames; the file is looked at
@@ -48,6 +66,13 @@ private:
     QTimer m_settle;
     QString m_path;
     QByteArray m_read;
+    std::optional<FileState> m_known;   // the file last seen to hold m_read (none: no file)
+    std::optional<FileState> m_watched; // the file the watch is on
+    // A comparison under way on another thread; its answer counts only for
+    // the generation it was started in (a new Watch starts a new one).
+    std::future<void> m_comparing;
+    quint64 m_generation = 0;
+    bool m_lookAgain = false;
     std::function<bool()> m_hold;
 };
 

@@ -79,7 +79,10 @@ void StashDocument::Show(const QString &path, const QByteArray &bytes, bool read
     m_read = read;
     m_bytes = bytes;
     m_readSucceeded = readSucceeded;
-    m_watcher->Watch(path, bytes);
+    if (read)
+        m_watcher->Watch(path, bytes, read);
+    else
+        m_watcher->Watch(path, bytes);
     m_scan = readSucceeded ? LocateStashRecords(bytes) : StashPlaces{};
     if (m_scan.Outcome == ScanOutcome::Ok)
         m_rows->SetRecords(bytes, m_scan.Places);

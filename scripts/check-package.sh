@@ -21,7 +21,19 @@ dpkg-deb -x "$deb" "$root"
 
 echo "lintian $deb"
 # Without --show-overrides: lintian counts a shown override as a failure.
-lintian --fail-on error,warning,info --display-info "$deb"
+# Run as root, lintian warns that it should not be: it then judges a copy of
+# the package as a user without privileges.
+if [ "$(id -u)" -eq 0 ]; then
+    judge=$(mktemp -d)
+    chmod 0755 "$judge"
+    trap 'rm -rf "$root" "$judge"' EXIT
+    install -d -m 0755 -o 65534 -g 65534 "$judge/home"
+    install -m 0644 "$deb" "$judge/"
+    setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$judge/home" \
+        lintian --fail-on error,warning,info --display-info "$judge/$(basename "$deb")"
+else
+    lintian --fail-on error,warning,info --display-info "$deb"
+fi
 
 # Of hardening-check's tests, two cannot pass on Debian 12 whatever the flags:
 # its C start files carry no control-flow protection (CET) note, so no program

@@ -28,10 +28,10 @@ for t in "${targets[@]}"; do
         -artifact_prefix="$build/artifacts/$t-" "$build/corpus/$t" "$build/seeds/$t" 2>"$log"; then
         tail -n 40 "$log"
         echo "fuzz_$t failed; the input is kept in $build/artifacts/"
-        echo "fuzz: $passed passed, 1 failed"
+        echo "fuzz: $passed of ${#targets[@]} passed; fuzz_$t failed"
         exit 1
     fi
     grep -E '^Done' "$log"
     passed=$((passed + 1))
 done
-echo "fuzz: ${#targets[@]} passed, 0 failed"
+echo "fuzz: ${#targets[@]} of ${#targets[@]} passed"

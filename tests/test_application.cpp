@@ -19,6 +19,8 @@ class TestApplication : public QObject {
 
 private slots:
     void noMemoryInAClickIsAMessage();
+    void qtTextsInChineseInAnyLocale_data();
+    void qtTextsInChineseInAnyLocale();
 };
 
 void TestApplication::noMemoryInAClickIsAMessage() {
@@ -42,6 +44,28 @@ void TestApplication::noMemoryInAClickIsAMessage() {
     QCOMPARE(message, QStringLiteral("内存不足，操作没有完成。"));
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
+}
+
+void TestApplication::qtTextsInChineseInAnyLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China);
+}
+
+// The buttons Qt draws itself, under a Chinese question, speak Chinese in
+// whatever locale the session runs.
+void TestApplication::qtTextsInChineseInAnyLocale() {
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
+    QVERIFY2(Application::LoadQtChineseTexts(),
+             "Qt's Chinese translation (qt6-translations-l10n) is missing");
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Varnok"), QStringLiteral("删除？"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry | QMessageBox::Discard);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
+    QVERIFY(!box.button(QMessageBox::Retry)->text().contains(QStringLiteral("Retry")));
+    QVERIFY(!box.button(QMessageBox::Discard)->text().contains(QStringLiteral("Discard")));
 }
 
 int main(int argc, char **argv) {

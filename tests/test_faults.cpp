@@ -527,16 +527,17 @@ private slots:
         const QString notHex = QStringLiteral("十六进制");
         QTest::newRow("lower case: the same bytes as upper case")
             << "1000a0000500f87cef03" << QString() << copied;
-        // One row per path of the window: imported, refused without a word (an odd
-        // length; the dialog stays open), refused with a message. The text rules
+        // One row per path of the window: imported, refused with a message (the
+        // dialog stays open). The text rules
         // themselves are the writer's tables.
         QTest::newRow("a space at each end") << " 1000A0000500F87CEF03 " << notHex << unchanged;
         // Copies that the reader would not find as records would leave the count
         // above the records: refused like any other limit.
         QTest::newRow("a text that reads as no record") << "0011" << QStringLiteral("读回") << unchanged;
-        // The box keeps one line break of the two: the text becomes odd again.
-        QTest::newRow("CR LF at the end (one line break, odd length)") << "1000A0000500F87CEF03\r\n"
-                                                                       << QString() << unchanged;
+        // The box keeps one line break of the two: refused with the reason, not
+        // taken for an odd length that imports nothing without a word.
+        QTest::newRow("CR LF at the end (one line break)") << "1000A0000500F87CEF03\r\n"
+                                                           << QStringLiteral("换行") << unchanged;
         // The longest item text the writer takes; the record after the rune is all 0xFF.
         const QString longest = OriginItem + QString(32766 - OriginItem.size(), u'F');
         QTest::newRow("32766 characters, the longest taken")

@@ -5,6 +5,7 @@
 // and the messages answered through the recording seam, the lists, the grid,
 // the clipboard and the files checked afterwards.
 
+#include "core/fileat.h"
 #include "document/databasemodel.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -1186,6 +1188,84 @@ private slots:
         QVERIFY(!Form->isVisible());
         QCOMPARE(Dialogs->Questions.size(), 1);
         QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText + "\r\n"));
+    }
+    void unwrittenRecordsAreRescued_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("Discard at the exit") << "discard";
+        QTest::newRow("the last retry fails too") << "retry";
+        QTest::newRow("an end signal while the exit asks") << "signal";
+        QTest::newRow("the session ends") << "session";
+    }
+
+    // A record the player added that cannot reach database.txt (here every
+    // write of it fails) is not lost at the end, however the program ends:
+    // it goes to a private rescue file in the data folder, and the next
+    // start offers to add it, in one write.
+    void unwrittenRecordsAreRescued() {
+        QFETCH(QString, end);
+        const QString database = Dir->File("database.txt");
+        int writes = 0;
+        bool failing = true;
+        SetFileStepHook([&](FileStep step, const QString &file) {
+            if (step != FileStep::BeforeReplace || file != database)
+                return 0;
+            ++writes;
+            return failing ? EIO : 0;
+        });
+        const QString record = "甲" + SeedText.mid(2) + "\r\n";
+        ModalDialogCloser closer([](QDialog *dialog) {
+            if (auto *details = qobject_cast<Form2 *>(dialog)) {
+                details->TXT_name->setText(QStringLiteral("甲"));
+                QTest::mouseClick(details->Cmd_add, Qt::LeftButton);
+            }
+        });
+        Form->SSTab1->setCurrentIndex(1);
+        SelectRow(Form->LV_database, 0);
+        Form->LV_database_DblClick();
+        QCOMPARE(RowCount(Form->LV_database), 2);
+        const QStringList toldDuringSession = Said(Dialogs->Messages);
+
+        Dialogs->AnswerRetry = [&](const QString &) {
+            if (end == u"signal") {
+                // As the signal's handler runs inside the open question; the
+                // question then ends as Discard.
+                Form->EndBySignal();
+                return false;
+            }
+            return end == u"retry" && Dialogs->Questions.size() == 1;
+        };
+        if (end == u"session")
+            Form->SaveForSessionEnd();
+        else
+            Form->Cmd_exit->click();
+        Form.reset();
+
+        const QStringList rescued = QDir(Dir->Path()).entryList({"database-rescue-*.txt"}, QDir::Files);
+        QCOMPARE(rescued.size(), 1);
+        const QString rescue = Dir->File(rescued.first());
+        QCOMPARE(QFileInfo(rescue).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(Dir->Read(rescued.first()), record.toUtf8());
+        QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText));
+        const QStringList told = Said(Dialogs->Messages).mid(toldDuringSession.size());
+        if (end == u"discard" || end == u"retry") {
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().contains(rescue), qPrintable(told.first()));
+        }
+
+        // The next start offers it; added in one write, the file is gone.
+        failing = false;
+        writes = 0;
+        Form = StartMainWindow(*Dir);
+        QVERIFY(Form);
+        SetFileStepHook({});
+        QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
+        QVERIFY2(Dialogs->YesDefaultQuestions[0].Text.contains(rescue),
+                 qPrintable(Dialogs->YesDefaultQuestions[0].Text));
+        QCOMPARE(writes, 1);
+        QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText + "\r\n" + record));
+        QVERIFY(!QFileInfo::exists(rescue));
+        QCOMPARE(RowCount(Form->LV_database), 2);
     }
 };
 

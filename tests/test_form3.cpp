@@ -124,14 +124,27 @@ void TestForm3::opensWithTheGivenItem_data() {
     QTest::addColumn<QString>("sizeCode");
     QTest::addColumn<QString>("shownSize");
     QTest::addColumn<int>("maxCount");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("noted");
     QTest::newRow("1X1") << OriginItem << "1X1"
-                         << "1X1" << 100;
+                         << "1X1" << 100 << 7 << false;
     // Shown as given, also when not in origin form.
     QTest::newRow("2X3, not in origin form") << StashItem << "2X3"
-                                             << "2X3" << 15;
-    // A size code of a hand-edited database that is none of the seven starts at the smallest.
-    QTest::newRow("unknown size code") << OriginItem << "3X3"
-                                       << "1X1" << 100;
+                                             << "2X3" << 15 << 7 << false;
+    // A size code of a hand-edited database that is none of the seven: the
+    // width its first character, the height its last, as the design reads it,
+    // and a word on which code was taken.
+    QTest::newRow("lower-case x") << OriginItem << "1x4"
+                                  << "1X4" << 20 << 7 << true;
+    QTest::newRow("wide and flat") << OriginItem << "2X1"
+                                   << "2X1" << 50 << 8 << true;
+    QTest::newRow("larger than any listed") << OriginItem << "3X3"
+                                            << "3X3" << 9 << 8 << true;
+    // Nothing the rule can read: the smallest, said so.
+    QTest::newRow("empty") << OriginItem << ""
+                           << "1X1" << 100 << 7 << true;
+    QTest::newRow("no digits") << OriginItem << "AB"
+                               << "1X1" << 100 << 7 << true;
 }
 
 void TestForm3::opensWithTheGivenItem() {
@@ -139,16 +152,22 @@ void TestForm3::opensWithTheGivenItem() {
     QFETCH(QString, sizeCode);
     QFETCH(QString, shownSize);
     QFETCH(int, maxCount);
+    QFETCH(int, entries);
+    QFETCH(bool, noted);
     Form3 dialog(QString(), itemText, sizeCode);
     QVERIFY(dialog.Loaded);
     QCOMPARE(dialog.Combo_X->currentText(), QStringLiteral("0"));
     QCOMPARE(dialog.Combo_Y->currentText(), QStringLiteral("0"));
     QCOMPARE(dialog.Combo_size->currentText(), shownSize);
-    QCOMPARE(dialog.Combo_size->count(), 7);
+    QCOMPARE(dialog.Combo_size->count(), entries);
     QCOMPARE(dialog.TXT_data->toPlainText(), itemText);
     QCOMPARE(dialog.TXT_num->text(), QString::number(maxCount));
     QCOMPARE(dialog.MaxCount, maxCount);
     QVERIFY(!dialog.Imported());
+    QCOMPARE(dialog.SizeNote().has_value(), noted);
+    if (noted)
+        QVERIFY2(dialog.SizeNote()->contains(shownSize) && dialog.SizeNote()->contains(sizeCode),
+                 qPrintable(*dialog.SizeNote()));
 }
 
 void TestForm3::emptyItemTextIsRefused() {
@@ -214,6 +233,8 @@ void TestForm3::countRule_data() {
                                                << "3";
     QTest::newRow("typed: letters") << true << "ab"
                                     << "25";
+    QTest::newRow("typed: a number and its point") << true << "3."
+                                                   << "3.";
 
     QTest::newRow("set: emptied") << false << ""
                                   << "25";

@@ -74,6 +74,7 @@ private slots:
     void cleanup();
 
     void undoAndRedoWalkTheHistory();
+    void undoNamesTheTimeTheStateWasMade();
     void undoAskedAgainWhenTheFileChangedMeanwhile();
     void undoAnsweredNo();
     void realQuestionTakesEnterAsYes();
@@ -122,6 +123,25 @@ void TestHistory::Open(const QByteArray &bytes) {
 // Four states of the stash, then Ctrl+Z three times and the redo keys twice:
 // each step asks first naming the state it brings back, gives back that
 // state's exact bytes and reloads as an open does; a new write ends the redo chain.
+// The state an undo brings back was made when the game (or Varnok) last
+// wrote that content, not when a later write replaced it.
+void TestHistory::undoNamesTheTimeTheStateWasMade() {
+    const QDateTime made(QDate(2020, 1, 2), QTime(3, 4, 5));
+    Open(TwoRuneStash());
+    {
+        QFile file(Path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(made, QFileDevice::FileModificationTime));
+    }
+    Form->Cmd_clear->click();
+    QCOMPARE(Dir->Read(StashName), EmptyStash());
+    PressUndo(*Form);
+    QVERIFY(!Dialogs->YesDefaultQuestions.isEmpty());
+    const QString text = Dialogs->YesDefaultQuestions.last().Text;
+    QVERIFY2(text.contains(QStringLiteral("回到 2020-01-02 03:04:05 时的状态")), qPrintable(text));
+    QCOMPARE(Dir->Read(StashName), TwoRuneStash());
+}
+
 void TestHistory::undoAndRedoWalkTheHistory() {
     Open(TwoRuneStash());
     Form->Cmd_clear->click();
@@ -135,7 +155,7 @@ void TestHistory::undoAndRedoWalkTheHistory() {
                                    StashFile(2, {RuneRecord(0, 0), RuneRecord(1, 0)})};
     QCOMPARE(Dir->Read(StashName), states[3]);
 
-    const auto step = [&](bool back, int state, int count) {
+    const auto step = [&](bool back, int state, int count, const QString &change) {
         Dialogs->Messages.clear();
         const qsizetype asked = Dialogs->YesDefaultQuestions.size();
         if (back)
@@ -144,17 +164,20 @@ void TestHistory::undoAndRedoWalkTheHistory() {
             QTest::keyClick(Form.get(), Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(Dialogs->YesDefaultQuestions.size(), asked + 1);
         const QString text = Dialogs->YesDefaultQuestions.last().Text;
-        QVERIFY2(text.contains(Path) && text.contains(QStringLiteral("%1 件物品").arg(count)),
+        QVERIFY2(text.contains(Path) && text.contains(QStringLiteral("（%1 件物品）").arg(count)),
                  qPrintable(text));
+        // The step's own word, and what it takes back or does again.
+        QVERIFY2(text.startsWith(back ? QStringLiteral("撤销") : QStringLiteral("重做")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("的“%1”").arg(change)), qPrintable(text));
         QCOMPARE(Dir->Read(StashName), states[state]);
         QCOMPARE(Said(Dialogs->Messages), QStringList{QStringLiteral("Zelk|共有%1件物品").arg(count)});
     };
-    step(true, 2, 1);
-    step(true, 1, 0);
-    step(true, 0, 2);
+    step(true, 2, 1, QStringLiteral("导入 1 件物品"));
+    step(true, 1, 0, QStringLiteral("导入 1 件物品"));
+    step(true, 0, 2, QStringLiteral("清空"));
     QCOMPARE(Rows(Form->LV_stash), StashRows({{2, 1}, {10, 11}}));
-    step(false, 1, 0);
-    step(false, 2, 1);
+    step(false, 1, 0, QStringLiteral("清空"));
+    step(false, 2, 1, QStringLiteral("导入 1 件物品"));
     // Every state is still in the history.
     QList<QByteArray> kept;
     for (const KeptVersion &version : Store().Versions(Path))

@@ -185,6 +185,12 @@ void TestPlacement::countRule_data() {
     QTest::newRow("negative") << "-1" << max;
     QTest::newRow("negative zero") << "-0" << max;
     QTest::newRow("plus sign") << "+3" << max;
+    QTest::newRow("whole number with its point") << "3." << std::optional<int>(3);
+    QTest::newRow("MaxCount with its point") << "25." << std::optional<int>(25);
+    QTest::newRow("above MaxCount with its point") << "26." << max;
+    QTest::newRow("a point alone") << "." << max;
+    QTest::newRow("two points") << "3.." << max;
+    QTest::newRow("point first") << ".3" << max;
     QTest::newRow("fraction") << "3.5" << max;
     QTest::newRow("fraction with comma") << "3,5" << max;
     QTest::newRow("exponent") << "1e3" << max;

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 #include <unistd.h>
 
 using namespace varnok;
@@ -55,6 +57,8 @@ private slots:
     void fileOverTheLimit();
     void watcherReadsOnlyWhatCouldBeUnchanged_data();
     void watcherReadsOnlyWhatCouldBeUnchanged();
+    void handEditSeenAfterEveryWrite_data();
+    void handEditSeenAfterEveryWrite();
 
 private:
     QString Stash(const QByteArray &bytes);
@@ -297,21 +301,28 @@ void TestStashDocument::fileOverTheLimit() {
 }
 
 void TestStashDocument::watcherReadsOnlyWhatCouldBeUnchanged_data() {
+    QTest::addColumn<QString>("change");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<bool>("changed");
     QTest::addColumn<int>("reads");
 
-    QTest::newRow("written again with the same bytes") << TwoRuneStash() << false << 1;
-    QTest::newRow("same size, other bytes") << StashFile(2, RuneRecord(5, 5) + RuneRecord(6, 6)) << true << 1;
-    QTest::newRow("grown") << TwoRuneStash() + Filler(10) << true << 0;
-    QTest::newRow("shrunk") << OneRuneStash() << true << 0;
-    QTest::newRow("gone") << QByteArray() << true << 0;
+    QTest::newRow("written again with the same bytes") << "write" << TwoRuneStash() << false << 1;
+    QTest::newRow("same size, other bytes")
+        << "write" << StashFile(2, RuneRecord(5, 5) + RuneRecord(6, 6)) << true << 1;
+    QTest::newRow("grown") << "write" << TwoRuneStash() + Filler(10) << true << 0;
+    QTest::newRow("shrunk") << "write" << OneRuneStash() << true << 0;
+    QTest::newRow("gone") << "remove" << QByteArray() << true << 0;
+    // Another user's touch in a shared folder changes the folder, not the stash.
+    QTest::newRow("another file of the folder") << "neighbour" << QByteArray("junk") << false << 0;
 }
 
 // A touch of the watched file is a change only when the content differs
 // from what was read; a file of another size differs without being read
-// (a large one is read once, by the document, with the window waiting).
+// (a large one is read once, by the document, with the window waiting), a
+// file whose identity and times are as read is not read at all, and what is
+// read is never read on the window's thread.
 void TestStashDocument::watcherReadsOnlyWhatCouldBeUnchanged() {
+    QFETCH(QString, change);
     QFETCH(QByteArray, after);
     QFETCH(bool, changed);
     QFETCH(int, reads);
@@ -319,21 +330,81 @@ void TestStashDocument::watcherReadsOnlyWhatCouldBeUnchanged() {
     FileWatcher watcher;
     watcher.Watch(path, TwoRuneStash());
     QSignalSpy changes(&watcher, &FileWatcher::ChangedElsewhere);
-    int readsOfPath = 0;
+    std::atomic<int> readsOfPath = 0;
+    std::atomic<int> readsOnWindowThread = 0;
+    QThread *const windowThread = QThread::currentThread();
     SetFileStepHook([&](FileStep step, const QString &file) {
-        if (step == FileStep::AfterRead && file == path)
+        if (step == FileStep::AfterRead && file == path) {
             ++readsOfPath;
+            if (QThread::currentThread() == windowThread)
+                ++readsOnWindowThread;
+        }
         return 0;
     });
-    if (after.isNull())
+    // Times of a file are kept in nanoseconds, yet some file systems tick
+    // more coarsely: a write must not fall within the read's tick.
+    QTest::qWait(20);
+    if (change == u"remove")
         QVERIFY(QFile::remove(path));
+    else if (change == u"neighbour")
+        QVERIFY(WriteBytes(m_dir->filePath(QStringLiteral("junk")), after));
     else
         QVERIFY(WriteBytes(path, after));
     // The watcher settles 150 ms after the last touch, then looks.
     QTest::qWait(600);
     SetFileStepHook({});
     QCOMPARE(changes.size(), changed ? 1 : 0);
-    QCOMPARE(readsOfPath, reads);
+    QCOMPARE(readsOfPath.load(), reads);
+    QCOMPARE(readsOnWindowThread.load(), 0);
+}
+
+void TestStashDocument::handEditSeenAfterEveryWrite_data() {
+    QTest::addColumn<QStringList>("writes");
+
+    QTest::newRow("before any write") << QStringList{};
+    QTest::newRow("after a clear") << QStringList{"clear"};
+    QTest::newRow("after several writes") << QStringList{"append", "remove", "append", "clear", "append"};
+    QTest::newRow("after another program's rename over it") << QStringList{"rename"};
+    QTest::newRow("after an undo") << QStringList{"clear", "undo"};
+}
+
+// Each of the program's writes puts a new file at the stash's path (the
+// old one lives on in the version store): an edit in place made after any
+// of them, by hand or by the game, must still be seen within two seconds.
+void TestStashDocument::handEditSeenAfterEveryWrite() {
+    QFETCH(QStringList, writes);
+    StashDocument doc(m_versions.get());
+    const QString path = Stash(TwoRuneStash());
+    QVERIFY(doc.Open(path).ok());
+    QSignalSpy outside(&doc, &StashDocument::ChangedOutside);
+    for (const QString &write : writes) {
+        if (write == u"clear") {
+            QVERIFY(doc.Clear().ok());
+        } else if (write == u"append") {
+            QCOMPARE(doc.AppendCopies(RuneItemText(0, 0), 1, 1, 1, 0, 0, nullptr), WriteResult::Done);
+        } else if (write == u"remove") {
+            QVERIFY(doc.RemoveRow(0).ok());
+        } else if (write == u"undo") {
+            QVERIFY(doc.Undo().ok());
+        } else {
+            // As the game saves: a new file renamed over the name, the old one still linked elsewhere.
+            const QString kept = m_dir->filePath(QStringLiteral("old.vlk"));
+            const QString fresh = m_dir->filePath(QStringLiteral("new.vlk"));
+            QCOMPARE(::link(qPrintable(path), qPrintable(kept)), 0);
+            QVERIFY(WriteBytes(fresh, OneRuneStash()));
+            QCOMPARE(::rename(qPrintable(fresh), qPrintable(path)), 0);
+            QTRY_COMPARE(outside.size(), 1);
+        }
+        QVERIFY(doc.ReloadQuietly().ok());
+    }
+    QTest::qWait(300); // the watcher has looked at the program's own writes
+    const qsizetype before = outside.size();
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(QByteArray(2, '\0')), qint64(2));
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(outside.size(), before + 1, 2000);
 }
 
 QTEST_GUILESS_MAIN(TestStashDocument)

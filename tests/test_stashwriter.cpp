@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QPoint>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -392,6 +393,13 @@ void TestStashWriter::append_refused_data() {
                                        << origin << WriteResult::NotHex << false;
     QTest::newRow("line break in the text") << stash << QStringLiteral("1000A0000500F87C\r\nEF03") << 1 << 1
                                             << 1 << origin << WriteResult::NotHex << false;
+    // A line appended to database.txt with echo ends in LF, which stays in its data field.
+    QTest::newRow("line feed at the end")
+        << stash << rune + QStringLiteral("\n") << 1 << 1 << 1 << origin << WriteResult::NotHex << false;
+    QTest::newRow("line feed at the end, no copies")
+        << stash << rune + QStringLiteral("\n") << 0 << 1 << 1 << origin << WriteResult::NotHex << false;
+    QTest::newRow("carriage return at the end")
+        << stash << rune + QStringLiteral("\r") << 1 << 1 << 1 << origin << WriteResult::NotHex << false;
     QTest::newRow("tab in the text") << stash << QStringLiteral("1000A000\t0500F87CEF03 ") << 1 << 1 << 1
                                      << origin << WriteResult::NotHex << false;
     QTest::newRow("0x prefix") << stash << QStringLiteral("0x1000A0000500F87CEF03") << 1 << 1 << 1 << origin
@@ -467,6 +475,9 @@ void TestStashWriter::append_refused() {
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
     if (result != WriteResult::OddLength)
         QVERIFY(!reason.isEmpty());
+    // A line end is named as what it is, with its place.
+    if (const qsizetype lineEnd = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]"))); lineEnd >= 0)
+        QVERIFY2(reason.contains(QStringLiteral("第 %1 个字符").arg(lineEnd + 1)), qPrintable(reason));
     if (namesFile)
         QVERIFY2(reason.contains(path), qPrintable(reason));
 }

@@ -3,7 +3,9 @@
 
 #include "ui/application.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <new>
 
@@ -19,6 +21,15 @@ bool Application::notify(QObject *receiver, QEvent *event) {
                               QStringLiteral("内存不足，操作没有完成。"));
         return false;
     }
+}
+
+bool Application::LoadQtChineseTexts() {
+    auto *texts = new QTranslator(QCoreApplication::instance());
+    if (!texts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete texts;
+        return false;
+    }
+    return QCoreApplication::installTranslator(texts);
 }
 
 } // namespace varnok

@@ -18,6 +18,12 @@ class Application : public QApplication {
 public:
     Application(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // Qt's own texts (the open dialog, the buttons of a question) in
+    // Chinese, as the window's own, whatever the locale: a player in the C
+    // locale or an English session still reads one language. False when
+    // Qt's translation is not installed.
+    static bool LoadQtChineseTexts();
 };
 
 } // namespace varnok

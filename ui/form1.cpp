@@ -268,6 +268,7 @@ bool Form1::Form_Load() {
          {DatabaseDoc->SkippedLinesNotice(), DatabaseDoc->EncodingNotice(), DatabaseDoc->ReadOnlyReason()})
         if (notice)
             Tell(this, *notice, StashTitle);
+    OfferRescuedRecords();
     SelectFirstRow(LV_database);
     Reopening = false;
     Inserted = false;
@@ -282,7 +283,7 @@ QString Form1::DatabasePath() const {
 
 void Form1::closeEvent(QCloseEvent *event) {
     // A window whose database was never read must not write over the user's file.
-    if (DatabaseDoc->Loaded() && !Form_Unload()) {
+    if (!EndingBySignal && DatabaseDoc->Loaded() && !Form_Unload()) {
         event->ignore();
         return;
     }
@@ -421,6 +422,8 @@ void Form1::RunImport(const QString &itemText, const QString &sizeCode) {
         *reason = written.Reason;
         return written.Result;
     });
+    if (dialog.SizeNote())
+        Tell(this, *dialog.SizeNote(), StashTitle);
     CentreOver(&dialog, *this);
     dialog.exec();
     Inserted = dialog.Imported();

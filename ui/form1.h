@@ -59,8 +59,12 @@ public:
     void SetDatabaseReadOnly(const QString &why);
 
     // The session ends (logout, shutdown): the item database is saved without
-    // a question, as far as it can be.
+    // a question, as far as it can be; records that cannot reach it go to a
+    // rescue file.
     void SaveForSessionEnd();
+    // An end signal: saved as at a session's end, then closed without a
+    // question, also when one is open.
+    void EndBySignal();
 
     // Opens the stash file at path as the open command does once its dialog
     // has answered: a file given on the command line or dropped on the window.
@@ -181,6 +185,8 @@ private:
     void RemoveSeveralFromStash(const QList<int> &rows);
 
     bool Form_Unload();
+    void RescueUnwritten(bool tell);
+    void OfferRescuedRecords();
     QString DatabasePath() const;
 
     QString AskStashPath();
@@ -237,6 +243,8 @@ private:
     DatabaseDocument *DatabaseDoc = nullptr;
     // A file changed elsewhere that does not read is reported once, not at every save.
     bool ChangeFailureTold = false;
+    bool EndingBySignal = false;
+    bool RescueDone = false;
     QList<QAction *> ImportActions;
     QList<QAction *> FileActions; // act on the file, not on a row: enabled without a selection
 };

@@ -7,6 +7,7 @@
 #include "document/databasemodel.h"
 #include "document/listsearch.h"
 #include "document/stashdocument.h"
+#include "document/stashmodel.h"
 #include "grid/stashgrid.h"
 #include "ui/findbar.h"
 #include "ui/form1parts.h"
@@ -15,6 +16,7 @@
 #include "ui/uitexts.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -213,6 +215,41 @@ QString VersionTimeText(const KeptVersion &version) {
     return version.Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// When a kept state was made: a version is the very file a write made (a
+// hard link keeps its time), where its own time is when a later write
+// replaced it. A copy without that time falls back to the replace.
+QString StateMadeText(const KeptVersion &version) {
+    const QDateTime made = QFileInfo(version.Path).lastModified();
+    if (!made.isValid() || made > version.Time)
+        return VersionTimeText(version);
+    return made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// What the change from one count of items or records to another was, in
+// the words of the commands that make such changes.
+QString ChangeText(qsizetype from, std::optional<qsizetype> to, bool stash) {
+    const QString unit = stash ? QStringLiteral("件物品") : QStringLiteral("条记录");
+    if (!to || *to == from)
+        return stash ? QStringLiteral("改动") : QStringLiteral("修改记录");
+    if (*to > from)
+        return (stash ? QStringLiteral("导入 %1 %2") : QStringLiteral("添加 %1 %2"))
+            .arg(*to - from)
+            .arg(unit);
+    if (stash && *to == 0)
+        return QStringLiteral("清空");
+    return QStringLiteral("删除 %1 %2").arg(from - *to).arg(unit);
+}
+
+// The question before an undo or a redo: the word of the step, what it takes
+// back or does again (the operation and its file), and the state it brings,
+// with the time that state was made.
+QString StepQuestion(bool back, const QString &fileText, const QString &change, const KeptVersion &target,
+                     const QString &items) {
+    return (back ? QStringLiteral("撤销%1的“%2”，回到 %3 时的状态（%4）？")
+                 : QStringLiteral("重做%1的“%2”，回到 %3 时的状态（%4）？"))
+        .arg(fileText, change, StateMadeText(target), items);
+}
+
 // The item count of a stash version, or the format error.
 QString StashItemsText(const KeptVersion &version) {
     const std::optional<int> count = StashDocument::VersionItemCount(version);
@@ -282,9 +319,14 @@ void Form1::StepHistory(bool back) {
                  StashTitle);
             return;
         }
+        const std::optional<int> then = StashDocument::VersionItemCount(*target);
+        // The file as it is now, as the history counts a version: by its header.
+        const qsizetype now = StashDocument::VersionItemCount(KeptVersion{TXT_fn->text(), {}, 0})
+                                  .value_or(StashRows->rowCount());
+        const QString change = back ? ChangeText(then.value_or(now), now, true) : ChangeText(now, then, true);
         if (!ConfirmStashRestore(
-                QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
-                    .arg(QuotedPath(TXT_fn->text()), VersionTimeText(*target), StashItemsText(*target))))
+                StepQuestion(back, QStringLiteral("共享仓库文件%1").arg(QuotedPath(TXT_fn->text())), change,
+                             *target, StashItemsText(*target))))
             return;
         stepped = WriteAskingWithoutVersion([&] { return back ? StashDoc->Undo() : StashDoc->Redo(); });
     } while (stepped.Result == WriteResult::ChangedOnDisk);
@@ -305,9 +347,14 @@ void Form1::StepDatabaseHistory(bool back) {
              StashTitle);
         return;
     }
+    const std::optional<qsizetype> then = target->Size > DatabaseDocument::CountedVersionBytes
+                                              ? std::nullopt
+                                              : DatabaseDocument::VersionRecordCount(*target);
+    const qsizetype now = DatabaseRows->rowCount();
+    const QString change = back ? ChangeText(then.value_or(now), now, false) : ChangeText(now, then, false);
     const QString question =
-        QStringLiteral("把物品数据库%1恢复到 %2 保存的版本（%3）？")
-            .arg(QuotedPath(DatabasePath()), VersionTimeText(*target), DatabaseItemsText(*target));
+        StepQuestion(back, QStringLiteral("物品数据库%1").arg(QuotedPath(DatabasePath())), change, *target,
+                     DatabaseItemsText(*target));
     if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
         return;
     ReportDatabaseWrite(

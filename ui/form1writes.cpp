@@ -93,12 +93,6 @@ void Form1::SetDatabaseReadOnly(const QString &why) {
     DatabaseDoc->SetReadOnly(why);
 }
 
-void Form1::SaveForSessionEnd() {
-    int refusedRow = -1;
-    if (DatabaseDoc->Loaded())
-        DatabaseDoc->Save(&refusedRow);
-}
-
 // Saves the item database; false when the window must stay open. A failed
 // write can be tried again at once; a record that the file cannot hold has to
 // be removed first, so trying again goes back to the window with it selected.
@@ -118,8 +112,10 @@ bool Form1::Form_Unload() {
                 QStringLiteral("%1\n\n重试、不保留旧版本直接写入，还是放弃本次的修改并退出？")
                     .arg(saved.Reason),
                 DatabaseTitle);
-            if (answer == UserDialogs::ExitWrite::Discard)
+            if (answer == UserDialogs::ExitWrite::Discard) {
+                RescueUnwritten(true);
                 return true;
+            }
             withoutVersion = answer == UserDialogs::ExitWrite::WithoutVersion;
             continue;
         }
@@ -128,8 +124,10 @@ bool Form1::Form_Unload() {
                 ? QStringLiteral("%1\n\n重试保存，还是放弃本次的修改并退出？").arg(saved.Reason)
                 : QStringLiteral("%1\n\n重试：回到主窗口，删除这条记录后再退出；放弃：不保存就退出。")
                       .arg(saved.Reason);
-        if (!UserDialogs::Current().AskRetry(this, question, DatabaseTitle))
+        if (!UserDialogs::Current().AskRetry(this, question, DatabaseTitle)) {
+            RescueUnwritten(true);
             return true;
+        }
         if (refusedRow >= 0) {
             SSTab1->setCurrentIndex(1);
             SelectRow(LV_database, refusedRow);

@@ -108,12 +108,15 @@ void Form3::Form_Load() {
     UpdateCapacity();
 }
 
-// A size code of a hand-edited database that is none of the seven cannot be
-// placed; the dialog then starts at the smallest footprint, and the capacity
-// follows the entry it shows.
+// A size code of a hand-edited database that is none of the seven is read
+// by the design's rule where it can be (shown as an entry of its own), else
+// taken as 1X1; the capacity follows the entry shown, and SizeNote says why.
 void Form3::SelectSizeCode(const QString &code) {
-    const qsizetype index = SizeCodes().indexOf(code);
-    Combo_size->setCurrentIndex(index < 0 ? 0 : int(index));
+    const ImportSize taken = SizeForImport(code);
+    if (Combo_size->findText(taken.Code) < 0)
+        Combo_size->addItem(taken.Code);
+    Combo_size->setCurrentIndex(Combo_size->findText(taken.Code));
+    Note = taken.Note;
 }
 
 void Form3::UpdateCapacity() {

@@ -42,6 +42,8 @@ public:
 
     // True once an import was completed; the dialog has then closed.
     bool Imported() const { return Done; }
+    // Which size code the dialog took and why, when it is not the one given.
+    const std::optional<QString> &SizeNote() const { return Note; }
 
     // The number of copies that a count text stands for: plain ASCII decimal
     // digits only. A sign, a fraction, an exponent, spaces or other digits are
@@ -95,6 +97,7 @@ private:
     QString ItemText;
     QString SizeCode;
     bool Done = false;
+    std::optional<QString> Note;
     ReplaceObserver *Versions = nullptr;
     Writer Write;
 };
