@@ -232,7 +232,7 @@ QList<VersionRow> HistoryRows(const QList<KeptVersion> &versions, QString (*item
 // The versions of the open stash; empty, after saying why, when there is
 // no stash open or nothing was kept of it.
 QList<KeptVersion> Form1::StashVersionsOrTell() {
-    const QString path = TXT_fn->text();
+    const QString path = StashPath;
     if (path.isEmpty()) {
         Tell(this, QStringLiteral("没有打开的共享仓库，无法撤销或查看历史版本。"), StashTitle);
         return {};
@@ -257,7 +257,7 @@ void Form1::StepHistory(bool back) {
         StepDatabaseHistory(back);
         return;
     }
-    if (TXT_fn->text().isEmpty()) {
+    if (StashPath.isEmpty()) {
         Tell(this, QStringLiteral("没有打开的共享仓库，无法撤销或查看历史版本。"), StashTitle);
         return;
     }
@@ -271,13 +271,13 @@ void Form1::StepHistory(bool back) {
             Tell(this,
                  (back ? QStringLiteral("共享仓库文件%1没有更早的版本可以撤销。")
                        : QStringLiteral("共享仓库文件%1没有可以重做的版本。"))
-                     .arg(QuotedPath(TXT_fn->text())),
+                     .arg(QuotedPath(StashPath)),
                  StashTitle);
             return;
         }
         if (!ConfirmStashRestore(
                 QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
-                    .arg(QuotedPath(TXT_fn->text()), VersionTimeText(*target), StashItemsText(*target))))
+                    .arg(QuotedPath(StashPath), VersionTimeText(*target), StashItemsText(*target))))
             return;
         stepped = WriteAskingWithoutVersion([&] { return back ? StashDoc->Undo() : StashDoc->Redo(); });
     } while (stepped.Result == WriteResult::ChangedOnDisk);
@@ -311,7 +311,7 @@ void Form1::StepDatabaseHistory(bool back) {
 // A restore is a write like the others: the content it replaces is kept, so
 // it can be taken back the same way.
 void Form1::RestoreStashVersion(const KeptVersion &version) {
-    const QString path = TXT_fn->text();
+    const QString path = StashPath;
     QString question = QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
                            .arg(QuotedPath(path), VersionTimeText(version), StashItemsText(version));
     Outcome restored;
@@ -332,7 +332,7 @@ void Form1::RestoreStashVersion(const KeptVersion &version) {
 
 void Form1::ShowHistory() {
     const bool database = SSTab1->currentIndex() != 0;
-    const QString path = database ? DatabasePath() : TXT_fn->text();
+    const QString path = database ? DatabasePath() : StashPath;
     const QList<KeptVersion> versions = database ? DatabaseDoc->Versions() : StashVersionsOrTell();
     if (versions.isEmpty()) {
         if (database)
