@@ -3,12 +3,13 @@
 
 #include "app/commandline.h"
 
+#include "core/fileat.h"
+#include "core/pathbytes.h"
 #include "document/datafolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@ QStringList TakeFileArguments(int &argc, char *argv[]) {
         if (QByteArray(argv[i]) != "--")
             continue;
         for (int j = i + 1; j < argc; ++j)
-            files.append(QFile::decodeName(argv[j]));
+            files.append(PathFromBytes(argv[j]));
         argc = i;
         argv[argc] = nullptr;
         break;
@@ -37,7 +38,26 @@ QStringList TakeFileArguments(int &argc, char *argv[]) {
     return files;
 }
 
-QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data, const QStringList &named) {
+QList<QByteArray> RawArguments(int argc, char *argv[]) {
+    QList<QByteArray> raw;
+    for (int i = 1; i < argc; ++i)
+        raw.append(QByteArray(argv[i]));
+    return raw;
+}
+
+QStringList ExactArguments(const QStringList &decoded, const QList<QByteArray> &raw) {
+    QStringList exact;
+    qsizetype next = 0;
+    for (const QString &argument : decoded) {
+        while (next < raw.size() && QFile::decodeName(raw[next]) != argument)
+            ++next;
+        exact.append(next < raw.size() ? PathFromBytes(raw[next++]) : argument);
+    }
+    return exact;
+}
+
+QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data, const QList<QByteArray> &raw,
+                         const QStringList &named) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral(
@@ -51,13 +71,13 @@ QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data, co
         QStringLiteral("A stash file to open at start. After --, a name that begins with - is a file too."),
         QStringLiteral("[--] [file]"));
     parser.process(app);
-    const QStringList files = parser.positionalArguments() + named;
+    const QStringList files = ExactArguments(parser.positionalArguments(), raw) + named;
     if (files.size() > 1) {
         std::fputs(qPrintable(QStringLiteral("varnok: one stash file at a time\n\n") + parser.helpText()),
                    stderr);
         std::exit(2);
     }
-    return files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteFilePath();
+    return files.isEmpty() ? QString() : AbsolutePath(files.first());
 }
 
 } // namespace varnok

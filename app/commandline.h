@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,10 +23,20 @@ bool AnswersOnTerminal(int argc, char *argv[]);
 // option), and gives what followed it: file names, whatever they look like.
 QStringList TakeFileArguments(int &argc, char *argv[]);
 
+// The arguments as the system gave them, after the toolkit has taken its own.
+QList<QByteArray> RawArguments(int argc, char *argv[]);
+
+// The arguments that the toolkit decoded (decoded, in order), each given
+// back with its exact bytes from raw (see PathFromBytes): the toolkit puts
+// U+FFFD where a name is not UTF-8, and that text names another file.
+QStringList ExactArguments(const QStringList &decoded, const QList<QByteArray> &raw);
+
 // Reads the command line after the toolkit has taken its own options:
 // answers --help and --version on the terminal and ends the program, and
 // gives the absolute path of the stash file to open, or the empty text.
-// files are the names that followed "--" (TakeFileArguments).
-QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data, const QStringList &files = {});
+// raw is RawArguments after the toolkit has taken its own; files are the
+// names that followed "--" (TakeFileArguments).
+QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data, const QList<QByteArray> &raw,
+                         const QStringList &files = {});
 
 } // namespace varnok

@@ -4,13 +4,13 @@
 #include "app/commandline.h"
 #include "document/datafolder.h"
 #include "app/endsignals.h"
+#include "core/datahome.h"
 #include "ui/application.h"
 #include "ui/form1.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QSessionManager>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <memory>
@@ -26,9 +26,8 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));
     const varnok::DataFolder data =
-        varnok::ChooseDataFolder(QCoreApplication::applicationDirPath(),
-                                 QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    const QString stashFile = varnok::ParseCommandLine(*app, data, named);
+        varnok::ChooseDataFolder(QCoreApplication::applicationDirPath(), varnok::UserDataFolder());
+    const QString stashFile = varnok::ParseCommandLine(*app, data, varnok::RawArguments(argc, argv), named);
     if (!qobject_cast<QApplication *>(app.get()))
         return 0;
     // A folder that cannot be made shows as the database's own failure to seed, with its path.
@@ -37,7 +36,9 @@ int main(int argc, char *argv[]) {
     varnok::Application::LoadQtChineseTexts();
 
     varnok::Form1 window(data.Path);
-    if (data.ReadOnly)
+    if (const QString refusal = varnok::DataFolderRefusal(data); !refusal.isEmpty())
+        window.SetDatabaseReadOnly(refusal);
+    else if (data.ReadOnly)
         window.SetDatabaseReadOnly(varnok::ReadOnlyDatabaseText(data));
     window.SetOpenFolder(varnok::FirstOpenFolder(data, QDir::homePath()));
     // Caught from the start: a signal during the start waits for the event

@@ -46,9 +46,15 @@ struct FileAt {
 };
 
 // True when someone other than this process's user may add, remove or rename
-// entries of the folder: its owner is another user, others may write it, or
-// its group may and another user is in that group.
-bool OthersMayWrite(const struct stat &folder);
+// entries of the open folder fd (whose fstat is folder): its owner is another
+// user, others may write it, its group may and another user is in that group,
+// or its access list lets another user or a group with another user in it
+// write (an entry counts with the rights the list's mask leaves it).
+bool OthersMayWrite(int fd, const struct stat &folder);
+
+// The path made absolute from the working folder, and cleaned of "." and ".."
+// as text; its bytes are kept (see PathFromBytes).
+QString AbsolutePath(const QString &path);
 
 // Finds the folder and name of path, made absolute and cleaned first. The path
 // is walked one component at a time from "/"; a symbolic link, at the name or
@@ -59,6 +65,21 @@ bool OthersMayWrite(const struct stat &folder);
 // reached. A missing name is found (a file to be created); a missing folder is
 // not. False with the cause.
 bool LocateFile(const QString &path, FileAt *file, QString *cause);
+
+// True when path leads (as LocateFile leads it) to a regular file; where the
+// walk refuses a link, whether the file the link names is one.
+bool IsRegularFile(const QString &path);
+
+// As LocateFile, but a symbolic link at the last component is the entry
+// found, never followed.
+bool LocateEntry(const QString &path, FileAt *file, QString *cause);
+
+// Opens the folder at path as a folder of the user's own data: reached by
+// the walk of LocateFile, not a symbolic link itself, owned by the user, and
+// one that no one else may write (OthersMayWrite). Made 0700 first when
+// create is set and it is missing (its parent must exist). False with a
+// sentence that names the folder and says why.
+bool OpenPrivateFolder(const QString &path, bool create, FileDescriptor *folder, QString *cause);
 
 // Writes all size bytes of data at offset of fd, going on after a short
 // write or a signal. False with errno set (EIO for a write that wrote nothing).

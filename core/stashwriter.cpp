@@ -3,14 +3,13 @@
 
 #include "core/stashwriter.h"
 
+#include "core/fileat.h"
 #include "core/wholefile.h"
-
-#include <QFileInfo>
 
 namespace varnok {
 
 Outcome CheckStashFileExists(const QString &path) {
-    if (!path.isEmpty() && QFileInfo(path).isFile())
+    if (!path.isEmpty() && IsRegularFile(path))
         return Outcome();
     return Outcome::Failed(WriteResult::Missing, QStringLiteral("文件%1不存在。").arg(QuotedPath(path)));
 }

@@ -3,8 +3,10 @@
 
 #include "core/versionstore.h"
 
+#include "core/datahome.h"
 #include "core/fileat.h"
 #include "core/fileerror.h"
+#include "core/pathbytes.h"
 #include "core/results.h"
 #include "core/wholefile.h"
 
@@ -13,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,11 +48,9 @@ QString SystemCause() {
 // The file the write really replaces: a symbolic link is followed to its
 // target, so a stash reached through a link and directly shares one history.
 QString CanonicalTarget(const QString &file) {
-    const QFileInfo info(file);
-    if (info.exists())
-        return info.canonicalFilePath();
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
+    FileAt at;
+    QString cause;
+    return LocateFile(file, &at, &cause) ? at.Path() : AbsolutePath(file);
 }
 
 // The rule ssh applies to its own files: the folder belongs to the user and
@@ -78,8 +77,7 @@ bool MakeFolder(const QString &path, QString *cause) {
     const QString parent = info.absolutePath();
     if (parent != info.absoluteFilePath() && !MakeFolder(parent, cause))
         return false;
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0 ||
-        (errno == EEXIST && QFileInfo(path).isDir()))
+    if (::mkdir(PathBytes(path).constData(), 0700) == 0 || (errno == EEXIST && QFileInfo(path).isDir()))
         return true;
     *cause = SystemCause();
     return false;
@@ -166,7 +164,7 @@ bool RecordOwner(int folder, const QString &target, QString *cause) {
     struct stat info {};
     if (::fstatat(folder, "path.txt", &info, AT_SYMLINK_NOFOLLOW) == 0)
         return true;
-    return WriteNewFileAt(folder, "path.txt", target.toUtf8() + '\n', -1, 0600, false, cause);
+    return WriteNewFileAt(folder, "path.txt", PathRecord(target), -1, 0600, false, cause);
 }
 
 bool HasStamp(QStringView name) {
@@ -221,7 +219,7 @@ QStringList FileNames(int folder) {
     }
     ::rewinddir(dir);
     while (const dirent *entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = PathFromBytes(entry->d_name);
         if (name == u'.' || name == QStringLiteral(".."))
             continue;
         bool regular = entry->d_type == DT_REG;
@@ -257,7 +255,7 @@ QStringList VersionNames(int folder) {
 QString VersionName(const QDateTime &time, int number, const QString &suffix) {
     QString name = time.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz-")) +
                    QString::number(number).rightJustified(2, u'0');
-    return suffix.isEmpty() || QFile::encodeName(suffix).size() > 16 ? name : name + u'.' + suffix;
+    return suffix.isEmpty() || PathBytes(suffix).size() > 16 ? name : name + u'.' + suffix;
 }
 
 // True when the two open files hold the same bytes.
@@ -281,7 +279,7 @@ bool SameAsNewest(int folder, const OldFile &old) {
     const QStringList names = VersionNames(folder);
     if (names.isEmpty() || old.Fd < 0)
         return false;
-    const QByteArray newest = QFile::encodeName(names.first());
+    const QByteArray newest = PathBytes(names.first());
     struct stat kept {};
     if (::fstatat(folder, newest.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(kept.st_mode) ||
         kept.st_size != old.Info.st_size)
@@ -296,8 +294,7 @@ bool SameAsNewest(int folder, const OldFile &old) {
 } // namespace
 
 QString VersionStore::UserRoot() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-           QStringLiteral("/versions");
+    return UserDataFolder() + QStringLiteral("/versions");
 }
 
 VersionStore::VersionStore(const QString &root, KeepMethod method) : m_root(root), m_method(method) {}
@@ -305,10 +302,10 @@ VersionStore::VersionStore(const QString &root, KeepMethod method) : m_root(root
 // The file's name, shortened where needed so that the hash still fits in a
 // folder name, followed by the hash of its full path.
 QString VersionStore::FolderOfTarget(const QString &target) const {
-    const QByteArray hash = QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha1).toHex();
+    const QByteArray hash = QCryptographicHash::hash(PathBytes(target), QCryptographicHash::Sha1).toHex();
     QString name = QFileInfo(target).fileName();
     constexpr qsizetype MaxNameBytes = 200;
-    while (QFile::encodeName(name).size() > MaxNameBytes) {
+    while (PathBytes(name).size() > MaxNameBytes) {
         name.chop(1);
         if (!name.isEmpty() && name.back().isHighSurrogate())
             name.chop(1);
@@ -322,35 +319,31 @@ QString VersionStore::FolderFor(const QString &file) const {
 
 namespace {
 
-// The store's root, opened without following a link at its name, and only
-// when it and the folder that holds it (the data folder) are the user's own:
-// whoever may write the data folder could put a store of their own in its place.
-bool OpenStoreRoot(const QString &rootPath, FileDescriptor *root, QString *cause) {
-    const QFileInfo info(QDir::cleanPath(rootPath));
-    const QString dataFolder = info.absolutePath();
-    FileDescriptor parent(
-        ::open(QFile::encodeName(dataFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid()) {
-        *cause = SystemCause();
-        return false;
-    }
-    return OwnFolder(parent.get(), dataFolder, cause) &&
-           OpenOwnFolder(parent.get(), QFile::encodeName(info.fileName()), info.absoluteFilePath(), false,
-                         root, cause);
+// The store's root, opened from the data folder's descriptor without
+// following a link, and only when it and the data folder are the user's own:
+// whoever may write the data folder could put a store of their own in its
+// place, and a data folder that is a link could lead the store anywhere.
+bool OpenStoreRoot(const QString &rootPath, bool create, FileDescriptor *root, QString *cause) {
+    const QString path = AbsolutePath(rootPath);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString dataFolder = slash > 0 ? path.first(slash) : QStringLiteral("/");
+    FileDescriptor parent;
+    return OpenPrivateFolder(dataFolder, false, &parent, cause) &&
+           OwnFolder(parent.get(), dataFolder, cause) &&
+           OpenOwnFolder(parent.get(), PathBytes(path.sliced(slash + 1)), path, create, root, cause);
 }
 
 } // namespace
 
 bool VersionStore::OpenFolder(const QString &target, bool create, FileDescriptor *folder,
                               QString *cause) const {
-    if (create && !MakeFolder(m_root, cause))
+    if (create && !MakeFolder(QFileInfo(AbsolutePath(m_root)).absolutePath(), cause))
         return false;
     FileDescriptor root;
-    if (!OpenStoreRoot(m_root, &root, cause))
+    if (!OpenStoreRoot(m_root, create, &root, cause))
         return false;
     const QString path = FolderOfTarget(target);
-    return OpenOwnFolder(root.get(), QFile::encodeName(QFileInfo(path).fileName()), path, create, folder,
-                         cause);
+    return OpenOwnFolder(root.get(), PathBytes(QFileInfo(path).fileName()), path, create, folder, cause);
 }
 
 QList<KeptVersion> VersionStore::Versions(const QString &file) const {
@@ -363,7 +356,7 @@ QList<KeptVersion> VersionStore::Versions(const QString &file) const {
         return versions;
     for (const QString &name : VersionNames(folder.get())) {
         struct stat info {};
-        if (::fstatat(folder.get(), QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(folder.get(), PathBytes(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
             versions.append(KeptVersion{path + u'/' + name, StampTime(name), qint64(info.st_size)});
     }
     return versions;
@@ -380,12 +373,12 @@ bool VersionStore::ReadVersion(const KeptVersion &version, qint64 count, QByteAr
         !IsVersionName(info.fileName()))
         return Fail(reason, QStringLiteral("%1不是 Varnok 保存的版本。").arg(QuotedPath(version.Path)));
     FileDescriptor root;
-    if (!OpenStoreRoot(m_root, &root, &cause) ||
-        !OpenOwnFolder(root.get(), QFile::encodeName(QFileInfo(folderPath).fileName()), folderPath, false,
-                       &folder, &cause))
+    if (!OpenStoreRoot(m_root, false, &root, &cause) ||
+        !OpenOwnFolder(root.get(), PathBytes(QFileInfo(folderPath).fileName()), folderPath, false, &folder,
+                       &cause))
         return Fail(reason, QStringLiteral("无法读取文件%1：%2")
                                 .arg(QuotedPath(version.Path), cause.isEmpty() ? SystemCause() : cause));
-    return ReadFileIn(folder.get(), QFile::encodeName(info.fileName()), version.Path, count, bytes, reason);
+    return ReadFileIn(folder.get(), PathBytes(info.fileName()), version.Path, count, bytes, reason);
 }
 
 bool VersionStore::ChangedSinceLastWrite(const QString &file) const {
@@ -394,7 +387,7 @@ bool VersionStore::ChangedSinceLastWrite(const QString &file) const {
     QString cause;
     QByteArray stamp;
     if (!OpenFolder(target, false, &folder, &cause) ||
-        !ReadFileIn(folder.get(), QFile::encodeName(StampFileName), StampFileName, 100, &stamp, nullptr))
+        !ReadFileIn(folder.get(), PathBytes(StampFileName), StampFileName, 100, &stamp, nullptr))
         return false;
     const QList<QByteArray> fields = stamp.trimmed().split(' ');
     bool sizeOk = false;
@@ -458,7 +451,7 @@ void VersionStore::AfterReplace(const QString &, bool replaced) {
         // copy too many. A write in place that failed may have left the file
         // half written: its version is then the only whole copy of the old content.
         if (opened && !m_justKept.isEmpty() && m_kind == ReplaceKind::Rename)
-            ::unlinkat(folder.get(), QFile::encodeName(QFileInfo(m_justKept).fileName()).constData(), 0);
+            ::unlinkat(folder.get(), PathBytes(QFileInfo(m_justKept).fileName()).constData(), 0);
         m_justKept.clear();
         return;
     }
@@ -477,7 +470,7 @@ void VersionStore::AfterReplace(const QString &, bool replaced) {
         return;
     const QByteArray line = QByteArray::number(state->Size).rightJustified(20, '0') + ' ' +
                             QByteArray::number(state->ModifiedNs).rightJustified(20, '0') + '\n';
-    const FileDescriptor fd(::openat(folder.get(), QFile::encodeName(StampFileName).constData(),
+    const FileDescriptor fd(::openat(folder.get(), PathBytes(StampFileName).constData(),
                                      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -487,7 +480,7 @@ void VersionStore::AfterReplace(const QString &, bool replaced) {
 
 qint64 VersionStore::LinksKeptTo(const QString &target) const {
     struct stat file {};
-    if (::stat(QFile::encodeName(target).constData(), &file) != 0)
+    if (::stat(PathBytes(target).constData(), &file) != 0)
         return 0;
     FileDescriptor folder;
     QString cause;
@@ -496,7 +489,7 @@ qint64 VersionStore::LinksKeptTo(const QString &target) const {
     qint64 links = 0;
     for (const QString &name : FileNames(folder.get())) {
         struct stat kept {};
-        if (::fstatat(folder.get(), QFile::encodeName(name).constData(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder.get(), PathBytes(name).constData(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
             kept.st_dev == file.st_dev && kept.st_ino == file.st_ino)
             ++links;
     }
@@ -529,7 +522,7 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     const mode_t copyMode = old.Info.st_mode & 0600;
     for (int number = 0; number < 100; ++number) {
         const QString name = VersionName(now, number, suffix);
-        const QByteArray encoded = QFile::encodeName(name);
+        const QByteArray encoded = PathBytes(name);
         // The very file that was opened is linked, whatever its name meanwhile.
         if (link &&
             ::linkat(AT_FDCWD, self.constData(), folder.get(), encoded.constData(), AT_SYMLINK_FOLLOW) == 0) {
@@ -585,7 +578,7 @@ void VersionStore::Prune(int folder) const {
     QStringList versions;
     const qint64 old = QDateTime::currentSecsSinceEpoch() - LeftoverAgeSeconds;
     for (const QString &name : FileNames(folder)) {
-        const QByteArray encoded = QFile::encodeName(name);
+        const QByteArray encoded = PathBytes(name);
         struct stat info {};
         if (IsVersionName(name))
             versions.append(name);
@@ -603,7 +596,7 @@ void VersionStore::Prune(int folder) const {
     const QList<bool> keep = ThinnedKeep(times, QDateTime::currentDateTimeUtc());
     for (qsizetype i = versions.size() - 1; i >= 0; --i)
         if (!keep[i])
-            ::unlinkat(folder, QFile::encodeName(versions[i]).constData(), 0);
+            ::unlinkat(folder, PathBytes(versions[i]).constData(), 0);
 }
 
 } // namespace varnok

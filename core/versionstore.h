@@ -51,7 +51,7 @@ public:
     // Which of the versions kept at these times (newest first) stay, at now.
     static QList<bool> ThinnedKeep(const QList<QDateTime> &newestFirst, const QDateTime &now);
 
-    // The root in the user's data folder (QStandardPaths::AppLocalDataLocation).
+    // The root in the user's data folder (UserDataFolder).
     static QString UserRoot();
 
     explicit VersionStore(const QString &root = UserRoot(),

@@ -5,6 +5,7 @@
 
 #include "core/fileat.h"
 #include "core/fileerror.h"
+#include "core/pathbytes.h"
 #include "core/results.h"
 
 #include <QDir>
@@ -220,7 +221,7 @@ WriteResult ReplaceInPlace(const QString &path, Found &found, const QByteArray &
 } // namespace
 
 QString QuotedPath(const QString &path) {
-    return QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("“%1”").arg(QDir::toNativeSeparators(ShownPath(path)));
 }
 
 bool ReadWholeFile(const QString &path, QByteArray *bytes, QString *reason, FileState *state) {
@@ -315,7 +316,7 @@ WriteResult ReplaceFileAsRead(const QString &path, const QByteArray &bytes, cons
     if (!LocateFile(path, &found.At, &cause))
         return failed(WriteFailure(path, cause));
     FileAt &at = found.At;
-    if (::geteuid() == 0 && OthersMayWrite(at.FolderInfo))
+    if (::geteuid() == 0 && OthersMayWrite(at.Folder.get(), at.FolderInfo))
         return failed(QStringLiteral("Varnok 以 root 身份运行，不写入其他用户可以改动的文件夹%1中的文件%2。")
                           .arg(QuotedPath(at.FolderPath), QuotedPath(path)));
     const int folder = at.Folder.get();

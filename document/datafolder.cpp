@@ -3,8 +3,10 @@
 
 #include "document/datafolder.h"
 
+#include "core/fileat.h"
+#include "core/pathbytes.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -24,7 +26,7 @@ bool ProgramFolderWritable(const QString &dir) {
     const QString path = QDir::cleanPath(QDir(dir).absolutePath());
     if (path == QStringLiteral("/usr") || path.startsWith(QStringLiteral("/usr/")))
         return false;
-    return ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+    return ::access(PathBytes(path).constData(), W_OK | X_OK) == 0;
 }
 
 bool DatabasePresent(const QString &path) {
@@ -33,7 +35,7 @@ bool DatabasePresent(const QString &path) {
 }
 
 bool FileWritable(const QString &path) {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    return ::access(PathBytes(path).constData(), W_OK) == 0;
 }
 
 DataFolder ChooseDataFolder(const QString &programDir, const QString &userDataDir,
@@ -60,7 +62,7 @@ bool MakeDataFolder(const DataFolder &folder) {
     const QString parent = QFileInfo(path).absolutePath();
     if (parent != path && !MakeDataFolder(DataFolder{parent, folder.BesideProgram, folder.ReadOnly}))
         return false;
-    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
+    return ::mkdir(PathBytes(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
 }
 
 QString ReadOnlyDatabaseText(const DataFolder &folder) {
@@ -68,6 +70,20 @@ QString ReadOnlyDatabaseText(const DataFolder &folder) {
     return QStringLiteral("没有写入物品数据库文件“%1”的权限。本次运行中物品数据库为只读：可以查看和导入其中的"
                           "物品，但不能改动，这个文件不会被写入。")
         .arg(QDir::toNativeSeparators(file));
+}
+
+QString DataFolderRefusal(const DataFolder &folder) {
+    if (folder.BesideProgram)
+        return QString();
+    FileDescriptor opened;
+    QString cause;
+    if (OpenPrivateFolder(folder.Path, false, &opened, &cause))
+        return QString();
+    return QStringLiteral(
+               "数据文件夹不是当前用户自己的：%1。本次运行中物品数据库“%2”为只读：可以查看和导入其中的"
+               "物品，但它的内容可能是别人放的，这个文件不会被写入；也不在那里保存历史版本，每次写入"
+               "共享仓库之前都会先询问。")
+        .arg(cause, ShownPath(DatabaseIn(folder.Path)));
 }
 
 QString DescribeDataFolder(const DataFolder &folder) {

@@ -59,6 +59,13 @@ bool MakeDataFolder(const DataFolder &folder);
 // The message at start for a database.txt the user may not write.
 QString ReadOnlyDatabaseText(const DataFolder &folder);
 
+// The message at start for a data folder in the user's data folder that is
+// not the user's own (OpenPrivateFolder: a link, another user's, or one that
+// others may write), naming it and why; empty when it is the user's or the
+// database lies beside the program. The database there is then read-only for
+// the session and no version is kept there.
+QString DataFolderRefusal(const DataFolder &folder);
+
 // A sentence for --help that says where database.txt is and why there.
 QString DescribeDataFolder(const DataFolder &folder);
 

@@ -11,8 +11,6 @@
 #include "document/filewatcher.h"
 #include "document/stashmodel.h"
 
-#include <QFileInfo>
-
 namespace varnok {
 
 namespace {
@@ -31,7 +29,7 @@ StashDocument::StashDocument(VersionStore *versions, QObject *parent)
 StashDocument::~StashDocument() = default;
 
 Outcome StashDocument::Open(const QString &path) {
-    if (!QFileInfo(path).isFile())
+    if (!IsRegularFile(path))
         return Outcome::Failed(WriteResult::Missing, QStringLiteral("文件不存在"));
     return Read(path);
 }

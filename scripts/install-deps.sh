@@ -14,6 +14,7 @@ groups=(
     "Qt 6 (Core, Gui, Widgets, Test)|qt6-base-dev"
     "Qt's own texts in Chinese|qt6-translations-l10n"
     "a CJK font for captions and grid labels|fonts-wqy-zenhei"
+    "access control lists (who may write a folder; setfacl for the tests)|libacl1-dev acl"
 )
 if [ $# -gt 0 ]; then
     label=$1

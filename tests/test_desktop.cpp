@@ -7,7 +7,9 @@
 // the menu, the icon theme, the file type, the software centre and `man`.
 
 #include "app/commandline.h"
+#include "core/fileat.h"
 #include "core/itemdatabase.h"
+#include "core/pathbytes.h"
 #include "document/datafolder.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
@@ -27,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,7 +40,9 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varnok;
 using namespace varnok::test;
@@ -364,6 +369,118 @@ private slots:
         QCOMPARE(SeenOn(*form, dialogs), expected);
     }
 
+    // ---- File names that are not UTF-8 ---------------------------------------
+
+    // The names the toolkit decodes are given back with the system's bytes.
+    void argumentsKeepTheirBytes_data() {
+        QTest::addColumn<QList<QByteArray>>("raw");
+        QTest::addColumn<QList<QByteArray>>("positional"); // what the parser kept of them
+        QTest::newRow("UTF-8") << QList<QByteArray>{"/tmp/仓库.vlk"} << QList<QByteArray>{"/tmp/仓库.vlk"};
+        QTest::newRow("GBK") << QList<QByteArray>{"/tmp/\xB2\xD6.vlk"}
+                             << QList<QByteArray>{"/tmp/\xB2\xD6.vlk"};
+        QTest::newRow("0xFF after an option")
+            << QList<QByteArray>{"--reverse", "mine\xFF.vlk"} << QList<QByteArray>{"mine\xFF.vlk"};
+        QTest::newRow("the decoy's name and the real one")
+            << QList<QByteArray>{"a\xEF\xBF\xBD", "a\xFF"} << QList<QByteArray>{"a\xEF\xBF\xBD", "a\xFF"};
+    }
+
+    void argumentsKeepTheirBytes() {
+        QFETCH(QList<QByteArray>, raw);
+        QFETCH(QList<QByteArray>, positional);
+        QStringList decoded;
+        QStringList exact;
+        for (const QByteArray &argument : positional) {
+            decoded << QFile::decodeName(argument);
+            exact << PathFromBytes(argument);
+        }
+        QCOMPARE(ExactArguments(decoded, raw), exact);
+
+        QList<QByteArray> storage{"varnok", "--"};
+        storage += raw;
+        std::vector<char *> argv;
+        for (QByteArray &argument : storage)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int argc = int(storage.size());
+        QStringList taken;
+        for (const QByteArray &argument : raw)
+            taken << PathFromBytes(argument);
+        QCOMPARE(TakeFileArguments(argc, argv.data()), taken);
+    }
+
+    // A stash whose name is not UTF-8 opens from the command line and by a
+    // drop, byte for byte, and shows with its foreign bytes marked; the open
+    // dialog, which cannot give such a name back, is refused with a message,
+    // and never opens the file whose name has U+FFFD in their place.
+    void byteNamesOpenTheFileItself_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("opens");
+        const QByteArray gbk("\xB2\xD6\xBF\xE2.vlk"); // "仓库" in GBK
+        const QByteArray ff("mine\xFF.vlk");
+        for (const char *how : {"argument", "drop", "dialog"}) {
+            const bool dialog = QByteArray(how) == "dialog";
+            QTest::addRow("GBK, %s", how) << gbk << how << !dialog;
+            QTest::addRow("0xFF beside a decoy, %s", how) << ff << how << !dialog;
+            QTest::addRow("UTF-8, %s", how) << QByteArray("仓库.vlk") << how << true;
+        }
+    }
+
+    void byteNamesOpenTheFileItself() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, how);
+        QFETCH(bool, opens);
+        TempAppDir dir;
+        const QByteArray bytes = QFile::encodeName(dir.Path()) + '/' + name;
+        {
+            const QByteArray stash = OneRuneStash();
+            const FileDescriptor made(
+                ::open(bytes.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644));
+            QVERIFY(made.valid() &&
+                    ::write(made.get(), stash.constData(), size_t(stash.size())) == stash.size());
+        }
+        // The temporary folder's own clean-up cannot spell the name.
+        const auto removed = qScopeGuard([&bytes] { ::unlink(bytes.constData()); });
+        // What the toolkit's decoding names: another user's file.
+        const QByteArray decoy = QFile::encodeName(QFile::decodeName(bytes));
+        if (decoy != bytes)
+            QVERIFY(WriteBytes(QFile::decodeName(decoy), EmptyStash()));
+
+        RecordingUserDialogs dialogs;
+        std::unique_ptr<Form1> form = StartMainWindow(dir);
+        QVERIFY(form);
+        if (how == u"argument") {
+            form->OpenStashFile(AbsolutePath(ExactArguments({QFile::decodeName(bytes)}, {bytes}).first()));
+        } else if (how == u"drop") {
+            QMimeData data;
+            data.setData(QStringLiteral("text/uri-list"),
+                         "file://" + bytes.toPercentEncoding("/") + "\r\n");
+            const QPoint onList = form->LV_stash->mapTo(form.get(), form->LV_stash->rect().center());
+            QDragEnterEvent enter(onList, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            enter.setAccepted(false);
+            QApplication::sendEvent(form.get(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(onList), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form.get(), &drop);
+            QCoreApplication::processEvents();
+        } else {
+            OpenThroughFileDialog(*form, dialogs, QFile::decodeName(bytes));
+        }
+        const Seen seen = SeenOn(*form, dialogs);
+        if (opens) {
+            const Seen expected{
+                {"Zelk|共有1件物品"}, ShownPath(PathFromBytes(bytes)), StashRows({{0, 0}}), true, true};
+            QCOMPARE(seen, expected);
+            QVERIFY(!form->TXT_fn->text().contains(QChar(QChar::ReplacementCharacter)));
+            return;
+        }
+        QCOMPARE(seen.Messages.size(), 1);
+        QVERIFY2(seen.Messages.first().contains(QStringLiteral("不是 UTF-8")),
+                 qPrintable(seen.Messages.first()));
+        QCOMPARE(seen.Path, QString());
+        QVERIFY(seen.Rows.isEmpty());
+    }
+
     // ---- Where the item database lives -------------------------------------
 
     // A database.txt beside the program is the database; only where there is
@@ -451,6 +568,64 @@ private slots:
         QVERIFY(MakeDataFolder(folder)); // already there
     }
 
+    // A data folder that is not the user's own is named at start with the
+    // reason; its database is then read-only. One beside the program is the
+    // program's own business and not weighed here.
+    void dataFolderNotTheUsersIsNamed_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QString>("why"); // empty: no message
+        QTest::newRow("the user's own, 0700") << "0700" << false << "";
+        QTest::newRow("the user's own, 0755") << "0755" << false << "";
+        QTest::newRow("others may write it") << "0777" << false << "其他用户可以写入文件夹";
+        QTest::newRow("its group may write it, another user in the group")
+            << "group" << false << "其他用户可以写入文件夹";
+        QTest::newRow("another user may write it by its access list")
+            << "acl" << false << "其他用户可以写入文件夹";
+        QTest::newRow("a link to a folder of the user's") << "link" << false << "是符号链接或者不是文件夹";
+        QTest::newRow("another user's") << "other" << false << "属于另一个用户";
+        QTest::newRow("beside the program, others may write it") << "0777" << true << "";
+    }
+
+    void dataFolderNotTheUsersIsNamed() {
+        QFETCH(QString, fault);
+        QFETCH(bool, beside);
+        QFETCH(QString, why);
+        if ((fault == u"other" || fault == u"group") && ::geteuid() != 0)
+            QSKIP("giving a folder to another user or group needs root");
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath(QStringLiteral("Varnok"));
+        const QByteArray native = QFile::encodeName(folder);
+        QVERIFY(QDir().mkpath(folder));
+        if (fault == u"link") {
+            const QString elsewhere = tmp.filePath(QStringLiteral("home"));
+            QVERIFY(QDir().rename(folder, elsewhere));
+            QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), native.constData()), 0);
+        } else if (fault == u"acl") {
+            QCOMPARE(::chmod(native.constData(), 0700), 0);
+            QCOMPARE(QProcess::execute(QStringLiteral("setfacl"),
+                                       {QStringLiteral("-m"), QStringLiteral("u:daemon:rwx"), folder}),
+                     0);
+        } else if (fault == u"other") {
+            QCOMPARE(::chown(native.constData(), UnprivilegedUid(), UnprivilegedGid()), 0);
+        } else if (fault == u"group") {
+            // nogroup is the primary group of nobody.
+            QCOMPARE(::chown(native.constData(), 0, 65534), 0);
+            QCOMPARE(::chmod(native.constData(), 0770), 0);
+        } else {
+            QCOMPARE(::chmod(native.constData(), mode_t(fault.toInt(nullptr, 8))), 0);
+        }
+        const QString refusal = DataFolderRefusal(DataFolder{folder, beside, false});
+        if (why.isEmpty()) {
+            QCOMPARE(refusal, QString());
+            return;
+        }
+        QVERIFY2(refusal.contains(why) && refusal.contains(QStringLiteral("“%1”").arg(folder)) &&
+                     refusal.contains(folder + QStringLiteral("/database.txt")) &&
+                     refusal.contains(QStringLiteral("只读")),
+                 qPrintable(refusal));
+    }
+
     // The real program, run by an unprivileged user from a folder that user
     // may write or not, with or without a database.txt there that the user may
     // write or not, says in --help which database it uses.
@@ -459,14 +634,25 @@ private slots:
         QTest::addColumn<int>("fileMode"); // -1: no database.txt beside the program
         QTest::addColumn<bool>("beside");
         QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("dataHome"); // XDG_DATA_HOME: "unset", "absolute", "relative" or "empty"
         const QString portable = QStringLiteral("(beside the program: a portable copy or a build tree)");
         const QString readOnly = QStringLiteral("(beside the program, read-only for this session");
         const QString data = QStringLiteral("(in your data folder");
-        QTest::newRow("writable program folder") << true << -1 << true << portable;
-        QTest::newRow("read-only program folder") << false << -1 << false << data;
-        QTest::newRow("read-only program folder, writable file") << false << 0644 << true << portable;
-        QTest::newRow("read-only program folder, read-only file") << false << 0444 << true << readOnly;
-        QTest::newRow("writable program folder, read-only file") << true << 0444 << true << readOnly;
+        QTest::newRow("writable program folder") << true << -1 << true << portable << "unset";
+        QTest::newRow("read-only program folder") << false << -1 << false << data << "unset";
+        QTest::newRow("read-only program folder, writable file")
+            << false << 0644 << true << portable << "unset";
+        QTest::newRow("read-only program folder, read-only file")
+            << false << 0444 << true << readOnly << "unset";
+        QTest::newRow("writable program folder, read-only file")
+            << true << 0444 << true << readOnly << "unset";
+        QTest::newRow("read-only program folder, XDG_DATA_HOME given")
+            << false << -1 << false << data << "absolute";
+        // The XDG rules: a relative or empty value is ignored.
+        QTest::newRow("read-only program folder, relative XDG_DATA_HOME")
+            << false << -1 << false << data << "relative";
+        QTest::newRow("read-only program folder, empty XDG_DATA_HOME")
+            << false << -1 << false << data << "empty";
     }
 
     void helpNamesTheDatabaseFolder() {
@@ -474,6 +660,7 @@ private slots:
         QFETCH(int, fileMode);
         QFETCH(bool, beside);
         QFETCH(QString, why);
+        QFETCH(QString, dataHome);
         VARNOK_SKIP_UNLESS_UNPRIVILEGED_CHILD();
         QTemporaryDir tmp;
         QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 0755) == 0);
@@ -496,6 +683,11 @@ private slots:
         QProcessEnvironment env = UnprivilegedEnvironment();
         env.insert(QStringLiteral("HOME"), home);
         env.remove(QStringLiteral("XDG_DATA_HOME"));
+        const QString absoluteHome = tmp.filePath(QStringLiteral("xdg"));
+        if (dataHome != u"unset")
+            env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome == u"absolute"   ? absoluteHome
+                                                        : dataHome == u"relative" ? QStringLiteral("xdg")
+                                                                                  : QString());
         env.remove(QStringLiteral("DISPLAY")); // the answer needs no display
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         const UnprivilegedRun run = RunUnprivileged(program, {QStringLiteral("--help")}, env);
@@ -503,8 +695,9 @@ private slots:
         QVERIFY2(run.Finished, qPrintable(run.Failure));
         const Ran help{run.ExitCode, QString::fromUtf8(run.Out + run.Err)};
         QVERIFY2(help.ExitCode == 0, qPrintable(help.Output));
-        const QString database =
-            beside ? besideFile : home + QStringLiteral("/.local/share/Varnok/database.txt");
+        const QString dataFolder = dataHome == u"absolute" ? absoluteHome + QStringLiteral("/Varnok")
+                                                           : home + QStringLiteral("/.local/share/Varnok");
+        const QString database = beside ? besideFile : dataFolder + QStringLiteral("/database.txt");
         QVERIFY2(help.Output.contains(QStringLiteral("Item database: ") + database + u'\n' + why),
                  qPrintable(help.Output));
         // --help only tells; nothing is made or changed for it.
@@ -550,6 +743,29 @@ private slots:
         QFile file(database);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), DatabaseBytes(SeedRecordText() + QStringLiteral("\r\n")));
+    }
+
+    // Started under nohup, the program outlives its terminal; it still ends
+    // on SIGTERM as the window's close does.
+    void ignoredHangUpStaysIgnored() {
+        QTemporaryDir tmp;
+        const QString program = tmp.filePath(QStringLiteral("varnok"));
+        QVERIFY(QFile::copy(QStringLiteral(VARNOK_PROGRAM), program));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+        process.start(program, {});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tmp.filePath(QStringLiteral("database.txt"))), 10000);
+        ::kill(pid_t(process.processId()), SIGHUP);
+        QVERIFY(!process.waitForFinished(1500));
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
     }
 
     void versionAnswersOnTheTerminal() {

@@ -23,10 +23,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QTreeView>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace varnok;
 using namespace varnok::test;
@@ -710,6 +713,14 @@ void TestForm1Links::firstOpenFolder() {
     form->Cmd_open->click();
     form->Cmd_open->click();
     QCOMPARE(dialogs.LastDirectory, home.filePath(QStringLiteral("games")) + u'/');
+    // Which folders hold the user's stashes is the user's alone to read.
+    struct stat settings {};
+    QCOMPARE(::stat(QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                                      QStringLiteral("/varnok.conf"))
+                        .constData(),
+                    &settings),
+             0);
+    QCOMPARE(settings.st_mode & 07777, mode_t(0600));
 }
 
 // ---- Changes on disk -------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "core/versionstore.h"
 #include "document/databasedocument.h"
 #include "document/databasemodel.h"
+#include "document/largeread.h"
 #include "document/stashdocument.h"
 #include "document/stashmodel.h"
 #include "tests/support/stashfixtures.h"
@@ -25,8 +26,10 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 // Large enough that a second copy of the file cannot be had under the limit,
-// within the read limit.
-constexpr qint64 FileBytes = 48 * MiB;
+// and above the size that is read on another thread, so that the large
+// files' way is the one tested; small enough for the quick test loop.
+constexpr qint64 FileBytes = 12 * MiB;
+static_assert(FileBytes > 2 * LargeReadBytes);
 
 // The largest block the allocator gives while a test runs without memory.
 std::atomic<size_t> LargestBlock{SIZE_MAX};

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +100,8 @@ private slots:
     void linksInFoldersAbove();
     void rootRefusesSharedFolder_data();
     void rootRefusesSharedFolder();
+    void accessListMakesFolderShared_data();
+    void accessListMakesFolderShared();
     void failedWriteInPlace_data();
     void failedWriteInPlace();
     void storeFolderRules_data();
@@ -439,6 +442,75 @@ void TestSecurity::rootRefusesSharedFolder() {
     QCOMPARE(Entries(folder), QStringList{QStringLiteral("stash.vlk")});
 }
 
+void TestSecurity::accessListMakesFolderShared_data() {
+    QTest::addColumn<QString>("entries");  // for setfacl -m; "SELF" stands for the user running the test
+    QTest::addColumn<bool>("daemonGroup"); // the folder's group is daemon's (only root can give it)
+    QTest::addColumn<bool>("shared");
+
+    // daemon (uid 1) is another user for root and for nobody alike, and the
+    // only user of the group daemon.
+    QTest::newRow("no entries beyond the mode") << "" << false << false;
+    QTest::newRow("named user with write") << "u:daemon:rwx" << false << true;
+    QTest::newRow("named user, read only") << "u:daemon:r-x" << false << false;
+    QTest::newRow("named user with write, under a mask without") << "u:daemon:rwx,m::r-x" << false << false;
+    QTest::newRow("the user itself named, with write") << "u:SELF:rwx" << false << false;
+    QTest::newRow("named group of another user, with write") << "g:daemon:rwx" << false << true;
+    QTest::newRow("named group of another user, read only") << "g:daemon:r-x" << false << false;
+    QTest::newRow("named group with write, under a mask without") << "g:daemon:rwx,m::r-x" << false << false;
+    QTest::newRow("group entry with write, another user's group") << "g::rwx,u:daemon:r-x" << true << true;
+    QTest::newRow("group entry with write, under a mask without")
+        << "g::rwx,u:daemon:r-x,m::r-x" << true << false;
+    // The mode's group bits show the mask here (0775), not the group's own rights.
+    QTest::newRow("group entry read only, under a mask with write")
+        << "g::r-x,u:daemon:r-x,m::rwx" << true << false;
+}
+
+// An access list entry lets another user write a folder as the mode does:
+// the folder counts as shared for the rule on links, and root writes nothing
+// in it. Checked as root and as a player.
+void TestSecurity::accessListMakesFolderShared() {
+    QFETCH(QString, entries);
+    QFETCH(bool, daemonGroup);
+    QFETCH(bool, shared);
+    if (daemonGroup && ::geteuid() != 0)
+        QFAIL("only root gives a folder to daemon's group: this row runs as root");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("game"));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    if (daemonGroup)
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, 1), 0);
+    entries.replace(QStringLiteral("SELF"), QString::number(::geteuid()));
+    if (!entries.isEmpty())
+        QVERIFY2(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-m"), entries, folder}) == 0,
+                 "setfacl (Debian's package acl) sets the entries");
+
+    const FileDescriptor fd(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    QVERIFY(fd.valid() && ::fstat(fd.get(), &info) == 0);
+    QCOMPARE(OthersMayWrite(fd.get(), info), shared);
+    if (::geteuid() != 0)
+        return;
+
+    const QString path = folder + QStringLiteral("/stash.vlk");
+    QVERIFY(WriteBytes(path, OneRuneStash()));
+    QString reason;
+    QCOMPARE(ReplaceWholeFile(path, EmptyStash(), &reason), !shared);
+    QCOMPARE(ReadAll(path), shared ? OneRuneStash() : EmptyStash());
+    // A link that another user put there, to a file of root's.
+    const QString secret = dir.filePath(QStringLiteral("secret.vlk"));
+    QVERIFY(WriteBytes(secret, OneRuneStash()));
+    const QString link = folder + QStringLiteral("/linked.vlk");
+    QCOMPARE(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(link).constData()), 0);
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), UnprivilegedUid(), UnprivilegedGid()), 0);
+    QByteArray bytes;
+    QCOMPARE(ReadWholeFile(link, &bytes, &reason), !shared);
+    if (shared)
+        QVERIFY2(reason.contains(QStringLiteral("不跟随")), qPrintable(reason));
+    if (!daemonGroup)
+        RerunCurrentTestUnprivileged();
+}
+
 void TestSecurity::failedWriteInPlace_data() {
     QTest::addColumn<bool>("writeBackFails");
 
@@ -493,7 +565,10 @@ void TestSecurity::storeFolderRules_data() {
         QTest::addRow("%s folder owned by another user", which) << which << "other owner";
         QTest::addRow("%s folder writable by its group", which) << which << "0770";
         QTest::addRow("%s folder writable by others", which) << which << "0703";
+        QTest::addRow("%s folder another user may write by its access list", which) << which << "acl";
     }
+    QTest::newRow("data folder a link to a folder of the user's") << "data"
+                                                                  << "link";
     QTest::newRow("store folder a link to a folder of the user's") << "store"
                                                                    << "link";
     QTest::newRow("file's folder a link to a folder of the user's") << "file's"
@@ -523,6 +598,11 @@ void TestSecurity::storeFolderRules() {
         QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), native.constData()), 0);
     } else if (fault == u"other owner") {
         QCOMPARE(::chown(native.constData(), UnprivilegedUid(), UnprivilegedGid()), 0);
+    } else if (fault == u"acl") {
+        QCOMPARE(::chmod(native.constData(), 0700), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("setfacl"),
+                                   {QStringLiteral("-m"), QStringLiteral("u:daemon:rwx"), folder}),
+                 0);
     } else {
         QCOMPARE(::chmod(native.constData(), mode_t(fault.toInt(nullptr, 8))), 0);
     }
@@ -539,9 +619,11 @@ void TestSecurity::storeFolderRules() {
     store.AllowWithoutVersion(true);
     QVERIFY2(ReplaceWholeFile(path, EmptyStash(), &reason, &store), qPrintable(reason));
     QCOMPARE(ReadAll(path), EmptyStash());
+    const QString ownFolder = QFileInfo(store.FolderFor(path)).fileName();
     if (fault == u"link")
-        QVERIFY(Entries(which == u"store" ? elsewhere + u'/' + QFileInfo(store.FolderFor(path)).fileName()
-                                          : elsewhere)
+        QVERIFY(Entries(which == u"data"    ? elsewhere + QStringLiteral("/versions/") + ownFolder
+                        : which == u"store" ? elsewhere + u'/' + ownFolder
+                                            : elsewhere)
                     .isEmpty());
     QVERIFY(store.Versions(path).isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "core/versionstore.h"
 
 #include "core/itemdatabase.h"
+#include "core/pathbytes.h"
 #include "core/recordremoval.h"
 #include "core/stashwriter.h"
 #include "tests/filesizelimit.h"
@@ -159,6 +160,8 @@ void TestVersionStore::writeKeepsReplacedBytes_data() {
     }
     QTest::newRow("empty file, link")
         << "other" << vlk << QByteArray() << QByteArray("replace other") << KeepMethod::LinkWherePossible;
+    QTest::newRow("reset, a newline in the name, link")
+        << "reset" << QStringLiteral("a\nb.vlk") << stash << StashFile(0) << KeepMethod::LinkWherePossible;
 }
 
 // The version holds exactly the bytes the write replaced: the old file itself
@@ -184,7 +187,10 @@ void TestVersionStore::writeKeepsReplacedBytes() {
     QCOMPARE(Inode(versions[0].Path) == oldInode, method == KeepMethod::LinkWherePossible);
     QVERIFY(qAbs(versions[0].Time.secsTo(QDateTime::currentDateTimeUtc())) < 60);
     QCOMPARE(QFileInfo(versions[0].Path).path(), store.FolderFor(path));
-    QCOMPARE(ReadAll(store.FolderFor(path) + QStringLiteral("/path.txt")), path.toUtf8() + '\n');
+    // The file's whole path, whatever bytes it holds.
+    QString recorded;
+    QVERIFY(PathFromRecord(ReadAll(store.FolderFor(path) + QStringLiteral("/path.txt")), &recorded));
+    QCOMPARE(recorded, path);
     QCOMPARE(Entries(m_dir->path()), QStringList{fileName});
     // The old contents are the user's alone, whoever may read the files themselves.
     QCOMPARE(Mode(store.FolderFor(path)), mode_t(0700));
@@ -390,7 +396,8 @@ void TestVersionStore::sameNameInTwoFoldersKeepsTwoHistories() {
         QVERIFY2(QFileInfo(folder).fileName().startsWith(QStringLiteral("stash.vlk-")), qPrintable(folder));
     QCOMPARE(KeptBytes(store, a), QList<QByteArray>{StashFile(1, RuneRecord(1, 1))});
     QCOMPARE(KeptBytes(store, b), QList<QByteArray>{StashFile(1, RuneRecord(2, 2))});
-    QCOMPARE(ReadAll(store.FolderFor(b) + QStringLiteral("/path.txt")), b.toUtf8() + '\n');
+    QCOMPARE(ReadAll(store.FolderFor(b) + QStringLiteral("/path.txt")),
+             QByteArray::number(b.toUtf8().size()) + ' ' + b.toUtf8() + '\n');
 }
 
 // A hard link to a symbolic link would keep the link, not the content.

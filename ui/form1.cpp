@@ -3,8 +3,10 @@
 
 #include "ui/form1.h"
 
+#include "core/fileat.h"
 #include "core/itemrecord.h"
 #include "core/pasteditems.h"
+#include "core/pathbytes.h"
 #include "core/placement.h"
 #include "core/shareline.h"
 #include "document/databasedocument.h"
@@ -33,7 +35,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -83,15 +84,17 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &captio
     return button;
 }
 
-// The path of the one local file that a drag carries; empty for several
-// files, remote locations, plain text and the like.
+// The path of the one local file that a drag carries, byte for byte (the
+// address's escapes are undone as bytes: toLocalFile would decode them as
+// UTF-8 and put U+FFFD for a byte that is not, naming another file); empty
+// for several files, remote locations, plain text and the like.
 QString DroppedFile(const QMimeData *data) {
     if (!data || !data->hasUrls())
         return QString();
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.first().isLocalFile())
         return QString();
-    return urls.first().toLocalFile();
+    return PathFromBytes(QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1()));
 }
 
 // The text of a drag that carries items (share lines, database lines or item
@@ -307,16 +310,28 @@ QString Form1::AskStashPath() {
 
 void Form1::Cmd_open_Click() {
     if (Reopening) {
-        ReadStash(TXT_fn->text());
+        ReadStash(StashPath);
         return;
     }
     const QString path = AskStashPath();
-    if (!path.isEmpty())
-        OpenStashFile(path);
+    if (path.isEmpty())
+        return;
+    // The dialog decodes names itself: one that was not UTF-8 comes back with
+    // U+FFFD in it, which names another file, perhaps someone else's.
+    if (!SurvivesToolkitDecoding(path)) {
+        Tell(this,
+             QStringLiteral(
+                 "文件名%1中有不是 UTF-8 的字节，打开文件对话框无法准确给出这个文件名，Varnok 不打开它，"
+                 "以免打开另一个文件。请把文件拖到窗口上，或者在命令行中给出它。")
+                 .arg(QuotedPath(path)),
+             StashTitle);
+        return;
+    }
+    OpenStashFile(path);
 }
 
 void Form1::OpenStashFile(const QString &path) {
-    if (!QFileInfo(path).isFile()) {
+    if (!IsRegularFile(path)) {
         Tell(this, FileMissingText, StashTitle);
         return;
     }
@@ -330,7 +345,8 @@ void Form1::ReadStash(const QString &path) {
         Tell(this, read.Reason, StashTitle);
         return;
     }
-    TXT_fn->setText(path);
+    StashPath = path;
+    TXT_fn->setText(ShownPath(path));
     ChangeFailureTold = false;
     ShowScan(read);
 }
@@ -410,7 +426,7 @@ void Form1::Cmd_insert_Click() {
 }
 
 void Form1::RunImport(const QString &itemText, const QString &sizeCode) {
-    Form3 dialog(TXT_fn->text(), itemText, sizeCode);
+    Form3 dialog(StashPath, itemText, sizeCode);
     dialog.WriteThrough([this](const QString &itemText, int count, int itemW, int itemH, int startX,
                                int startY, QString *reason) {
         const Outcome written = WriteAskingWithoutVersion([&] {

@@ -237,6 +237,8 @@ private:
     bool Reopening = false;
     QString AppDir;
     QString OpenFolder;
+    // The open stash's path, byte for byte (see PathFromBytes); TXT_fn shows it.
+    QString StashPath;
     // Kept for every write of both documents; declared before them, which point to it.
     VersionStore Versions;
     StashDocument *StashDoc = nullptr;

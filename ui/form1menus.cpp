@@ -276,7 +276,7 @@ QList<VersionRow> HistoryRows(const QList<KeptVersion> &versions, QString (*item
 // The versions of the open stash; empty, after saying why, when there is
 // no stash open or nothing was kept of it.
 QList<KeptVersion> Form1::StashVersionsOrTell() {
-    const QString path = TXT_fn->text();
+    const QString path = StashPath;
     if (path.isEmpty()) {
         Tell(this, QStringLiteral("没有打开的共享仓库，无法撤销或查看历史版本。"), StashTitle);
         return {};
@@ -301,7 +301,7 @@ void Form1::StepHistory(bool back) {
         StepDatabaseHistory(back);
         return;
     }
-    if (TXT_fn->text().isEmpty()) {
+    if (StashPath.isEmpty()) {
         Tell(this, QStringLiteral("没有打开的共享仓库，无法撤销或查看历史版本。"), StashTitle);
         return;
     }
@@ -315,17 +315,17 @@ void Form1::StepHistory(bool back) {
             Tell(this,
                  (back ? QStringLiteral("共享仓库文件%1没有更早的版本可以撤销。")
                        : QStringLiteral("共享仓库文件%1没有可以重做的版本。"))
-                     .arg(QuotedPath(TXT_fn->text())),
+                     .arg(QuotedPath(StashPath)),
                  StashTitle);
             return;
         }
         const std::optional<int> then = StashDocument::VersionItemCount(*target);
         // The file as it is now, as the history counts a version: by its header.
-        const qsizetype now = StashDocument::VersionItemCount(KeptVersion{TXT_fn->text(), {}, 0})
+        const qsizetype now = StashDocument::VersionItemCount(KeptVersion{StashPath, {}, 0})
                                   .value_or(StashRows->rowCount());
         const QString change = back ? ChangeText(then.value_or(now), now, true) : ChangeText(now, then, true);
         if (!ConfirmStashRestore(
-                StepQuestion(back, QStringLiteral("共享仓库文件%1").arg(QuotedPath(TXT_fn->text())), change,
+                StepQuestion(back, QStringLiteral("共享仓库文件%1").arg(QuotedPath(StashPath)), change,
                              *target, StashItemsText(*target))))
             return;
         stepped = WriteAskingWithoutVersion([&] { return back ? StashDoc->Undo() : StashDoc->Redo(); });
@@ -365,7 +365,7 @@ void Form1::StepDatabaseHistory(bool back) {
 // A restore is a write like the others: the content it replaces is kept, so
 // it can be taken back the same way.
 void Form1::RestoreStashVersion(const KeptVersion &version) {
-    const QString path = TXT_fn->text();
+    const QString path = StashPath;
     QString question = QStringLiteral("把共享仓库文件%1恢复到 %2 保存的版本（%3）？")
                            .arg(QuotedPath(path), VersionTimeText(version), StashItemsText(version));
     Outcome restored;
@@ -386,7 +386,7 @@ void Form1::RestoreStashVersion(const KeptVersion &version) {
 
 void Form1::ShowHistory() {
     const bool database = SSTab1->currentIndex() != 0;
-    const QString path = database ? DatabasePath() : TXT_fn->text();
+    const QString path = database ? DatabasePath() : StashPath;
     const QList<KeptVersion> versions = database ? DatabaseDoc->Versions() : StashVersionsOrTell();
     if (versions.isEmpty()) {
         if (database)

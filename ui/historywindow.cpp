@@ -3,6 +3,7 @@
 
 #include "ui/historywindow.h"
 
+#include "core/pathbytes.h"
 #include "ui/dialogkit.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ HistoryWindow::HistoryWindow(const QString &file, const QString &folder, const Q
     : QDialog(parent) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("历史版本"));
-    Label_file = NamedLabel("Label_file", QDir::toNativeSeparators(file), this);
+    Label_file = NamedLabel("Label_file", QDir::toNativeSeparators(ShownPath(file)), this);
     LV_versions = Named(new QTreeWidget(this), "LV_versions");
     LV_versions->setRootIsDecorated(false);
     LV_versions->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("大小"), QStringLiteral("物品数")});
@@ -40,8 +41,9 @@ HistoryWindow::HistoryWindow(const QString &file, const QString &folder, const Q
     LV_versions->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     if (!rows.isEmpty())
         LV_versions->setCurrentItem(LV_versions->topLevelItem(0));
-    Label_folder = NamedLabel("Label_folder",
-                              QStringLiteral("保存位置：%1").arg(QDir::toNativeSeparators(folder)), this);
+    Label_folder =
+        NamedLabel("Label_folder",
+                   QStringLiteral("保存位置：%1").arg(QDir::toNativeSeparators(ShownPath(folder))), this);
     Cmd_restore = Named(DialogButton(QStringLiteral("恢复"), this), "Cmd_restore");
     Cmd_restore->setEnabled(!rows.isEmpty());
     Cmd_restore->setDefault(true);

@@ -3,9 +3,13 @@
 
 #include "ui/rememberedfolder.h"
 
+#include "core/pathbytes.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace varnok {
 
@@ -27,11 +31,19 @@ QString RememberedStashFolder() {
 }
 
 void RememberStashFolder(const QString &stashPath) {
-    QSettings settings(SettingsFile(), QSettings::IniFormat);
     const QString folder = QFileInfo(stashPath).absolutePath();
+    // The open dialog names folders in UTF-8 only; one it cannot name is not
+    // worth remembering.
+    if (folder.toUtf8() != PathBytes(folder))
+        return;
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
     // Reopening from the same folder, the usual case, writes nothing.
-    if (settings.value(kKey).toString() != folder)
-        settings.setValue(kKey, folder);
+    if (settings.value(kKey).toString() == folder)
+        return;
+    settings.setValue(kKey, folder);
+    settings.sync();
+    // Where the user's stashes are is the user's business.
+    ::chmod(PathBytes(SettingsFile()).constData(), 0600);
 }
 
 } // namespace varnok
