@@ -105,7 +105,7 @@ template <typename Char> DatabaseIndex IndexLines(Units<Char> text, bool crLf, L
     int number = 1;
     const auto endLine = [&](qsizetype end) {
         if (bars == 3)
-            index.Records.append({lineStart, end - lineStart});
+            index.Records.append({qint32(lineStart), qint32(end - lineStart)});
         else if (end > lineStart && index.SkippedLines++ == 0)
             index.FirstSkippedLine = number;
         ++number;

@@ -46,7 +46,7 @@ void DatabaseModel::SetRecords(QList<DatabaseRecord> records) {
     Rows.clear();
     Rows.reserve(Added.size());
     for (qsizetype i = 0; i < Added.size(); ++i)
-        Rows.append({-(i + 1), 0});
+        Rows.append({qint32(-(i + 1)), 0});
     endResetModel();
 }
 
@@ -99,7 +99,7 @@ void DatabaseModel::AppendRecord(const DatabaseRecord &record) {
     const int row = int(Rows.size());
     beginInsertRows({}, row, row);
     Added.append(record);
-    Rows.append({-Added.size(), 0});
+    Rows.append({qint32(-Added.size()), 0});
     endInsertRows();
 }
 
@@ -123,7 +123,7 @@ bool DatabaseModel::setData(const QModelIndex &index, const QVariant &value, int
         Added[-(span.Start + 1)] = record;
     } else {
         Added.append(record);
-        span = {-Added.size(), 0};
+        span = {qint32(-Added.size()), 0};
     }
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;

@@ -43,6 +43,7 @@ public:
     // Replaces one field of a record; the record is then held beside the text.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    qsizetype HeldBytes() const override { return Utf8Text.size(); }
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -49,12 +49,8 @@ namespace {
 // While a large file is read on another thread, the window keeps drawing
 // and says what it waits for. Keys, clicks and the file watcher wait until
 // the read is done.
-void WaitForLargeRead(QWidget *window, const QString &kind, const QString &path, qint64 size,
-                      const std::function<bool()> &done) {
-    QProgressDialog progress(QStringLiteral("正在读取%1%2（%3 MiB）……")
-                                 .arg(kind, QuotedPath(path))
-                                 .arg(double(size) / (1024 * 1024), 0, 'f', 1),
-                             QString(), 0, 0, window);
+void WaitWithProgress(QWidget *window, const QString &text, const std::function<bool()> &done) {
+    QProgressDialog progress(text, QString(), 0, 0, window);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.setValue(0);
@@ -63,6 +59,15 @@ void WaitForLargeRead(QWidget *window, const QString &kind, const QString &path,
             QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 20);
         QThread::msleep(5);
     }
+}
+
+void WaitForLargeRead(QWidget *window, const QString &kind, const QString &path, qint64 size,
+                      const std::function<bool()> &done) {
+    WaitWithProgress(window,
+                     QStringLiteral("正在读取%1%2（%3 MiB）……")
+                         .arg(kind, QuotedPath(path))
+                         .arg(double(size) / (1024 * 1024), 0, 'f', 1),
+                     done);
 }
 
 QString WithTrailingSlash(const QString &dir) {
@@ -162,6 +167,13 @@ void Form1::CreateTabs() {
     StashRows = StashDoc->Rows();
     DatabaseRows = DatabaseDoc->Rows();
     Names = new ItemNames(DatabaseRows, this);
+    Names->SetIndexWaiter([this](int rows, const std::function<bool()> &done) {
+        WaitWithProgress(this,
+                         QStringLiteral("正在为物品数据库文件%1的 %2 条记录建立名称索引……")
+                             .arg(QuotedPath(DatabasePath()))
+                             .arg(rows),
+                         done);
+    });
     StashRows->SetNames(Names);
     LV_stash = MakeList("LV_stash", StashRows, {400, 400, 3000}, 9.75);
     QPalette blackOnWhite = LV_stash->palette();
@@ -169,6 +181,8 @@ void Form1::CreateTabs() {
     blackOnWhite.setColor(QPalette::Base, Qt::white);
     LV_stash->setPalette(blackOnWhite);
     LV_database = MakeList("LV_database", DatabaseRows, {1440, 600, 1440, 1440}, 9);
+    TellWhenListTooLong(LV_stash, QStringLiteral("共享仓库文件"), [this] { return StashDoc->Path(); });
+    TellWhenListTooLong(LV_database, QStringLiteral("物品数据库文件"), [this] { return DatabasePath(); });
 
     for (QTreeView *list : {LV_stash, LV_database}) {
         auto *page = new QWidget;
@@ -180,6 +194,21 @@ void Form1::CreateTabs() {
         PlaceListOnPage(list);
     }
     SSTab1->setCurrentIndex(0);
+}
+
+// A list whose rows would take more memory than there is, or than their file
+// may cost, shows none of them; the user learns why instead of the program
+// ending.
+void Form1::TellWhenListTooLong(QTreeView *list, const QString &kind, const std::function<QString()> &path) {
+    OnLayoutRefused(list, [this, kind, path](qsizetype rows) {
+        Tell(this,
+             QStringLiteral(
+                 "%1%2有 %3 条记录，列表显示它们需要约 %4 MiB 内存，超出了可用的内存或该文件的限度，"
+                 "列表不显示这些记录。")
+                 .arg(kind, QuotedPath(path()), QString::number(rows),
+                      QString::number(rows * LayoutBytesPerRow / (1024 * 1024) + 1)),
+             StashTitle);
+    });
 }
 
 // The lists' places are measured from the tab control's top-left corner, tabs

@@ -157,6 +157,7 @@ private:
     void ConnectHandlers();
     void CentreOnScreen();
     void PlaceListOnPage(QTreeView *list);
+    void TellWhenListTooLong(QTreeView *list, const QString &kind, const std::function<QString()> &path);
     void ShowDetails(QTreeView *list);
 
     bool Form_Unload();
