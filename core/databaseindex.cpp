@@ -152,6 +152,23 @@ template <typename Char> QString Field(Units<Char> text, LineSpan span, int fiel
     return ToText(line + start, end - start);
 }
 
+// The start of a field of UTF-8, at most maxBytes of it, cut before a
+// character that would not fit whole, with "…" when cut.
+QString FieldStart(Units<char> text, LineSpan span, int field, qsizetype maxBytes) {
+    const char *line = text.Data + span.Start;
+    qsizetype bars[3];
+    if (field < 0 || field > 3 || !FindSeparators(line, span.Length, bars))
+        return {};
+    const qsizetype start = field == 0 ? 0 : bars[field - 1] + 1;
+    const qsizetype end = field == 3 ? span.Length : bars[field];
+    if (end - start <= maxBytes)
+        return ToText(line + start, end - start);
+    qsizetype cut = start + maxBytes;
+    while (cut > start && (quint8(line[cut]) & 0xC0) == 0x80)
+        --cut;
+    return ToText(line + start, cut - start) + QChar(0x2026);
+}
+
 template <typename Char> DatabaseRecord Record(Units<Char> text, LineSpan span) {
     return {Field(text, span, 0), Field(text, span, 1), Field(text, span, 2), Field(text, span, 3)};
 }
@@ -229,6 +246,10 @@ QString FieldAt(QStringView dbText, LineSpan span, int field) {
 
 QString FieldAt(QByteArrayView utf8Text, LineSpan span, int field) {
     return Field(UnitsOf(utf8Text), span, field);
+}
+
+QString FieldStartAt(QByteArrayView utf8Text, LineSpan span, int field, qsizetype maxBytes) {
+    return FieldStart(UnitsOf(utf8Text), span, field, maxBytes);
 }
 
 } // namespace varnok

@@ -92,5 +92,8 @@ DatabaseRecord RecordAt(QByteArrayView utf8Text, LineSpan span);
 // One field (0 name, 1 size code, 2 description, 3 item text) of that record.
 QString FieldAt(QStringView dbText, LineSpan span, int field);
 QString FieldAt(QByteArrayView utf8Text, LineSpan span, int field);
+// The start of a field, for a list that shows a line of megabytes: at most
+// maxBytes of it, cut at a character's start and then ended with "…".
+QString FieldStartAt(QByteArrayView utf8Text, LineSpan span, int field, qsizetype maxBytes);
 
 } // namespace varnok

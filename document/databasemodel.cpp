@@ -33,6 +33,7 @@ void DatabaseModel::SetText(const QString &dbText) {
 
 void DatabaseModel::SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> records) {
     beginResetModel();
+    LongLineStart = -1;
     Utf8Text = utf8Text;
     Rows = std::move(records);
     Added.clear();
@@ -41,6 +42,7 @@ void DatabaseModel::SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> reco
 
 void DatabaseModel::SetRecords(QList<DatabaseRecord> records) {
     beginResetModel();
+    LongLineStart = -1;
     Utf8Text.clear();
     Added = std::move(records);
     Rows.clear();
@@ -134,6 +136,23 @@ QString DatabaseModel::Field(int row, int field) const {
     return span.Start < 0 ? FieldOf(Added[-(span.Start + 1)], field) : FieldAt(Utf8Text, span, field);
 }
 
+// A line longer than this shows the start of each field in the list (the
+// edit role, and every command, take the whole field): making a field of
+// hundreds of megabytes took a second and as much memory at every paint.
+constexpr qint32 kShownLineBytes = 64 * 1024;
+
+QString DatabaseModel::ShownField(int row, int field) const {
+    const LineSpan span = Rows[row];
+    if (span.Start < 0 || span.Length <= kShownLineBytes || field < 0 || field > 3)
+        return Field(row, field);
+    if (LongLineStart != span.Start) {
+        LongLineStart = span.Start;
+        for (int f = 0; f < 4; ++f)
+            LongLineFields[f] = FieldStartAt(Utf8Text, span, f, kShownLineBytes);
+    }
+    return LongLineFields[field];
+}
+
 int DatabaseModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(Rows.size());
 }
@@ -145,7 +164,8 @@ int DatabaseModel::columnCount(const QModelIndex &parent) const {
 QVariant DatabaseModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= Rows.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return Field(index.row(), index.column());
+    return role == Qt::DisplayRole ? ShownField(index.row(), index.column())
+                                   : Field(index.row(), index.column());
 }
 
 QVariant DatabaseModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -54,12 +54,12 @@ void ItemNames::Forget() {
 }
 
 QString ItemNames::ItemTextOf(int row) const {
-    return m_database->index(row, DatabaseColumn::ItemText).data().toString();
+    return m_database->index(row, DatabaseColumn::ItemText).data(Qt::EditRole).toString();
 }
 
 ItemName ItemNames::NameOf(int row) const {
-    return ItemName{m_database->index(row, DatabaseColumn::Name).data().toString(),
-                    m_database->index(row, DatabaseColumn::SizeCode).data().toString()};
+    return ItemName{m_database->index(row, DatabaseColumn::Name).data(Qt::EditRole).toString(),
+                    m_database->index(row, DatabaseColumn::SizeCode).data(Qt::EditRole).toString()};
 }
 
 // A large list is indexed on another thread: the window's thread waits

@@ -42,6 +42,11 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <chrono>
+#include <future>
+#include <new>
+#include <system_error>
+
 namespace varnok {
 
 namespace {
@@ -481,14 +486,44 @@ void Form1::ShowDetails(QTreeView *list) {
     if (row < 0)
         return;
     const bool fromStash = list == LV_stash;
-    Form2 dialog(fromStash ? DatabaseRecord{QString(), QString(), QString(), StashRows->Record(row).ItemText}
-                           : DatabaseRows->Record(row),
-                 fromStash ? ItemSource::Stash : ItemSource::Database);
+    const std::optional<DatabaseRecord> shown = DetailsRecord(fromStash, row);
+    if (!shown)
+        return;
+    Form2 dialog(*shown, fromStash ? ItemSource::Stash : ItemSource::Database);
     CentreOver(&dialog, *this);
     dialog.exec();
     if (const std::optional<DatabaseRecord> &record = dialog.RecordToSave())
         ReportDatabaseWrite(WriteAskingWithoutVersion([&] { return DatabaseDoc->AddRecord(*record); },
                                                       [this] { return DatabaseDoc->WritePending(); }));
+}
+
+// The row's record as the details dialog takes it. A record of megabytes is
+// made on another thread while a progress window names its file; one that
+// finds no memory is a message.
+std::optional<DatabaseRecord> Form1::DetailsRecord(bool fromStash, int row) {
+    const auto make = [this, fromStash, row] {
+        return fromStash ? DatabaseRecord{QString(), QString(), QString(), StashRows->Record(row).ItemText}
+                         : DatabaseRows->Record(row);
+    };
+    const QString path = fromStash ? StashDoc->Path() : DatabasePath();
+    const qsizetype bytes = fromStash ? 2 * StashRows->RecordBytes(row).size() : DatabaseRows->LineBytes(row);
+    try {
+        if (bytes <= LargeReadBytes)
+            return make();
+        std::future<DatabaseRecord> running = std::async(std::launch::async, make);
+        WaitWithProgress(
+            this,
+            QStringLiteral("正在读取%1中的一条记录（%2 MiB）……")
+                .arg(QuotedPath(path))
+                .arg(double(bytes) / (1024 * 1024), 0, 'f', 1),
+            [&running] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return running.get();
+    } catch (const std::bad_alloc &) {
+        Tell(this, NoMemoryText(path), StashTitle);
+    } catch (const std::system_error &) {
+        return make(); // no thread to be had
+    }
+    return std::nullopt;
 }
 
 void Form1::Pic_stash_Paint() {

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/itemdatabase.h"
 #include "core/results.h"
 #include "core/versionstore.h"
 
@@ -159,6 +160,7 @@ private:
     void PlaceListOnPage(QTreeView *list);
     void TellWhenListTooLong(QTreeView *list, const QString &kind, const std::function<QString()> &path);
     void ShowDetails(QTreeView *list);
+    std::optional<DatabaseRecord> DetailsRecord(bool fromStash, int row);
 
     bool Form_Unload();
     QString DatabasePath() const;
