@@ -152,21 +152,28 @@ template <typename Char> QString Field(Units<Char> text, LineSpan span, int fiel
     return ToText(line + start, end - start);
 }
 
-// The start of a field of UTF-8, at most maxBytes of it, cut before a
-// character that would not fit whole, with "…" when cut.
-QString FieldStart(Units<char> text, LineSpan span, int field, qsizetype maxBytes) {
+// The starts of the four fields of a line of UTF-8, at most maxBytes of each,
+// cut before a character that would not fit whole, with "…" when cut. The
+// line is looked through once for its separators.
+QStringList FieldStarts(Units<char> text, LineSpan span, qsizetype maxBytes) {
     const char *line = text.Data + span.Start;
     qsizetype bars[3];
-    if (field < 0 || field > 3 || !FindSeparators(line, span.Length, bars))
-        return {};
-    const qsizetype start = field == 0 ? 0 : bars[field - 1] + 1;
-    const qsizetype end = field == 3 ? span.Length : bars[field];
-    if (end - start <= maxBytes)
-        return ToText(line + start, end - start);
-    qsizetype cut = start + maxBytes;
-    while (cut > start && (quint8(line[cut]) & 0xC0) == 0x80)
-        --cut;
-    return ToText(line + start, cut - start) + QChar(0x2026);
+    if (!FindSeparators(line, span.Length, bars))
+        return QStringList(4);
+    QStringList fields;
+    for (int field = 0; field < 4; ++field) {
+        const qsizetype start = field == 0 ? 0 : bars[field - 1] + 1;
+        const qsizetype end = field == 3 ? span.Length : bars[field];
+        if (end - start <= maxBytes) {
+            fields.append(ToText(line + start, end - start));
+            continue;
+        }
+        qsizetype cut = start + maxBytes;
+        while (cut > start && (quint8(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        fields.append(ToText(line + start, cut - start) + QChar(0x2026));
+    }
+    return fields;
 }
 
 template <typename Char> DatabaseRecord Record(Units<Char> text, LineSpan span) {
@@ -248,8 +255,8 @@ QString FieldAt(QByteArrayView utf8Text, LineSpan span, int field) {
     return Field(UnitsOf(utf8Text), span, field);
 }
 
-QString FieldStartAt(QByteArrayView utf8Text, LineSpan span, int field, qsizetype maxBytes) {
-    return FieldStart(UnitsOf(utf8Text), span, field, maxBytes);
+QStringList FieldStartsAt(QByteArrayView utf8Text, LineSpan span, qsizetype maxBytes) {
+    return FieldStarts(UnitsOf(utf8Text), span, maxBytes);
 }
 
 } // namespace varnok

@@ -10,6 +10,7 @@
 
 #include <QByteArrayView>
 #include <QList>
+#include <QStringList>
 #include <QStringView>
 
 #include <limits>
@@ -92,8 +93,8 @@ DatabaseRecord RecordAt(QByteArrayView utf8Text, LineSpan span);
 // One field (0 name, 1 size code, 2 description, 3 item text) of that record.
 QString FieldAt(QStringView dbText, LineSpan span, int field);
 QString FieldAt(QByteArrayView utf8Text, LineSpan span, int field);
-// The start of a field, for a list that shows a line of megabytes: at most
-// maxBytes of it, cut at a character's start and then ended with "…".
-QString FieldStartAt(QByteArrayView utf8Text, LineSpan span, int field, qsizetype maxBytes);
+// The starts of the four fields, for a list that shows a line of megabytes: at
+// most maxBytes of each, cut at a character's start and then ended with "…".
+QStringList FieldStartsAt(QByteArrayView utf8Text, LineSpan span, qsizetype maxBytes);
 
 } // namespace varnok

@@ -147,8 +147,7 @@ QString DatabaseModel::ShownField(int row, int field) const {
         return Field(row, field);
     if (LongLineStart != span.Start) {
         LongLineStart = span.Start;
-        for (int f = 0; f < 4; ++f)
-            LongLineFields[f] = FieldStartAt(Utf8Text, span, f, kShownLineBytes);
+        LongLineFields = FieldStartsAt(Utf8Text, span, kShownLineBytes);
     }
     return LongLineFields[field];
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace varnok {
 
@@ -62,7 +63,7 @@ private:
     // The fields as shown of the last line too long to show whole, by its
     // place in the text: a list paints its rows again and again.
     mutable qint32 LongLineStart = -1;
-    mutable QString LongLineFields[4];
+    mutable QStringList LongLineFields;
 };
 
 } // namespace varnok

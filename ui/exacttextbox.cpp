@@ -99,10 +99,14 @@ bool ExactTextBox::IsLargeText(QStringView text) {
     return MoreUtf8BytesThan(text, LargeTextBytes);
 }
 
+// The size in bytes of a text of hundreds of megabytes takes too long to count
+// while the window waits: it is then said in characters alone.
 QString ExactTextBox::StartOnlyNote(QStringView text, qsizetype shownCharacters) {
-    return QStringLiteral("……（共 %1 字节，%2 个字符，只显示开头 %3 个字符；复制和保存的是全部内容）")
-        .arg(Utf8Size(text))
-        .arg(text.size())
+    const QString size = text.size() <= 16 * LargeTextBytes
+                             ? QStringLiteral("%1 字节，%2 个字符").arg(Utf8Size(text)).arg(text.size())
+                             : QStringLiteral("%1 个字符").arg(text.size());
+    return QStringLiteral("……（共 %1，只显示开头 %2 个字符；复制和保存的是全部内容）")
+        .arg(size)
         .arg(shownCharacters);
 }
 
