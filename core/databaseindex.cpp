@@ -105,7 +105,7 @@ template <typename Char> DatabaseIndex IndexLines(Units<Char> text, bool crLf, L
     int number = 1;
     const auto endLine = [&](qsizetype end) {
         if (bars == 3)
-            index.Records.append({lineStart, end - lineStart});
+            index.Records.append({qint32(lineStart), qint32(end - lineStart)});
         else if (end > lineStart && index.SkippedLines++ == 0)
             index.FirstSkippedLine = number;
         ++number;
@@ -150,6 +150,30 @@ template <typename Char> QString Field(Units<Char> text, LineSpan span, int fiel
     const qsizetype start = field == 0 ? 0 : bars[field - 1] + 1;
     const qsizetype end = field == 3 ? span.Length : bars[field];
     return ToText(line + start, end - start);
+}
+
+// The starts of the four fields of a line of UTF-8, at most maxBytes of each,
+// cut before a character that would not fit whole, with "…" when cut. The
+// line is looked through once for its separators.
+QStringList FieldStarts(Units<char> text, LineSpan span, qsizetype maxBytes) {
+    const char *line = text.Data + span.Start;
+    qsizetype bars[3];
+    if (!FindSeparators(line, span.Length, bars))
+        return QStringList(4);
+    QStringList fields;
+    for (int field = 0; field < 4; ++field) {
+        const qsizetype start = field == 0 ? 0 : bars[field - 1] + 1;
+        const qsizetype end = field == 3 ? span.Length : bars[field];
+        if (end - start <= maxBytes) {
+            fields.append(ToText(line + start, end - start));
+            continue;
+        }
+        qsizetype cut = start + maxBytes;
+        while (cut > start && (quint8(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        fields.append(ToText(line + start, cut - start) + QChar(0x2026));
+    }
+    return fields;
 }
 
 template <typename Char> DatabaseRecord Record(Units<Char> text, LineSpan span) {
@@ -229,6 +253,10 @@ QString FieldAt(QStringView dbText, LineSpan span, int field) {
 
 QString FieldAt(QByteArrayView utf8Text, LineSpan span, int field) {
     return Field(UnitsOf(utf8Text), span, field);
+}
+
+QStringList FieldStartsAt(QByteArrayView utf8Text, LineSpan span, qsizetype maxBytes) {
+    return FieldStarts(UnitsOf(utf8Text), span, maxBytes);
 }
 
 } // namespace varnok

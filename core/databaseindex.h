@@ -3,24 +3,31 @@
 
 #pragma once
 
+#include "core/fileat.h"
 #include "core/itemdatabase.h"
 #include "core/results.h"
 #include "core/wholefile.h"
 
 #include <QByteArrayView>
 #include <QList>
+#include <QStringList>
 #include <QStringView>
 
+#include <limits>
 #include <optional>
 
 namespace varnok {
 
 // Where one database record stands in the text of database.txt: its line,
 // without the line end.
+// A text read is at most MaxReadBytes (a GB18030 one half as much again in
+// UTF-8), so 32 bits hold every place: a list of tens of millions of records
+// then keeps 8 bytes a record, not 16.
 struct LineSpan {
-    qsizetype Start = 0;
-    qsizetype Length = 0;
+    qint32 Start = 0;
+    qint32 Length = 0;
 };
+static_assert(MaxReadBytes * 3 / 2 < std::numeric_limits<qint32>::max());
 
 // The lines of the text that are records, in order, and the count of lines
 // that hold text but are no records (numbered from 1 in the text's own lines).
@@ -86,5 +93,8 @@ DatabaseRecord RecordAt(QByteArrayView utf8Text, LineSpan span);
 // One field (0 name, 1 size code, 2 description, 3 item text) of that record.
 QString FieldAt(QStringView dbText, LineSpan span, int field);
 QString FieldAt(QByteArrayView utf8Text, LineSpan span, int field);
+// The starts of the four fields, for a list that shows a line of megabytes: at
+// most maxBytes of each, cut at a character's start and then ended with "…".
+QStringList FieldStartsAt(QByteArrayView utf8Text, LineSpan span, qsizetype maxBytes);
 
 } // namespace varnok

@@ -62,7 +62,7 @@ template <typename Record> void BeginRecord(QList<Record> &records, const quint8
 // Finds the records' places (First, Last, X, Y) for either kind of record and
 // gives the outcome; records keeps what was found, also on a failure.
 template <typename Record>
-ScanOutcome Locate(QByteArrayView bytes, int *declaredCount, QList<Record> &records) {
+ScanOutcome Locate(QByteArrayView bytes, int *declaredCount, QList<Record> &records, bool *stopped) {
     const qsizetype length = bytes.size();
     // A file too short for its header cannot carry the magic and count.
     const std::optional<int> declared = ReadStashCount(bytes);
@@ -74,11 +74,19 @@ ScanOutcome Locate(QByteArrayView bytes, int *declaredCount, QList<Record> &reco
     records.reserve(qMin<qsizetype>(*declared, length - 4));
     const auto *b = reinterpret_cast<const quint8 *>(bytes.data());
     const qsizetype lastCandidate = length - 6;
-    // A start at p: the record before it ends at p - 1.
+    // A start at p: the record before it ends at p - 1. False once the
+    // records found are past the limit: the start at p ends the scan.
     const auto startAt = [&](qsizetype p) {
         if (!records.isEmpty())
             records.last().Last = p - 1;
+        if (records.size() == MaxScannedRecords)
+            return false;
         BeginRecord(records, b, p);
+        return true;
+    };
+    const auto stop = [&] {
+        *stopped = true;
+        return ScanOutcome::CountMismatch;
     };
     qsizetype p = 5;
     // Eight positions at a time while the bytes of all eight tests are there.
@@ -87,7 +95,8 @@ ScanOutcome Locate(QByteArrayView bytes, int *declaredCount, QList<Record> &reco
             const qsizetype at = p + std::countr_zero(starts) / 8;
             if (records.isEmpty() && at != 5)
                 return ScanOutcome::FirstRecordMisplaced;
-            startAt(at);
+            if (!startAt(at))
+                return stop();
         }
     }
     for (; p <= lastCandidate; ++p) {
@@ -95,7 +104,8 @@ ScanOutcome Locate(QByteArrayView bytes, int *declaredCount, QList<Record> &reco
             continue;
         if (records.isEmpty() && p != 5)
             return ScanOutcome::FirstRecordMisplaced;
-        startAt(p);
+        if (!startAt(p))
+            return stop();
     }
     if (!records.isEmpty())
         records.last().Last = length;
@@ -137,14 +147,14 @@ void FillItemTexts(QList<StashRecord> &records, const quint8 *b) {
 
 ScanResult ScanStash(QByteArrayView bytes) {
     ScanResult result;
-    result.Outcome = Locate(bytes, &result.DeclaredCount, result.Records);
+    result.Outcome = Locate(bytes, &result.DeclaredCount, result.Records, &result.Stopped);
     FillItemTexts(result.Records, reinterpret_cast<const quint8 *>(bytes.data()));
     return result;
 }
 
 StashPlaces LocateStashRecords(QByteArrayView bytes) {
     StashPlaces result;
-    result.Outcome = Locate(bytes, &result.DeclaredCount, result.Places);
+    result.Outcome = Locate(bytes, &result.DeclaredCount, result.Places, &result.Stopped);
     return result;
 }
 

@@ -26,7 +26,16 @@ struct ScanResult {
     ScanOutcome Outcome = ScanOutcome::BadMagic;
     int DeclaredCount = 0; // from positions 3-4; 0 for BadMagic
     QList<StashRecord> Records;
+    // True when the file holds more record starts than MaxStashCount + 1: the
+    // scan stopped at the first start beyond them (see FoundPastLimit).
+    bool Stopped = false;
 };
+
+// Once more records are found than any header may count, the file cannot read
+// as a stash whatever follows: the scan keeps the first MaxStashCount + 1
+// records, each whole, and stops at the next start. A file of hundreds of
+// millions of tiny records then costs no more than one of this many.
+constexpr qsizetype MaxScannedRecords = MaxStashCount + 1;
 
 // Splits the bytes of a stash file into item records. Pure: reads nothing
 // outside the given bytes and touches no file.
@@ -45,7 +54,14 @@ struct StashPlaces {
     ScanOutcome Outcome = ScanOutcome::BadMagic;
     int DeclaredCount = 0;
     QList<RecordPlace> Places;
+    bool Stopped = false; // as in ScanResult
 };
+
+// True when a read found more records than a header can count: the file
+// cannot be read as a stash, whatever its header says.
+inline bool FoundPastLimit(const StashPlaces &scan) {
+    return scan.Places.size() > MaxStashCount;
+}
 
 // The same reading as ScanStash, with the same outcome, count and records in
 // the same order, but without turning the records' bytes into text: for a

@@ -24,6 +24,18 @@ void Apply(QList<DatabaseRecord> &records, const QList<DatabaseRecord> &added,
     records += added;
 }
 
+// The file as the list takes it: the list and the watcher share the bytes with
+// the byte-order mark in them (taking it out would copy them all), so the
+// records' places, counted after it, are moved past it here, on the reading
+// thread: a database of tens of millions of records takes a while.
+IndexedDatabase ReadForList(const QString &path) {
+    IndexedDatabase file = ReadIndexedDatabaseUtf8OrGb18030(path);
+    if (file.Result.ok() && file.Encoding == TextEncoding::Utf8 && file.MarkLength > 0)
+        for (LineSpan &record : file.Index.Records)
+            record.Start += qint32(file.MarkLength);
+    return file;
+}
+
 } // namespace
 
 DatabaseDocument::DatabaseDocument(const QString &path, VersionStore *versions, QObject *parent)
@@ -33,7 +45,7 @@ DatabaseDocument::DatabaseDocument(const QString &path, VersionStore *versions, 
     // Reading a large database takes about as long as making the window's
     // controls: on a second core both are done at once.
     try {
-        m_early = std::async(std::launch::async, ReadIndexedDatabaseUtf8OrGb18030, m_path);
+        m_early = std::async(std::launch::async, ReadForList, m_path);
     } catch (const std::system_error &) {
         // No thread to be had: Load reads the file itself.
     }
@@ -71,7 +83,7 @@ IndexedDatabase DatabaseDocument::ReadNow() {
 IndexedDatabase DatabaseDocument::ReadWhole() const {
     const std::optional<FileState> now = StateOf(m_path);
     return ReadOffThreadWhenLarge(m_waiter, m_path, now ? now->Size : 0,
-                                  [this] { return ReadIndexedDatabaseUtf8OrGb18030(m_path); });
+                                  [this] { return ReadForList(m_path); });
 }
 
 Outcome DatabaseDocument::Load() {
@@ -115,12 +127,7 @@ void DatabaseDocument::Show(IndexedDatabase file) {
     m_known = file.State;
     m_watcher->Watch(m_path, file.Bytes, file.State);
     m_legacyUntouched = file.Encoding == TextEncoding::Gb18030;
-    // The watcher and the list share the file's bytes: the byte-order mark
-    // stays in them (taking it out would copy them all), and the records'
-    // places, counted after it, are moved past it.
-    if (file.Encoding == TextEncoding::Utf8 && file.MarkLength > 0)
-        for (LineSpan &record : file.Index.Records)
-            record.Start += file.MarkLength;
+    // The records' places are past the byte-order mark already (ReadForList).
     m_rows->SetUtf8Text(file.Encoding == TextEncoding::Utf8 ? file.Bytes : file.Converted,
                         std::move(file.Index.Records));
 }
@@ -332,7 +339,7 @@ Outcome DatabaseDocument::WriteVersion(const KeptVersion &version) {
             IndexedDatabase File;
         };
         Written written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&]() -> Written {
-            IndexedDatabase file = ReadIndexedDatabaseUtf8OrGb18030(version.Path);
+            IndexedDatabase file = ReadForList(version.Path);
             if (!file.Result.ok())
                 return {Outcome::Failed(WriteResult::NotUtf8, file.Result.Reason), {}};
             QString reason;

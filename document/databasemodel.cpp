@@ -33,6 +33,7 @@ void DatabaseModel::SetText(const QString &dbText) {
 
 void DatabaseModel::SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> records) {
     beginResetModel();
+    LongLineStart = -1;
     Utf8Text = utf8Text;
     Rows = std::move(records);
     Added.clear();
@@ -41,12 +42,13 @@ void DatabaseModel::SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> reco
 
 void DatabaseModel::SetRecords(QList<DatabaseRecord> records) {
     beginResetModel();
+    LongLineStart = -1;
     Utf8Text.clear();
     Added = std::move(records);
     Rows.clear();
     Rows.reserve(Added.size());
     for (qsizetype i = 0; i < Added.size(); ++i)
-        Rows.append({-(i + 1), 0});
+        Rows.append({qint32(-(i + 1)), 0});
     endResetModel();
 }
 
@@ -99,7 +101,7 @@ void DatabaseModel::AppendRecord(const DatabaseRecord &record) {
     const int row = int(Rows.size());
     beginInsertRows({}, row, row);
     Added.append(record);
-    Rows.append({-Added.size(), 0});
+    Rows.append({qint32(-Added.size()), 0});
     endInsertRows();
 }
 
@@ -123,7 +125,7 @@ bool DatabaseModel::setData(const QModelIndex &index, const QVariant &value, int
         Added[-(span.Start + 1)] = record;
     } else {
         Added.append(record);
-        span = {-Added.size(), 0};
+        span = {qint32(-Added.size()), 0};
     }
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
@@ -132,6 +134,22 @@ bool DatabaseModel::setData(const QModelIndex &index, const QVariant &value, int
 QString DatabaseModel::Field(int row, int field) const {
     const LineSpan span = Rows[row];
     return span.Start < 0 ? FieldOf(Added[-(span.Start + 1)], field) : FieldAt(Utf8Text, span, field);
+}
+
+// A line longer than this shows the start of each field in the list (the
+// edit role, and every command, take the whole field): making a field of
+// hundreds of megabytes took a second and as much memory at every paint.
+constexpr qint32 kShownLineBytes = 64 * 1024;
+
+QString DatabaseModel::ShownField(int row, int field) const {
+    const LineSpan span = Rows[row];
+    if (span.Start < 0 || span.Length <= kShownLineBytes || field < 0 || field > 3)
+        return Field(row, field);
+    if (LongLineStart != span.Start) {
+        LongLineStart = span.Start;
+        LongLineFields = FieldStartsAt(Utf8Text, span, kShownLineBytes);
+    }
+    return LongLineFields[field];
 }
 
 int DatabaseModel::rowCount(const QModelIndex &parent) const {
@@ -145,7 +163,8 @@ int DatabaseModel::columnCount(const QModelIndex &parent) const {
 QVariant DatabaseModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= Rows.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return Field(index.row(), index.column());
+    return role == Qt::DisplayRole ? ShownField(index.row(), index.column())
+                                   : Field(index.row(), index.column());
 }
 
 QVariant DatabaseModel::headerData(int section, Qt::Orientation orientation, int role) const {

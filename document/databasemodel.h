@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace varnok {
 
@@ -30,6 +31,8 @@ public:
     // Shows these records instead, none of them from a text.
     void SetRecords(QList<DatabaseRecord> records);
     DatabaseRecord Record(int row) const;
+    // The bytes of the row's line in the text as read; 0 for a record added since.
+    qsizetype LineBytes(int row) const { return row >= 0 && row < Rows.size() ? Rows[row].Length : 0; }
     // Every record in list order, for the save at exit.
     QList<DatabaseRecord> Records() const;
     // The file's whole content for the list, as a save writes it: the
@@ -43,6 +46,7 @@ public:
     // Replaces one field of a record; the record is then held beside the text.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    qsizetype HeldBytes() const override { return Utf8Text.size(); }
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -51,10 +55,15 @@ public:
 private:
     // A row is a line of Text, or with Start below 0 the added record -(Start + 1).
     QString Field(int row, int field) const;
+    QString ShownField(int row, int field) const;
 
     QByteArray Utf8Text;
     QList<LineSpan> Rows;
     QList<DatabaseRecord> Added;
+    // The fields as shown of the last line too long to show whole, by its
+    // place in the text: a list paints its rows again and again.
+    mutable qint32 LongLineStart = -1;
+    mutable QStringList LongLineFields;
 };
 
 } // namespace varnok

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace varnok {
 
@@ -28,6 +29,12 @@ struct ItemName {
 // by row (a new list, a removed row, a changed item text): a large database
 // read at start costs nothing until a name is first wanted, and a hover never
 // looks through the list.
+//
+// The index holds 8 bytes a slot, a slot and a half for each distinct item
+// text: the row and the text's hash. Texts and names stay in the database
+// list, which is asked for them when a hash matches. A list of more than
+// LargeIndexRows rows is indexed on another thread while the waiter (given by
+// the window) shows that it waits; the window's thread only waits meanwhile.
 class ItemNames : public QObject {
     Q_OBJECT
 
@@ -40,23 +47,41 @@ public:
     // The name of a stash record, given its bytes as the file holds them (at any cell).
     std::optional<ItemName> FindRecord(QByteArrayView record) const;
 
+    static constexpr int LargeIndexRows = 100000;
+    // Called with the rows being indexed; returns once done() is true.
+    using IndexWaiter = std::function<void(int rows, const std::function<bool()> &done)>;
+    void SetIndexWaiter(IndexWaiter waiter) { m_waiter = std::move(waiter); }
+    // The memory the index holds now, in bytes.
+    qsizetype IndexBytes() const { return qsizetype(m_slots.capacity() * sizeof(Slot)); }
+
 private:
-    struct Entry {
-        int Row = 0;
-        ItemName Name;
+    struct Slot {
+        quint32 Hash = 0;
+        qint32 Row = -1; // -1: an empty slot
+    };
+    struct Table {
+        std::vector<Slot> Slots;
+        qsizetype Used = 0;
+        qsizetype Longest = 0;
     };
 
     void Forget();
     void Rebuild() const;
-    void Add(int row) const;
+    void Build(int rows, Table *table) const;
+    void Add(int row, Table *table) const;
+    static void Grow(Table *table, qsizetype slotCount);
+    QString ItemTextOf(int row) const;
+    ItemName NameOf(int row) const;
     void RowsAppended(int first, int last);
-    void FieldsChanged(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void FieldsChanged(int firstColumn, int lastColumn);
 
     const DatabaseModel *m_database;
-    mutable QHash<QString, Entry> m_first;
+    mutable std::vector<Slot> m_slots;
+    mutable qsizetype m_used = 0;
     // The longest item text of any record: a record whose text is longer has no name.
     mutable qsizetype m_longest = 0;
     mutable bool m_stale = true;
+    IndexWaiter m_waiter;
 };
 
 // How a list or tooltip shows a stash item in one line: its name and size code

@@ -33,6 +33,9 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The bytes of the file the rows are read from, held by the model: what a
+    // list may spend on its rows is weighed against them.
+    virtual qsizetype HeldBytes() const { return 0; }
 };
 
 } // namespace varnok

@@ -15,8 +15,15 @@ namespace varnok {
 
 namespace {
 
-Outcome FormatError() {
-    return Outcome::Failed(WriteResult::NotReadable, QStringLiteral("格式错误"));
+// A file with more records than a header can count is a format error too;
+// the message says why, since no repair of the count can mend it.
+Outcome FormatError(const QString &path, const StashPlaces &scan) {
+    QString text = QStringLiteral("格式错误");
+    if (FoundPastLimit(scan))
+        text += QStringLiteral("\n\n文件%1中的物品多于 %2 件（物品数的上限），无法作为共享仓库读取。")
+                    .arg(QuotedPath(path))
+                    .arg(MaxStashCount);
+    return Outcome::Failed(WriteResult::NotReadable, text);
 }
 
 } // namespace
@@ -39,10 +46,11 @@ Outcome StashDocument::Read(const QString &path) {
         QByteArray bytes;
         QString reason;
         FileState read;
-        if (!ReadFile(path, &bytes, &reason, &read))
+        StashPlaces scan;
+        if (!ReadFile(path, &bytes, &reason, &read, &scan))
             return Outcome::Failed(WriteResult::FileError, reason);
-        Show(path, bytes, true, read);
-        return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
+        Show(path, bytes, std::move(scan), true, read);
+        return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError(path, m_scan);
     });
 }
 
@@ -51,27 +59,32 @@ Outcome StashDocument::ReloadQuietly() {
         QByteArray bytes;
         QString reason;
         FileState state;
-        const bool read = ReadFile(m_path, &bytes, &reason, &state);
-        Show(m_path, bytes, read, read ? std::optional<FileState>(state) : std::nullopt);
+        StashPlaces scan;
+        const bool read = ReadFile(m_path, &bytes, &reason, &state, &scan);
+        Show(m_path, bytes, std::move(scan), read, read ? std::optional<FileState>(state) : std::nullopt);
         if (!read)
             return Outcome::Failed(WriteResult::FileError, reason);
-        return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError();
+        return m_scan.Outcome == ScanOutcome::Ok ? Outcome{} : FormatError(m_path, m_scan);
     });
 }
 
-// A large file is read on another thread, so that the window goes on
-// drawing itself and can show that it waits; a small one at once.
-bool StashDocument::ReadFile(const QString &path, QByteArray *bytes, QString *reason,
-                             FileState *state) const {
+// A large file is read and scanned on another thread, so that the window
+// goes on drawing itself and can show that it waits; a small one at once.
+bool StashDocument::ReadFile(const QString &path, QByteArray *bytes, QString *reason, FileState *state,
+                             StashPlaces *scan) const {
     const std::optional<FileState> now = StateOf(path);
-    return ReadOffThreadWhenLarge(m_waiter, path, now ? now->Size : 0,
-                                  [&] { return ReadWholeFile(path, bytes, reason, state); });
+    return ReadOffThreadWhenLarge(m_waiter, path, now ? now->Size : 0, [&] {
+        if (!ReadWholeFile(path, bytes, reason, state))
+            return false;
+        *scan = LocateStashRecords(*bytes);
+        return true;
+    });
 }
 
 // What was read is kept: a removal checks the file against it, and a change
 // on disk is a content other than it. The list and the grid share the bytes
 // and the records' places: nothing is copied.
-void StashDocument::Show(const QString &path, const QByteArray &bytes, bool readSucceeded,
+void StashDocument::Show(const QString &path, const QByteArray &bytes, StashPlaces scan, bool readSucceeded,
                          const std::optional<FileState> &read) {
     m_path = path;
     m_read = read;
@@ -81,7 +94,7 @@ void StashDocument::Show(const QString &path, const QByteArray &bytes, bool read
         m_watcher->Watch(path, bytes, read);
     else
         m_watcher->Watch(path, bytes);
-    m_scan = readSucceeded ? LocateStashRecords(bytes) : StashPlaces{};
+    m_scan = readSucceeded ? std::move(scan) : StashPlaces{};
     if (m_scan.Outcome == ScanOutcome::Ok)
         m_rows->SetRecords(bytes, m_scan.Places);
     else

@@ -111,11 +111,12 @@ signals:
     void ChangedOutside();
 
 private:
-    void Show(const QString &path, const QByteArray &bytes, bool readSucceeded,
+    void Show(const QString &path, const QByteArray &bytes, StashPlaces scan, bool readSucceeded,
               const std::optional<FileState> &read);
     Outcome Written(WriteResult result, const QString &reason);
     Outcome WriteVersion(const KeptVersion &version);
-    bool ReadFile(const QString &path, QByteArray *bytes, QString *reason, FileState *state) const;
+    bool ReadFile(const QString &path, QByteArray *bytes, QString *reason, FileState *state,
+                  StashPlaces *scan) const;
     void WroteFile();
 
     VersionStore *m_versions;

@@ -41,6 +41,7 @@ public:
     // The name the item database gives the row's item.
     std::optional<ItemName> Name(int row) const;
 
+    qsizetype HeldBytes() const override { return Bytes.size(); }
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -70,22 +70,27 @@ void CheckRecord(QByteArrayView bytes, const StashRecord &record) {
     FUZZ_CHECK(IsHexOf(record.ItemText, bytes, record.First, record.Last));
 }
 
-// Records back to back from position 5 to the end, one at every start position.
-void CheckRecords(QByteArrayView bytes, const QList<StashRecord> &records, const QList<qsizetype> &starts) {
-    FUZZ_CHECK(records.size() == starts.size());
+// Records back to back from position 5, one at every start position, up to
+// the end or, past the limit, up to the first start beyond it.
+void CheckRecords(QByteArrayView bytes, const ScanResult &scan, const QList<qsizetype> &starts) {
+    const QList<StashRecord> &records = scan.Records;
+    const bool pastLimit = starts.size() > MaxScannedRecords;
+    FUZZ_CHECK(scan.Stopped == pastLimit);
+    FUZZ_CHECK(records.size() == qMin(starts.size(), MaxScannedRecords));
     for (qsizetype i = 0; i < records.size(); ++i) {
         CheckRecord(bytes, records[i]);
         FUZZ_CHECK(records[i].First == starts[i]);
         FUZZ_CHECK(records[i].First == (i == 0 ? 5 : records[i - 1].Last + 1));
     }
     if (!records.isEmpty())
-        FUZZ_CHECK(records.last().Last == bytes.size());
+        FUZZ_CHECK(records.last().Last == (pastLimit ? starts[MaxScannedRecords] - 1 : bytes.size()));
 }
 
 // The reading without texts finds the same records with the same outcome.
 void CheckPlaces(QByteArrayView bytes, const ScanResult &scan) {
     const StashPlaces located = LocateStashRecords(bytes);
     FUZZ_CHECK(located.Outcome == scan.Outcome && located.DeclaredCount == scan.DeclaredCount);
+    FUZZ_CHECK(located.Stopped == scan.Stopped);
     FUZZ_CHECK(located.Places.size() == scan.Records.size());
     for (qsizetype i = 0; i < located.Places.size(); ++i) {
         const RecordPlace &place = located.Places[i];
@@ -111,7 +116,7 @@ void CheckScan(QByteArrayView bytes) {
         FUZZ_CHECK(result.Records.isEmpty());
         return;
     }
-    CheckRecords(bytes, result.Records, starts);
+    CheckRecords(bytes, result, starts);
     const bool ok = result.Records.size() == result.DeclaredCount && result.DeclaredCount <= MaxStashCount;
     FUZZ_CHECK((result.Outcome == ScanOutcome::Ok) == ok);
     FUZZ_CHECK(ok || result.Outcome == ScanOutcome::CountMismatch);

@@ -13,3 +13,5 @@ export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8
 build/bench/bench/bench_core --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
 build/bench/bench/bench_form1 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
 build/bench/bench/bench_items --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+# The crafted files at the read limit: memory and the window thread's stretches.
+bash bench/crafted.sh build/bench/bench/varnok_crafted

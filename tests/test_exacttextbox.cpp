@@ -3,6 +3,8 @@
 
 #include "ui/exacttextbox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -51,6 +53,8 @@ private slots:
     void editsChangeOnlyWhatTheyTouch_data();
     void editsChangeOnlyWhatTheyTouch();
     void undoOfAShortTextFollows();
+    void largeTextShowsItsStart_data();
+    void largeTextShowsItsStart();
 };
 
 // Characters that a plain text box changes on the way out, and lines far longer
@@ -168,6 +172,56 @@ void TestExactTextBox::undoOfAShortTextFollows() {
     QCOMPARE(box.ExactText(), QStringLiteral("a\u00A0XYb\r\nc"));
     box.undo();
     QCOMPARE(box.ExactText(), text);
+}
+
+// A text above LargeTextBytes of UTF-8 is shown by its start and its size,
+// read-only; what the box gives back, and what a copy takes, is the whole text.
+void TestExactTextBox::largeTextShowsItsStart_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("large");
+
+    const qsizetype limit = ExactTextBox::LargeTextBytes;
+    QTest::newRow("hex of exactly the limit") << HexLine(limit) << false;
+    QTest::newRow("hex of one more") << HexLine(limit + 1) << true;
+    // Three bytes a character in UTF-8.
+    QTest::newRow("Chinese just within the limit") << QString(limit / 3, u'说') << false;
+    QTest::newRow("Chinese one character more") << QString(limit / 3 + 1, u'说') << true;
+    QTest::newRow("line breaks and a CR in a large text")
+        << QStringLiteral("a\r\nb\rc\u2029") + HexLine(2 * limit) << true;
+}
+
+void TestExactTextBox::largeTextShowsItsStart() {
+    QFETCH(QString, text);
+    QFETCH(bool, large);
+    ExactTextBox box;
+    box.resize(217, 81);
+    box.show();
+    box.SetExactText(text);
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(box.ExactText(), text);
+    QCOMPARE(box.ShowsStartOnly(), large);
+    QCOMPARE(box.isReadOnly(), large);
+    const QString shown = box.toPlainText();
+    if (!large) {
+        QCOMPARE(shown.size(), text.size() + qsizetype(text.size() - 1) / Chunk);
+        return;
+    }
+    QVERIFY(shown.size() < ExactTextBox::LargeTextShownCharacters + 200);
+    QVERIFY(shown.contains(QStringLiteral("共 %1 字节").arg(text.toUtf8().size())));
+    QCOMPARE(shown.left(10).remove(QChar(0x21B5)).remove(QChar(0x240D)),
+             QString(text.left(10)).remove(u'\r').remove(u'\n').remove(QChar(0x2029)));
+    QVERIFY(LongestParagraph(box) <= Chunk);
+
+    QGuiApplication::clipboard()->clear();
+    QTextCursor part = box.textCursor();
+    part.setPosition(2);
+    part.setPosition(7, QTextCursor::KeepAnchor);
+    box.setTextCursor(part);
+    box.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    box.selectAll();
+    box.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
 }
 
 QTEST_MAIN(TestExactTextBox)

@@ -127,6 +127,27 @@ private slots:
             << QStringList{"a\r", "\n1X1\r", "\nline\r", "\n00"};
         QTest::newRow("LF CR and CR CR") << QStringList{"\n\r", "2X2", "a\n\rb\r\rc", "\n\r\r"};
         QTest::newRow("only line breaks") << QStringList{"\n", "\r", "\n\n", "\r\r"};
+        // Shown by their start only; saved whole.
+        QTest::newRow("fields above 1 MiB")
+            << QStringList{QString(1100000, QLatin1Char('n')), "1X1", QString(400000, QChar(0x8BF4)),
+                           OriginItem + QString(3000000, QLatin1Char('A'))};
+    }
+
+    // A field above 1 MiB shows its start and its size, and cannot be edited
+    // there: no one edits a megabyte by hand, and laying it out took seconds.
+    void largeFieldsShowTheirStart() {
+        const QString name(1100000, QLatin1Char('n'));
+        const QString data = OriginItem + QString(3000000, QLatin1Char('A'));
+        Form2 dialog(Record({name, "1X1", "短", data}), ItemSource::Database);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.TXT_name->isReadOnly());
+        QVERIFY(dialog.TXT_name->text().startsWith(name.left(4096) + QStringLiteral("……（共 1100000 字节")));
+        QVERIFY(dialog.TXT_name->text().size() < 4200);
+        QVERIFY(!dialog.TXT_detail->ShowsStartOnly());
+        QVERIFY(dialog.TXT_data->ShowsStartOnly());
+        QVERIFY(dialog.TXT_data->toPlainText().startsWith(OriginItem + "AAAA"));
+        QVERIFY(dialog.TXT_data->toPlainText().contains(QStringLiteral("共 3000020 字节")));
     }
 
     // A database record opened and saved without a change comes back as an

@@ -6,6 +6,7 @@
 // that shows a named item in the tooltips.
 #include "document/itemnames.h"
 
+#include "core/databaseindex.h"
 #include "core/itemrecord.h"
 #include "core/stashreader.h"
 #include "document/databasemodel.h"
@@ -14,6 +15,7 @@
 #include "tests/support/stashfixtures.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <optional>
 
@@ -57,6 +59,8 @@ private slots:
     void whichRecordNamesAnItem_data();
     void whichRecordNamesAnItem();
     void followsTheDatabaseList();
+    void largeListIndexedOnAnotherThread_data();
+    void largeListIndexedOnAnotherThread();
     void itemLine_data();
     void itemLine();
     void stashRowsShowTheLineAsTooltip();
@@ -140,6 +144,45 @@ void TestItemNames::followsTheDatabaseList() {
     QCOMPARE(names.Find(rune), Name());
     model.AppendRecord({"唯一", "1X1", "", rune});
     QCOMPARE(names.Find(rune), Named("唯一", "1X1"));
+}
+
+// A list of more than LargeIndexRows rows is indexed on another thread while
+// the waiter waits; a smaller one at once. Either way the index keeps a few
+// bytes a record, not the texts and names, and the first record of a text names it.
+void TestItemNames::largeListIndexedOnAnotherThread_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("waited");
+
+    QTest::newRow("as many as are indexed at once") << ItemNames::LargeIndexRows << false;
+    QTest::newRow("one more") << ItemNames::LargeIndexRows + 1 << true;
+}
+
+void TestItemNames::largeListIndexedOnAnotherThread() {
+    QFETCH(int, rows);
+    QFETCH(bool, waited);
+    const auto itemText = [rows](int row) {
+        return QStringLiteral("%1").arg(row % (rows - 1), 8, 16, QChar(u'0'));
+    };
+    QByteArray text;
+    for (int row = 0; row < rows; ++row)
+        text += QStringLiteral("n%1|1X1||%2\r\n").arg(row).arg(itemText(row)).toUtf8();
+    DatabaseModel model;
+    model.SetUtf8Text(text, IndexDatabaseUtf8(text).Records);
+    ItemNames names(&model);
+    QList<int> waits;
+    names.SetIndexWaiter([&](int indexed, const std::function<bool()> &done) {
+        waits.append(indexed);
+        while (!done())
+            QThread::msleep(1);
+    });
+    QCOMPARE(names.Find(itemText(5)), Named("n5", "1X1"));
+    QCOMPARE(waits, waited ? QList<int>{rows} : QList<int>{});
+    // The last row repeats the first row's text: the first names it.
+    QCOMPARE(names.Find(itemText(rows - 1)), Named("n0", "1X1"));
+    QCOMPARE(names.Find(itemText(rows - 2)), Named(QStringLiteral("n%1").arg(rows - 2), "1X1"));
+    QCOMPARE(names.Find(QStringLiteral("ffffffff")), Name());
+    QVERIFY2(names.IndexBytes() <= 12 * qsizetype(rows) + 128,
+             qPrintable(QString::number(names.IndexBytes())));
 }
 
 void TestItemNames::itemLine_data() {

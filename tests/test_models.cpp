@@ -45,6 +45,7 @@ private slots:
     void indexFindsTheRecordsParsingFinds();
     void databaseRowsShowTheFields();
     void databaseRowsAddedAndRemoved();
+    void databaseRowsOfLongLinesShowTheirStart();
     void databaseFileBytesAreTheLinesRead_data();
     void databaseFileBytesAreTheLinesRead();
     void stashRowsShowTheRecords();
@@ -110,6 +111,26 @@ void TestModels::databaseRowsShowTheFields() {
     QCOMPARE(RowTexts(model, 1), QStringList({"b", "2X3", "", "11"}));
     QCOMPARE(model.Record(1), DatabaseRecord({"b", "2X3", "", "11"}));
     QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());
+}
+
+// A line too long to show whole shows the start of each long field, cut
+// before a character that would not fit and ended with "…"; the edit role
+// and the record, which the commands take, hold every field whole.
+void TestModels::databaseRowsOfLongLinesShowTheirStart() {
+    const qsizetype shown = 64 * 1024;
+    const QString name = QString(shown / 3 + 5, u'说');
+    const QString data = QString(3 * shown, u'A');
+    DatabaseModel model;
+    model.SetText(QStringLiteral("a|1X1||00\r\n%1|2X2|短|%2\r\n").arg(name, data));
+    QCOMPARE(RowTexts(model, 0), QStringList({"a", "1X1", "", "00"}));
+    QCOMPARE(RowTexts(model, 1), QStringList({name.left(shown / 3) + QChar(0x2026), "2X2", "短",
+                                              data.left(shown) + QChar(0x2026)}));
+    QCOMPARE(model.index(1, DatabaseColumn::ItemText).data(Qt::EditRole).toString(), data);
+    QCOMPARE(model.index(1, DatabaseColumn::Name).data(Qt::EditRole).toString(), name);
+    QCOMPARE(model.Record(1), DatabaseRecord({name, "2X2", "短", data}));
+    // A new text is shown as it is, not as the line that stood at the same place.
+    model.SetText(QStringLiteral("a|1X1||00\r\nb|2X2||%1\r\n").arg(QString(2 * shown, u'B')));
+    QCOMPARE(RowTexts(model, 1).last(), QString(shown, u'B') + QChar(0x2026));
 }
 
 // Added rows come after the file's rows in the order they were added; a

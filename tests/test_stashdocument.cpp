@@ -85,17 +85,22 @@ void TestStashDocument::read_data() {
     QTest::addColumn<ScanOutcome>("scan");
     QTest::addColumn<QList<QPoint>>("rows");
     QTest::addColumn<int>("placesFound");
+    QTest::addColumn<bool>("pastLimit");
 
     QTest::newRow("two runes") << TwoRuneStash() << WriteResult::Done << ScanOutcome::Ok
-                               << QList<QPoint>{{2, 1}, {10, 11}} << 2;
+                               << QList<QPoint>{{2, 1}, {10, 11}} << 2 << false;
     QTest::newRow("empty item list") << EmptyStash() << WriteResult::Done << ScanOutcome::Ok
-                                     << QList<QPoint>{} << 0;
+                                     << QList<QPoint>{} << 0 << false;
     // The list shows nothing of a file that does not read; the grid still gets every record found.
     QTest::newRow("count too high") << StashFile(3, {RuneRecord(1, 1), RuneRecord(2, 2)})
                                     << WriteResult::NotReadable << ScanOutcome::CountMismatch
-                                    << QList<QPoint>{} << 2;
+                                    << QList<QPoint>{} << 2 << false;
     QTest::newRow("no magic") << QByteArray("XM\x01\x00", 4) + RuneRecord(0, 0) << WriteResult::NotReadable
-                              << ScanOutcome::BadMagic << QList<QPoint>{} << 0;
+                              << ScanOutcome::BadMagic << QList<QPoint>{} << 0 << false;
+    // Such a file cannot read whatever its header says; the message says why.
+    QTest::newRow("more records than a count holds")
+        << StashFile(MaxStashCount, TinyRecords(MaxScannedRecords + 10)) << WriteResult::NotReadable
+        << ScanOutcome::CountMismatch << QList<QPoint>{} << int(MaxScannedRecords) << true;
 }
 
 void TestStashDocument::read() {
@@ -104,13 +109,18 @@ void TestStashDocument::read() {
     QFETCH(ScanOutcome, scan);
     QFETCH(QList<QPoint>, rows);
     QFETCH(int, placesFound);
+    QFETCH(bool, pastLimit);
 
     StashDocument doc(m_versions.get());
     QSignalSpy changed(&doc, &StashDocument::RecordsChanged);
     const QString path = Stash(bytes);
     const Outcome read = doc.Open(path);
     QCOMPARE(read.Result, result);
-    if (!read.ok())
+    if (pastLimit)
+        QCOMPARE(read.Reason, QStringLiteral("格式错误\n\n文件“%1”中的物品多于 32767 件（物品数的上限），"
+                                             "无法作为共享仓库读取。")
+                                  .arg(path));
+    else if (!read.ok())
         QCOMPARE(read.Reason, QStringLiteral("格式错误"));
     QCOMPARE(doc.Path(), path);
     QCOMPARE(doc.Bytes(), bytes);

@@ -97,6 +97,8 @@ private slots:
     void manyRecordsKeepFileOrder();
     void countLimit_data();
     void countLimit();
+    void stopsPastLimit_data();
+    void stopsPastLimit();
     void startsAtEveryPlace_data();
     void startsAtEveryPlace();
     void itemTextsStandAlone();
@@ -293,6 +295,44 @@ void TestStashReader::countLimit() {
     QCOMPARE(result.Records.size(), count);
     QCOMPARE(result.DeclaredCount, count);
     QCOMPARE(result.Outcome, outcome);
+}
+
+// Past the limit the file cannot read as a stash: the scan keeps the first
+// MaxStashCount + 1 records, each whole, and stops at the next start, however
+// many follow; up to there every record is found as without a limit.
+void TestStashReader::stopsPastLimit_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<qsizetype>("lastEnd");
+
+    const qsizetype limit = MaxScannedRecords;
+    const QByteArray atLimit = TinyRecords(limit);
+    QTest::newRow("as many as the scan keeps")
+        << StashFile(MaxStashCount, atLimit) << false << 4 + atLimit.size();
+    QTest::newRow("one more, at the last position tested")
+        << StashFile(MaxStashCount, TinyRecords(limit + 1)) << true << 4 + 5 * limit;
+    QTest::newRow("a hundred more") << StashFile(MaxStashCount, TinyRecords(limit + 100)) << true
+                                    << 4 + 5 * limit;
+    QTest::newRow("8 MiB of them") << StashFile(MaxStashCount, TinyRecords(8 * 1024 * 1024 / 5)) << true
+                                   << 4 + 5 * limit;
+}
+
+void TestStashReader::stopsPastLimit() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, stopped);
+    QFETCH(qsizetype, lastEnd);
+    const ScanResult scan = ScanStash(bytes);
+    QCOMPARE(scan.Outcome, ScanOutcome::CountMismatch);
+    QCOMPARE(scan.Stopped, stopped);
+    QCOMPARE(scan.Records.size(), MaxScannedRecords);
+    QCOMPARE(scan.Records.last().First, 5 * MaxScannedRecords);
+    QCOMPARE(scan.Records.last().Last, lastEnd);
+    QCOMPARE(scan.Records[7].ItemText, QStringLiteral("1008000000"));
+    const StashPlaces located = LocateStashRecords(bytes);
+    QCOMPARE(located.Stopped, stopped);
+    QCOMPARE(located.Places.size(), MaxScannedRecords);
+    QCOMPARE(located.Places.last().Last, lastEnd);
+    QVERIFY(FoundPastLimit(located));
 }
 
 // The scan passes over bytes that cannot begin a record several at a time;

@@ -4,6 +4,7 @@
 #include "ui/exacttextbox.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -33,6 +34,22 @@ bool ShownAs(QStringView text, QStringView shown) {
                                                      [](QChar t, QChar s) { return Shown(t) == s; });
 }
 
+// A text's size in UTF-8, counted without converting it: a surrogate pair is
+// four bytes, two a unit.
+qsizetype Utf8Size(QStringView text) {
+    qsizetype bytes = 0;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+    return bytes;
+}
+
+// True when text takes more than limit bytes in UTF-8: at most three a unit.
+bool MoreUtf8BytesThan(QStringView text, qsizetype limit) {
+    if (text.size() > limit)
+        return true;
+    return text.size() * 3 > limit && Utf8Size(text) > limit;
+}
+
 } // namespace
 
 ExactTextBox::ExactTextBox(QWidget *parent) : QPlainTextEdit(parent) {
@@ -44,6 +61,12 @@ ExactTextBox::ExactTextBox(QWidget *parent) : QPlainTextEdit(parent) {
 void ExactTextBox::SetExactText(const QString &text) {
     Text = text;
     CutPositions.clear();
+    StartOnly = IsLargeText(text);
+    setReadOnly(StartOnly);
+    if (StartOnly) {
+        ShowStart();
+        return;
+    }
     QString shown;
     shown.reserve(text.size() + text.size() / ChunkLength + 1);
     qsizetype lineStart = 0;
@@ -70,6 +93,50 @@ void ExactTextBox::SetExactText(const QString &text) {
 
 QString ExactTextBox::ExactText() const {
     return Text;
+}
+
+bool ExactTextBox::IsLargeText(QStringView text) {
+    return MoreUtf8BytesThan(text, LargeTextBytes);
+}
+
+// The size in bytes of a text of hundreds of megabytes takes too long to count
+// while the window waits: it is then said in characters alone.
+QString ExactTextBox::StartOnlyNote(QStringView text, qsizetype shownCharacters) {
+    const QString size = text.size() <= 16 * LargeTextBytes
+                             ? QStringLiteral("%1 字节，%2 个字符").arg(Utf8Size(text)).arg(text.size())
+                             : QStringLiteral("%1 个字符").arg(text.size());
+    return QStringLiteral("……（共 %1，只显示开头 %2 个字符；复制和保存的是全部内容）")
+        .arg(size)
+        .arg(shownCharacters);
+}
+
+// The start as the whole text would show it, cut short of any line break, and
+// a last paragraph that says how much there is.
+void ExactTextBox::ShowStart() {
+    const qsizetype shown = qMin(Text.size(), LargeTextShownCharacters);
+    QString start;
+    start.reserve(shown + 100);
+    for (qsizetype from = 0; from < shown; from += ChunkLength) {
+        if (from > 0)
+            start += u'\n';
+        for (const QChar c : QStringView(Text).mid(from, qMin(ChunkLength, shown - from)))
+            start += EndsParagraph(c) ? QChar(0x21B5) : Shown(c);
+    }
+    start += u'\n' + StartOnlyNote(Text, shown);
+    Setting = true;
+    setPlainText(start);
+    Setting = false;
+    document()->setUndoRedoEnabled(false);
+}
+
+// Whatever is selected of a text shown by its start only, a copy or a drag
+// takes the whole text: the part shown is no part the user could choose.
+QMimeData *ExactTextBox::createMimeDataFromSelection() const {
+    if (!StartOnly)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    auto *data = new QMimeData;
+    data->setText(Text);
+    return data;
 }
 
 bool ExactTextBox::IsCut(int shownPosition) const {

@@ -45,6 +45,11 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <chrono>
+#include <future>
+#include <new>
+#include <system_error>
+
 namespace varnok {
 
 namespace {
@@ -52,12 +57,8 @@ namespace {
 // While a large file is read on another thread, the window keeps drawing
 // and says what it waits for. Keys, clicks and the file watcher wait until
 // the read is done.
-void WaitForLargeRead(QWidget *window, const QString &kind, const QString &path, qint64 size,
-                      const std::function<bool()> &done) {
-    QProgressDialog progress(QStringLiteral("正在读取%1%2（%3 MiB）……")
-                                 .arg(kind, QuotedPath(path))
-                                 .arg(double(size) / (1024 * 1024), 0, 'f', 1),
-                             QString(), 0, 0, window);
+void WaitWithProgress(QWidget *window, const QString &text, const std::function<bool()> &done) {
+    QProgressDialog progress(text, QString(), 0, 0, window);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.setValue(0);
@@ -66,6 +67,15 @@ void WaitForLargeRead(QWidget *window, const QString &kind, const QString &path,
             QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 20);
         QThread::msleep(5);
     }
+}
+
+void WaitForLargeRead(QWidget *window, const QString &kind, const QString &path, qint64 size,
+                      const std::function<bool()> &done) {
+    WaitWithProgress(window,
+                     QStringLiteral("正在读取%1%2（%3 MiB）……")
+                         .arg(kind, QuotedPath(path))
+                         .arg(double(size) / (1024 * 1024), 0, 'f', 1),
+                     done);
 }
 
 QString WithTrailingSlash(const QString &dir) {
@@ -176,6 +186,13 @@ void Form1::CreateTabs() {
     StashRows = StashDoc->Rows();
     DatabaseRows = DatabaseDoc->Rows();
     Names = new ItemNames(DatabaseRows, this);
+    Names->SetIndexWaiter([this](int rows, const std::function<bool()> &done) {
+        WaitWithProgress(this,
+                         QStringLiteral("正在为物品数据库文件%1的 %2 条记录建立名称索引……")
+                             .arg(QuotedPath(DatabasePath()))
+                             .arg(rows),
+                         done);
+    });
     StashRows->SetNames(Names);
     LV_stash = MakeList("LV_stash", StashRows, {400, 400, 3000}, 9.75);
     QPalette blackOnWhite = LV_stash->palette();
@@ -183,6 +200,8 @@ void Form1::CreateTabs() {
     blackOnWhite.setColor(QPalette::Base, Qt::white);
     LV_stash->setPalette(blackOnWhite);
     LV_database = MakeList("LV_database", DatabaseRows, {1440, 600, 1440, 1440}, 9);
+    TellWhenListTooLong(LV_stash, QStringLiteral("共享仓库文件"), [this] { return StashDoc->Path(); });
+    TellWhenListTooLong(LV_database, QStringLiteral("物品数据库文件"), [this] { return DatabasePath(); });
 
     for (QTreeView *list : {LV_stash, LV_database}) {
         auto *page = new QWidget;
@@ -194,6 +213,21 @@ void Form1::CreateTabs() {
         PlaceListOnPage(list);
     }
     SSTab1->setCurrentIndex(0);
+}
+
+// A list whose rows would take more memory than there is, or than their file
+// may cost, shows none of them; the user learns why instead of the program
+// ending.
+void Form1::TellWhenListTooLong(QTreeView *list, const QString &kind, const std::function<QString()> &path) {
+    OnLayoutRefused(list, [this, kind, path](qsizetype rows) {
+        Tell(this,
+             QStringLiteral(
+                 "%1%2有 %3 条记录，列表显示它们需要约 %4 MiB 内存，超出了可用的内存或该文件的限度，"
+                 "列表不显示这些记录。")
+                 .arg(kind, QuotedPath(path()), QString::number(rows),
+                      QString::number(rows * LayoutBytesPerRow / (1024 * 1024) + 1)),
+             StashTitle);
+    });
 }
 
 // The lists' places are measured from the tab control's top-left corner, tabs
@@ -505,14 +539,44 @@ void Form1::ShowDetails(QTreeView *list) {
     if (row < 0)
         return;
     const bool fromStash = list == LV_stash;
-    Form2 dialog(fromStash ? DatabaseRecord{QString(), QString(), QString(), StashRows->Record(row).ItemText}
-                           : DatabaseRows->Record(row),
-                 fromStash ? ItemSource::Stash : ItemSource::Database);
+    const std::optional<DatabaseRecord> shown = DetailsRecord(fromStash, row);
+    if (!shown)
+        return;
+    Form2 dialog(*shown, fromStash ? ItemSource::Stash : ItemSource::Database);
     CentreOver(&dialog, *this);
     dialog.exec();
     if (const std::optional<DatabaseRecord> &record = dialog.RecordToSave())
         ReportDatabaseWrite(WriteAskingWithoutVersion([&] { return DatabaseDoc->AddRecord(*record); },
                                                       [this] { return DatabaseDoc->WritePending(); }));
+}
+
+// The row's record as the details dialog takes it. A record of megabytes is
+// made on another thread while a progress window names its file; one that
+// finds no memory is a message.
+std::optional<DatabaseRecord> Form1::DetailsRecord(bool fromStash, int row) {
+    const auto make = [this, fromStash, row] {
+        return fromStash ? DatabaseRecord{QString(), QString(), QString(), StashRows->Record(row).ItemText}
+                         : DatabaseRows->Record(row);
+    };
+    const QString path = fromStash ? StashDoc->Path() : DatabasePath();
+    const qsizetype bytes = fromStash ? 2 * StashRows->RecordBytes(row).size() : DatabaseRows->LineBytes(row);
+    try {
+        if (bytes <= LargeReadBytes)
+            return make();
+        std::future<DatabaseRecord> running = std::async(std::launch::async, make);
+        WaitWithProgress(
+            this,
+            QStringLiteral("正在读取%1中的一条记录（%2 MiB）……")
+                .arg(QuotedPath(path))
+                .arg(double(bytes) / (1024 * 1024), 0, 'f', 1),
+            [&running] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return running.get();
+    } catch (const std::bad_alloc &) {
+        Tell(this, NoMemoryText(path), StashTitle);
+    } catch (const std::system_error &) {
+        return make(); // no thread to be had
+    }
+    return std::nullopt;
 }
 
 void Form1::Pic_stash_Paint() {

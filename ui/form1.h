@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/itemdatabase.h"
 #include "core/results.h"
 #include "core/versionstore.h"
 
@@ -178,11 +179,13 @@ private:
     void ConnectHandlers();
     void CentreOnScreen();
     void PlaceListOnPage(QTreeView *list);
+    void TellWhenListTooLong(QTreeView *list, const QString &kind, const std::function<QString()> &path);
     void ShowDetails(QTreeView *list);
     void RunImport(const QString &itemText, const QString &sizeCode);
     QList<DatabaseRecord> SelectedAsRecords(QTreeView *list) const;
     void SaveToDatabase(const QList<DatabaseRecord> &records, const QStringList &refused);
     void RemoveSeveralFromStash(const QList<int> &rows);
+    std::optional<DatabaseRecord> DetailsRecord(bool fromStash, int row);
 
     bool Form_Unload();
     void RescueUnwritten(bool tell);

@@ -169,7 +169,8 @@ void Form1::ShowStashOnGrid() {
 
 bool Form1::CanRepairCount() const {
     const StashPlaces &scan = StashDoc->Scan();
-    return StashDoc->ReadSucceeded() && scan.Outcome == ScanOutcome::CountMismatch && !scan.Places.isEmpty();
+    return StashDoc->ReadSucceeded() && scan.Outcome == ScanOutcome::CountMismatch &&
+           !scan.Places.isEmpty() && !FoundPastLimit(scan);
 }
 
 // Only the count in the header changes; the reload shows the stash as it now reads.

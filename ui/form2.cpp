@@ -74,15 +74,27 @@ void Form2::Form_Load() {
     Saved.reset();
     if (Source == ItemSource::Stash) {
         // A stash item has no name, description or recorded size: the user picks them.
-        TXT_name->clear();
+        ShowName(QString());
         SelectSizeCode(SizeCodes().first());
         TXT_detail->SetExactText(QString());
     } else {
-        TXT_name->setText(Shown.Name);
+        ShowName(Shown.Name);
         SelectSizeCode(Shown.SizeCode);
         TXT_detail->SetExactText(Shown.Description);
     }
     TXT_data->SetExactText(Shown.ItemText);
+}
+
+// A name of megabytes is kept whole for the save and shown by its start: a
+// line box lays out its whole text at once.
+void Form2::ShowName(const QString &name) {
+    const bool large = ExactTextBox::IsLargeText(name);
+    LargeName = large ? std::optional<QString>(name) : std::nullopt;
+    TXT_name->setReadOnly(large);
+    const qsizetype shown = ExactTextBox::ChunkLength;
+    TXT_name->setText(large ? name.left(shown) + ExactTextBox::StartOnlyNote(name, shown) : name);
+    if (large)
+        TXT_name->setCursorPosition(0);
 }
 
 // A size code of a hand-edited database that is none of the seven is shown as an
@@ -97,7 +109,7 @@ void Form2::SelectSizeCode(const QString &code) {
 
 DatabaseRecord Form2::RecordFromControls() const {
     const QString data = TXT_data->ExactText();
-    return {TXT_name->text(), Combo_size->currentText(), TXT_detail->ExactText(),
+    return {LargeName ? *LargeName : TXT_name->text(), Combo_size->currentText(), TXT_detail->ExactText(),
             Source == ItemSource::Stash ? ToOriginForm(data) : data};
 }
 

@@ -55,10 +55,13 @@ private:
     void PlaceControls();
     void ConnectHandlers();
     void SelectSizeCode(const QString &code);
+    void ShowName(const QString &name);
     bool FieldsFitDatabase(const DatabaseRecord &record);
     DatabaseRecord RecordFromControls() const;
 
     DatabaseRecord Shown;
+    // A name too long to show whole: TXT_name shows its start, read-only.
+    std::optional<QString> LargeName;
     // A stash item's text is saved in origin form.
     ItemSource Source;
     std::optional<DatabaseRecord> Saved;

@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace varnok {
 
@@ -37,10 +38,31 @@ protected:
 
 // A list lays out all its rows whenever its geometry is worked out, tens of
 // thousands for a large database, and keeps that layout in memory. A list on a
-// page that is not shown leaves it until it is shown.
+// page that is not shown leaves it until it is shown. The toolkit ends the
+// program when it finds no memory for a layout, so it is asked for only once
+// the memory is known to be there.
 class ItemList final : public QTreeView {
 public:
     using QTreeView::QTreeView;
+
+    void doItemsLayout() override {
+        const qsizetype rows = model() ? model()->rowCount() : 0;
+        const auto *flat = dynamic_cast<const FlatListModel *>(model());
+        if (LayoutFits(rows, flat ? flat->HeldBytes() : 0)) {
+            RefusedRows = -1;
+            QTreeView::doItemsLayout();
+            return;
+        }
+        if (rows == RefusedRows)
+            return;
+        RefusedRows = rows;
+        // Told after the layout, which may run inside a paint.
+        if (Refused)
+            QMetaObject::invokeMethod(
+                this, [told = Refused, rows] { told(rows); }, Qt::QueuedConnection);
+    }
+
+    std::function<void(qsizetype)> Refused;
 
 protected:
     void updateGeometries() override {
@@ -51,9 +73,27 @@ protected:
         QTreeView::showEvent(event);
         QTreeView::updateGeometries();
     }
+
+private:
+    qsizetype RefusedRows = -1;
 };
 
 } // namespace
+
+bool LayoutFits(qsizetype rows, qsizetype heldBytes) {
+    const qsizetype need = rows * LayoutBytesPerRow;
+    if (need > LayoutBudgetBase + LayoutBudgetPerHeldByte * heldBytes)
+        return false;
+    // The layout grows by copying: room for half as much again.
+    void *room = std::malloc(size_t(need + need / 2));
+    std::free(room);
+    return room != nullptr || need == 0;
+}
+
+void OnLayoutRefused(QTreeView *list, std::function<void(qsizetype rows)> refused) {
+    if (auto *items = dynamic_cast<ItemList *>(list))
+        items->Refused = std::move(refused);
+}
 
 QTreeView *MakeList(const char *name, QAbstractItemModel *model, const QList<int> &columnWidthsTwips,
                     qreal pointSize) {

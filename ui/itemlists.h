@@ -7,6 +7,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QAbstractItemModel;
 class QTreeView;
 
@@ -21,6 +23,19 @@ QTreeView *MakeList(const char *name, QAbstractItemModel *model, const QList<int
                     qreal pointSize);
 
 // The selected row of a list; -1 when none is selected.
+// A list lays out its rows only when the memory for it (LayoutBytesPerRow a
+// row) is there and within what the rows' file may cost: at most
+// LayoutBudgetPerHeldByte times the bytes its model holds, and
+// LayoutBudgetBase. Otherwise it shows no row, and refused is called, after
+// the layout was asked for, with the rows it would have had (once for each
+// count of rows).
+inline constexpr qsizetype LayoutBytesPerRow = 48;
+inline constexpr qsizetype LayoutBudgetBase = 64 * 1024 * 1024;
+inline constexpr qsizetype LayoutBudgetPerHeldByte = 2;
+void OnLayoutRefused(QTreeView *list, std::function<void(qsizetype rows)> refused);
+// True when a list of this many rows over a model holding heldBytes may be laid out now.
+bool LayoutFits(qsizetype rows, qsizetype heldBytes);
+
 int SelectedRow(const QTreeView *list);
 // Every selected row of a list, in list order.
 QList<int> SelectedRows(const QTreeView *list);

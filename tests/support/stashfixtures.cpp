@@ -49,6 +49,12 @@ QByteArray TwoRuneStash() {
     return StashFile(2, {RuneRecord(2, 1), RuneRecord(10, 11)});
 }
 
+// 10 08 00 00 00 passes the start test at its first byte only, the next copy
+// supplies bytes +5 and +6, and the last is completed by two more bytes.
+QByteArray TinyRecords(qsizetype count) {
+    return Hex("1008000000").repeated(count) + Hex("1008");
+}
+
 QByteArray Filler(qsizetype n) {
     return QByteArray(n, char(0xFF));
 }

@@ -30,6 +30,9 @@ QByteArray TwoRuneStash();
 
 // Bytes that pass no record start test anywhere (0xFF fails byte +0).
 QByteArray Filler(qsizetype n);
+// count records of 5 bytes, a start every 5 bytes: the shape of a file that
+// holds as many records as its size allows.
+QByteArray TinyRecords(qsizetype count);
 
 // The UTF-8 byte-order mark and the text in UTF-8, as the database file holds it.
 QByteArray DatabaseBytes(const QString &text);
