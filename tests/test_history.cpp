@@ -24,6 +24,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
 #include <cstdio>
 
 using namespace varnok;
@@ -44,6 +48,7 @@ struct HistoryAnswer {
     QList<QStringList> Rows;
     QString Folder;
     QString Comparison; // what the window says a restore of the chosen row would change
+    bool AllCompared = false;
 };
 
 void AnswerHistory(Form1 &form, HistoryAnswer &answer, int row) {
@@ -56,7 +61,7 @@ void AnswerHistory(Form1 &form, HistoryAnswer &answer, int row) {
         }
         answer.Shown = true;
         // The versions are read on the window's own thread: the counts come in as they are.
-        QTest::qWaitFor([window] { return window->AllCompared(); }, 10000);
+        answer.AllCompared = QTest::qWaitFor([window] { return window->AllCompared(); }, 10000);
         answer.Rows = Rows(window->LV_versions);
         answer.Folder = window->Label_folder->text();
         if (row < 0) {
@@ -91,6 +96,7 @@ private slots:
     void databaseVersionRestoresList();
     void stashMenuOffersUndoAndHistory();
     void countRepairNeverSplitsAnItem();
+    void historyWindowComparesOffItsThread();
 
 private:
     std::unique_ptr<TempAppDir> Dir;
@@ -338,7 +344,7 @@ void TestHistory::historyWindowRestoresChosenVersion() {
     HistoryAnswer answer;
     AnswerHistory(*Form, answer, 2);
     QTest::keyClick(Form.get(), Qt::Key_H, Qt::ControlModifier);
-    QVERIFY(answer.Shown);
+    QVERIFY(answer.Shown && answer.AllCompared);
     QCOMPARE(answer.Rows.size(), 3);
     QCOMPARE(answer.Rows[0][1], QStringLiteral("11 字节"));
     QCOMPARE(answer.Rows[0][2], QStringLiteral("格式错误"));
@@ -373,7 +379,7 @@ void TestHistory::databaseVersionRestoresList() {
     HistoryAnswer answer;
     AnswerHistory(*Form, answer, 0);
     QTest::keyClick(Form.get(), Qt::Key_H, Qt::ControlModifier);
-    QVERIFY(answer.Shown);
+    QVERIFY(answer.Shown && answer.AllCompared);
     QCOMPARE(answer.Rows.size(), 1);
     QCOMPARE(answer.Rows[0][2], QStringLiteral("2 条记录"));
     QVERIFY2(answer.Comparison.contains(QStringLiteral("会带回 2 条记录，去掉 1 条记录")) &&
@@ -446,6 +452,41 @@ void TestHistory::countRepairNeverSplitsAnItem() {
     QVERIFY(Dialogs->YesNoQuestions[1].Text.startsWith(QStringLiteral("注意：")));
     QVERIFY(Dialogs->YesNoQuestions[2].Text.contains(QStringLiteral("一半")));
     QCOMPARE(Dir->Read(StashName).size(), file.size());
+}
+
+// Reading and comparing a version can take long (a large database): the
+// window's thread goes on with its events meanwhile, and each row's count and
+// comparison arrive when ready.
+void TestHistory::historyWindowComparesOffItsThread() {
+    const QList<VersionRow> rows(
+        5, VersionRow{QStringLiteral("2026-12-13 04:00:00"), QStringLiteral("1 字节"), QString()});
+    const auto slowCompare = [](int row) {
+        QThread::msleep(300);
+        VersionDifference difference;
+        difference.Readable = true;
+        difference.Count = row;
+        difference.Back = QStringList{QStringLiteral("格子 X %1, Y 0：00").arg(row)};
+        return difference;
+    };
+    HistoryWindow window(Path, Dir->VersionRoot(), rows, nullptr, slowCompare, QStringLiteral("件物品"));
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] {
+        longest = qMax(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start(10);
+    QVERIFY(QTest::qWaitFor([&] { return window.AllCompared(); }, 10000));
+    QVERIFY2(longest < 250, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
+    window.LV_versions->setCurrentItem(window.LV_versions->topLevelItem(3));
+    QCOMPARE(window.LV_versions->topLevelItem(3)->text(2), QStringLiteral("3 件物品"));
+    QVERIFY2(window.TXT_compare->toPlainText().contains(QStringLiteral("会带回 1 件物品，去掉 0 件物品")) &&
+                 window.TXT_compare->toPlainText().contains(QStringLiteral("格子 X 3, Y 0：00")),
+             qPrintable(window.TXT_compare->toPlainText()));
 }
 
 QTEST_MAIN(TestHistory)
