@@ -60,6 +60,19 @@ StashEdit RepairCountBytes(QByteArrayView current, QByteArrayView asRead, const 
     return StashEdit{Outcome(), std::move(bytes)};
 }
 
+QList<qsizetype> RecordsCountedExtra(const StashPlaces &scan) {
+    QList<qsizetype> extra;
+    if (scan.Outcome != ScanOutcome::CountMismatch)
+        return extra;
+    for (qsizetype i = qMax(0, scan.DeclaredCount); i < scan.Places.size(); ++i)
+        extra.append(i);
+    return extra;
+}
+
+bool MayBeHalfOfSplitItem(const QList<qsizetype> &extra, qsizetype index) {
+    return extra.contains(index) || extra.contains(index + 1);
+}
+
 Outcome RepairCountOfFile(const QString &path, const QByteArray &asRead, ReplaceObserver *observer) {
     return EditStashFile(path, observer,
                          [&](const QByteArray &current) { return RepairCountBytes(current, asRead, path); });

@@ -5,6 +5,7 @@
 
 #include "core/results.h"
 #include "core/stashedit.h"
+#include "core/stashreader.h"
 #include "core/wholefile.h"
 
 #include <QByteArray>
@@ -20,6 +21,17 @@ namespace varnok {
 // header, when no record is found, when the count is right already, or when
 // more records are found than a header can count. Reasons name fileName.
 StashEdit RepairCountBytes(QByteArrayView current, QByteArrayView asRead, const QString &fileName);
+
+// When the reader finds more records than the header counts, the likely cause
+// is an item whose bytes happen to hold a start pattern: the reader splits it
+// in two, and a repair would count its tail as an item of its own. These are
+// the records beyond the header's count, by index in file order, that a
+// repair would count in addition; none when it would count no more.
+QList<qsizetype> RecordsCountedExtra(const StashPlaces &scan);
+
+// True when removing the record at index may take out half of a split item:
+// it is one of the records counted extra, or the one just before one.
+bool MayBeHalfOfSplitItem(const QList<qsizetype> &extra, qsizetype index);
 
 // Reads the stash file, repairs its count by the rule above and replaces the
 // file in one rename. Missing when no ordinary file is at the path; FileError

@@ -14,16 +14,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +36,10 @@ namespace {
 
 const QString PathFileName = QStringLiteral("path.txt");
 const QString StampFileName = QStringLiteral("last-write.txt");
+const QByteArray LogFileName = "log.txt";
+// A content's name: its hash in 32 hexadecimal digits, "-N" in the unlikely
+// case that two contents share a hash, then at most the file's own suffix.
+constexpr qsizetype HashHexLength = 32;
 // "yyyyMMdd-HHmmss-zzz-NN": the time the version was kept (UTC) and a number
 // telling apart versions kept in the same millisecond. Fixed width, so the
 // names sort in time order.
@@ -194,14 +201,33 @@ bool IsVersionName(const QString &name) {
     return rest.isEmpty() || (rest.startsWith(u'.') && rest.count(u'.') == 1);
 }
 
-// A temporary file the store made (a version or path.txt under a temporary
-// name) and left behind when a copy was cut short.
+bool IsContentName(QStringView name) {
+    if (name.size() < HashHexLength)
+        return false;
+    for (qsizetype i = 0; i < HashHexLength; ++i)
+        if (!((name[i] >= u'0' && name[i] <= u'9') || (name[i] >= u'a' && name[i] <= u'f')))
+            return false;
+    QStringView rest = name.sliced(HashHexLength);
+    if (rest.startsWith(u'-')) {
+        qsizetype digits = 1;
+        while (digits < rest.size() && rest[digits].isDigit())
+            ++digits;
+        if (digits == 1)
+            return false;
+        rest = rest.sliced(digits);
+    }
+    return rest.isEmpty() || (rest.startsWith(u'.') && rest.size() > 1 && rest.count(u'.') == 1);
+}
+
+// A temporary file the store made (a content, the log or path.txt under a
+// temporary name) and left behind when a copy was cut short.
 bool IsLeftoverName(const QString &name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0 || name.size() - dot != 7)
         return false;
     const QString base = name.first(dot);
-    return IsVersionName(base) || base == PathFileName;
+    return IsVersionName(base) || IsContentName(base) || base == PathFileName ||
+           base == QString::fromLatin1(LogFileName);
 }
 
 // Every regular file's name in the folder, in no particular order; a link is
@@ -250,12 +276,14 @@ QStringList VersionNames(int folder) {
     return names;
 }
 
-// The file's own suffix is kept where it is short; a long one would only
-// make the name too long for the file system.
-QString VersionName(const QDateTime &time, int number, const QString &suffix) {
-    QString name = time.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz-")) +
-                   QString::number(number).rightJustified(2, u'0');
-    return suffix.isEmpty() || PathBytes(suffix).size() > 16 ? name : name + u'.' + suffix;
+// The file's own suffix is kept when it is short and plain: the log holds
+// the name, and a long one would only make it too long for the file system.
+QByteArray ContentName(const QByteArray &hash, int number, const QString &suffix) {
+    QByteArray name = hash.toHex();
+    if (number > 0)
+        name += '-' + QByteArray::number(number);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,16}$"));
+    return plain.match(suffix).hasMatch() ? name + '.' + suffix.toLatin1() : name;
 }
 
 // True when the two open files hold the same bytes.
@@ -273,22 +301,103 @@ bool SameContent(int a, int b, qint64 size) {
     return true;
 }
 
-// True when the newest version in the folder holds exactly the old file's
-// content: keeping it again would only push an older, different version out.
-bool SameAsNewest(int folder, const OldFile &old) {
-    const QStringList names = VersionNames(folder);
-    if (names.isEmpty() || old.Fd < 0)
-        return false;
-    const QByteArray newest = PathBytes(names.first());
+// True when the content file holds exactly the old file's bytes.
+bool ContentIs(int folder, const QByteArray &name, const OldFile &old) {
     struct stat kept {};
-    if (::fstatat(folder, newest.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(kept.st_mode) ||
+    if (::fstatat(folder, name.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(kept.st_mode) ||
         kept.st_size != old.Info.st_size)
         return false;
     if (kept.st_dev == old.Info.st_dev && kept.st_ino == old.Info.st_ino)
         return true;
     const FileDescriptor fd(
-        ::openat(folder, newest.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     return fd.valid() && SameContent(fd.get(), old.Fd, kept.st_size);
+}
+
+// Writers of one folder, in this process or another, take turns: a content
+// is never removed between another writer's finding it and logging it.
+class FolderLock {
+public:
+    explicit FolderLock(int folder) : m_folder(folder) {
+        while (::flock(m_folder, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() { ::flock(m_folder, LOCK_UN); }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_folder;
+};
+
+// The folder's states: the log's, then the versions an earlier layout kept
+// (one file per version, named by the time it was replaced) that the log does
+// not name yet, oldest first. None when the log is there but cannot be read.
+std::optional<ParsedLog> LoadStates(int folder, QList<LoggedState> *adopted) {
+    ParsedLog log;
+    QByteArray text;
+    struct stat info {};
+    if (::fstatat(folder, LogFileName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!ReadFileIn(folder, LogFileName, QString::fromLatin1(LogFileName), -1, &text, nullptr))
+            return std::nullopt;
+        log = ParseLog(text);
+    } else if (errno != ENOENT) {
+        return std::nullopt;
+    }
+    QSet<QByteArray> named;
+    for (const LoggedState &state : log.States)
+        named.insert(state.Content);
+    QStringList old = VersionNames(folder);
+    std::reverse(old.begin(), old.end());
+    qint64 sequence = log.LastSequence;
+    QDateTime before;
+    for (const QString &name : old) {
+        const QByteArray encoded = PathBytes(name);
+        if (named.contains(encoded) ||
+            ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        LoggedState state;
+        state.Sequence = ++sequence;
+        state.Step = HistoryStep::TakenOver;
+        state.Stood = before;
+        state.Replaced = StampTime(name);
+        state.Size = info.st_size;
+        state.Content = encoded;
+        before = state.Replaced;
+        adopted->append(state);
+    }
+    return log;
+}
+
+bool AppendToLog(int folder, const QByteArray &lines) {
+    const FileDescriptor fd(::openat(folder, LogFileName.constData(),
+                                     O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                                     0600));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // One write: a kill cannot tear it, and a line that did not parse whole is skipped.
+    for (qsizetype at = 0; at < lines.size();) {
+        const ssize_t done = ::write(fd.get(), lines.constData() + at, size_t(lines.size() - at));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        at += done;
+    }
+    return ::fdatasync(fd.get()) == 0;
+}
+
+QByteArray LogText(const QList<LoggedState> &states) {
+    QByteArray text;
+    for (const LoggedState &state : states)
+        text += LogLine(state);
+    return text;
+}
+
+QDateTime ModifiedTime(const struct stat &info) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
+                                          Qt::UTC);
 }
 
 } // namespace
@@ -346,19 +455,33 @@ bool VersionStore::OpenFolder(const QString &target, bool create, FileDescriptor
     return OpenOwnFolder(root.get(), PathBytes(QFileInfo(path).fileName()), path, create, folder, cause);
 }
 
-QList<KeptVersion> VersionStore::Versions(const QString &file) const {
+QList<KeptVersion> VersionStore::LoggedVersions(const QString &file) const {
     const QString target = CanonicalTarget(file);
     const QString path = FolderOfTarget(target);
     FileDescriptor folder;
     QString cause;
     QList<KeptVersion> versions;
+    QList<LoggedState> adopted;
     if (!OpenFolder(target, false, &folder, &cause))
         return versions;
-    for (const QString &name : VersionNames(folder.get())) {
+    const std::optional<ParsedLog> log = LoadStates(folder.get(), &adopted);
+    if (!log)
+        return versions;
+    const QList<LoggedState> states = log->States + adopted;
+    for (auto state = states.crbegin(); state != states.crend(); ++state) {
         struct stat info {};
-        if (::fstatat(folder.get(), PathBytes(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-            versions.append(KeptVersion{path + u'/' + name, StampTime(name), qint64(info.st_size)});
+        const bool there =
+            ::fstatat(folder.get(), state->Content.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode);
+        versions.append(KeptVersion{path + u'/' + PathFromBytes(state->Content), state->Replaced,
+                                    there ? qint64(info.st_size) : -1, state->Sequence, state->Stood});
     }
+    return versions;
+}
+
+QList<KeptVersion> VersionStore::Versions(const QString &file) const {
+    QList<KeptVersion> versions = LoggedVersions(file);
+    versions.removeIf([](const KeptVersion &version) { return version.Size < 0; });
     return versions;
 }
 
@@ -370,7 +493,7 @@ bool VersionStore::ReadVersion(const KeptVersion &version, qint64 count, QByteAr
     QString cause;
     // Only a version of this store's making, in one of its folders.
     if (QFileInfo(folderPath).absolutePath() != QFileInfo(m_root).absoluteFilePath() ||
-        !IsVersionName(info.fileName()))
+        !(IsVersionName(info.fileName()) || IsContentName(info.fileName())))
         return Fail(reason, QStringLiteral("%1不是 Varnok 保存的版本。").arg(QuotedPath(version.Path)));
     FileDescriptor root;
     if (!OpenStoreRoot(m_root, false, &root, &cause) ||
@@ -405,11 +528,14 @@ bool VersionStore::Restore(const QString &file, const KeptVersion &version, QStr
 }
 
 WriteResult VersionStore::Restore(const QString &file, const KeptVersion &version, const FileState *asRead,
-                                  QString *reason) {
+                                  QString *reason, HistoryStep step) {
     QByteArray bytes;
     if (!ReadVersion(version, -1, &bytes, reason))
         return WriteResult::FileError;
-    return ReplaceFileAsRead(file, bytes, asRead, reason, this);
+    m_step = step;
+    const WriteResult written = ReplaceFileAsRead(file, bytes, asRead, reason, this);
+    m_step = HistoryStep::Write;
+    return written;
 }
 
 // Called by the path alone (not through the file step): the file is opened here.
@@ -436,6 +562,8 @@ bool VersionStore::BeforeReplace(const QString &target, ReplaceKind kind, QStrin
 
 bool VersionStore::BeforeReplaceOf(const OldFile &old, ReplaceKind kind, QString *reason) {
     m_justKept.clear();
+    m_justLogged = 0;
+    m_justMade = false;
     m_target = CanonicalTarget(old.Target);
     m_kind = kind;
     m_keepFailed = !KeepVersion(old, kind, reason);
@@ -446,21 +574,21 @@ void VersionStore::AfterReplace(const QString &, bool replaced) {
     FileDescriptor folder;
     QString cause;
     const bool opened = OpenFolder(m_target, false, &folder, &cause);
-    if (!replaced) {
-        // A rename that failed left the old file whole, and its version is a
-        // copy too many. A write in place that failed may have left the file
-        // half written: its version is then the only whole copy of the old content.
-        if (opened && !m_justKept.isEmpty() && m_kind == ReplaceKind::Rename)
-            ::unlinkat(folder.get(), PathBytes(QFileInfo(m_justKept).fileName()).constData(), 0);
-        m_justKept.clear();
-        return;
-    }
+    // A rename that failed left the old file whole, and its state is one too
+    // many. A write in place that failed may have left the file half written:
+    // its state then holds the only whole copy of the old content.
+    if (!replaced && opened && m_justLogged > 0 && m_kind == ReplaceKind::Rename)
+        DropJustKept(folder.get());
+    const bool thin = replaced && m_step != HistoryStep::Undo && m_step != HistoryStep::Redo;
     m_justKept.clear();
-    if (!opened)
+    m_justLogged = 0;
+    m_justMade = false;
+    if (!replaced || !opened)
         return;
-    // Old versions go only once the write succeeded: a failed write keeps no
-    // version of its own and must not cost the oldest one either.
-    Prune(folder.get());
+    // Old states go only once the write succeeded: a failed write keeps no
+    // state of its own and must not cost the oldest one either.
+    if (thin)
+        Prune(folder.get());
     // Remembered so that an undo can tell whether another program wrote the
     // file since; losing it only loses that warning, so failures are ignored.
     // Fixed width and written over the old stamp without truncating it: one
@@ -496,6 +624,13 @@ qint64 VersionStore::LinksKeptTo(const QString &target) const {
     return links;
 }
 
+void VersionStore::DropJustKept(int folder) {
+    const FolderLock lock(folder);
+    AppendToLog(folder, DropLine(m_justLogged));
+    if (m_justMade)
+        ::unlinkat(folder, PathBytes(QFileInfo(m_justKept).fileName()).constData(), 0);
+}
+
 bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *reason) {
     const QString &target = m_target;
     if (!old.Exists)
@@ -511,92 +646,148 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     QString cause;
     if (!OpenFolder(target, true, &folder, &cause) || !RecordOwner(folder.get(), target, &cause))
         return refuse(cause);
-    if (SameAsNewest(folder.get(), old))
+    const FolderLock lock(folder.get());
+    QList<LoggedState> adopted;
+    const std::optional<ParsedLog> log = LoadStates(folder.get(), &adopted);
+    if (!log)
+        return refuse(SystemCause());
+    if (!AdoptOldVersions(folder.get(), &adopted))
+        return refuse(SystemCause());
+    const QList<LoggedState> states = log->States + adopted;
+    if (!states.isEmpty() && ContentIs(folder.get(), states.last().Content, old))
         return true;
-    // A link would share the inode that an in-place write is about to overwrite.
-    const bool link = kind == ReplaceKind::Rename && m_method == KeepMethod::LinkWherePossible;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString suffix = QFileInfo(target).suffix();
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(old.Fd);
-    // Never wider than the old file, and never for anyone but the user.
-    const mode_t copyMode = old.Info.st_mode & 0600;
-    for (int number = 0; number < 100; ++number) {
-        const QString name = VersionName(now, number, suffix);
-        const QByteArray encoded = PathBytes(name);
-        // The very file that was opened is linked, whatever its name meanwhile.
-        if (link &&
-            ::linkat(AT_FDCWD, self.constData(), folder.get(), encoded.constData(), AT_SYMLINK_FOLLOW) == 0) {
-            m_justKept = folderPath + u'/' + name;
-            break;
-        }
-        if (link && errno == EEXIST)
-            continue;
-        struct stat there {};
-        if (::fstatat(folder.get(), encoded.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-            continue;
-        // No link here (another file system, no hard links, not allowed): a copy.
-        if (!WriteNewFileAt(folder.get(), encoded, QByteArray(), old.Fd, copyMode, true, &cause)) {
-            if (errno == EEXIST)
-                continue;
-            return refuse(cause);
-        }
-        m_justKept = folderPath + u'/' + name;
-        break;
+    const QByteArray hash = ContentHash(old.Fd);
+    if (hash.isEmpty())
+        return refuse(SystemCause());
+    LoggedState state;
+    state.Sequence = (adopted.isEmpty() ? log->LastSequence : adopted.last().Sequence) + 1;
+    state.Step = m_step;
+    state.Stood = ModifiedTime(old.Info);
+    state.Replaced = m_clock().toUTC();
+    state.Size = old.Info.st_size;
+    state.Hash = hash;
+    for (auto kept = states.crbegin(); kept != states.crend() && state.Content.isEmpty(); ++kept)
+        if (kept->Hash == hash && kept->Size == state.Size && ContentIs(folder.get(), kept->Content, old))
+            state.Content = kept->Content;
+    if (state.Content.isEmpty() && !KeepContent(folder.get(), old, kind, hash, &state.Content, &cause))
+        return refuse(cause);
+    if (!AppendToLog(folder.get(), LogLine(state))) {
+        cause = SystemCause();
+        if (m_justMade)
+            ::unlinkat(folder.get(), state.Content.constData(), 0);
+        m_justMade = false;
+        return refuse(cause);
     }
-    if (m_justKept.isEmpty())
-        return refuse(QStringLiteral("同一时刻的版本过多"));
+    m_justKept = folderPath + u'/' + PathFromBytes(state.Content);
+    m_justLogged = state.Sequence;
     return true;
 }
 
-QList<bool> VersionStore::ThinnedKeep(const QList<QDateTime> &newestFirst, const QDateTime &now) {
-    QList<bool> keep(newestFirst.size(), false);
-    const QDate today = now.toUTC().date();
-    const int thisMonth = today.year() * 12 + today.month() - 1;
-    QSet<qint64> daysSeen;
-    QSet<int> monthsSeen;
-    for (qsizetype i = 0; i < newestFirst.size(); ++i) {
-        const QDate date = newestFirst[i].toUTC().date();
-        const qint64 daysAgo = date.daysTo(today);
-        const int monthsAgo = thisMonth - (date.year() * 12 + date.month() - 1);
-        if (i < MaxVersions)
-            keep[i] = true;
-        if (daysAgo >= 0 && daysAgo < KeptDays && !daysSeen.contains(daysAgo)) {
-            daysSeen.insert(daysAgo);
-            keep[i] = true;
-        }
-        if (monthsAgo >= 0 && monthsAgo < KeptMonths && !monthsSeen.contains(monthsAgo)) {
-            monthsSeen.insert(monthsAgo);
-            keep[i] = true;
-        }
+// Versions of the earlier layout get their hash and their line in the log
+// once, so that a content equal to one of them is not kept again.
+bool VersionStore::AdoptOldVersions(int folder, QList<LoggedState> *adopted) const {
+    if (adopted->isEmpty())
+        return true;
+    QByteArray lines;
+    for (LoggedState &state : *adopted) {
+        const FileDescriptor fd(
+            ::openat(folder, state.Content.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.valid())
+            state.Hash = ContentHash(fd.get());
+        lines += LogLine(state);
     }
-    return keep;
+    return AppendToLog(folder, lines);
 }
 
-// Thins the versions by ThinnedKeep; leftovers of interrupted copies go once
-// they are old. Nothing but names of the store's own making is removed.
+// Keeps the old file's content under its hash's name: a link to the old file
+// where allowed, else a copy. A file already there under that name that holds
+// other bytes (two contents with one hash) makes the name take a number.
+bool VersionStore::KeepContent(int folder, const OldFile &old, ReplaceKind kind, const QByteArray &hash,
+                               QByteArray *name, QString *cause) {
+    // A link would share the inode that an in-place write is about to overwrite.
+    const bool link = kind == ReplaceKind::Rename && m_method == KeepMethod::LinkWherePossible;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(old.Fd);
+    // Never wider than the old file, and never for anyone but the user.
+    const mode_t copyMode = old.Info.st_mode & 0600;
+    const QString suffix = QFileInfo(m_target).suffix();
+    for (int number = 0; number < 100; ++number) {
+        const QByteArray candidate = ContentName(hash, number, suffix);
+        struct stat there {};
+        if (::fstatat(folder, candidate.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            // One left by a write that was cut short before it logged its state.
+            if (!ContentIs(folder, candidate, old))
+                continue;
+            *name = candidate;
+            return true;
+        }
+        // The very file that was opened is linked, whatever its name meanwhile.
+        if (link &&
+            ::linkat(AT_FDCWD, self.constData(), folder, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            *name = candidate;
+            m_justMade = true;
+            return true;
+        }
+        if (link && errno == EEXIST)
+            continue;
+        // No link here (another file system, no hard links, not allowed): a copy.
+        if (!WriteNewFileAt(folder, candidate, QByteArray(), old.Fd, copyMode, true, cause)) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        *name = candidate;
+        m_justMade = true;
+        return true;
+    }
+    *cause = QStringLiteral("同一散列值的内容过多");
+    return false;
+}
+
+QList<bool> VersionStore::ThinnedKeep(const QList<LoggedState> &newestFirst, const QDateTime &now) {
+    return ThinnedStates(newestFirst, now, MaxVersions, KeptDays, KeptMonths);
+}
+
+// Thins the states by ThinnedKeep, then removes each content no state left
+// refers to; leftovers of interrupted copies go once they are old. Nothing
+// but names of the store's own making is removed, and nothing at all when the
+// log cannot be read.
 void VersionStore::Prune(int folder) const {
-    QStringList versions;
+    const FolderLock lock(folder);
+    QList<LoggedState> adopted;
+    const std::optional<ParsedLog> log = LoadStates(folder, &adopted);
+    if (!log)
+        return;
     const qint64 old = QDateTime::currentSecsSinceEpoch() - LeftoverAgeSeconds;
-    for (const QString &name : FileNames(folder)) {
+    const QStringList names = FileNames(folder);
+    for (const QString &name : names) {
         const QByteArray encoded = PathBytes(name);
         struct stat info {};
-        if (IsVersionName(name))
-            versions.append(name);
-        else if (IsLeftoverName(name) &&
-                 ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                 info.st_mtim.tv_sec < old)
+        if (IsLeftoverName(name) && ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            info.st_mtim.tv_sec < old)
             ::unlinkat(folder, encoded.constData(), 0);
     }
-    SortVersionNames(versions);
-    if (versions.size() <= MaxVersions)
-        return;
-    QList<QDateTime> times;
-    for (const QString &name : versions)
-        times.append(StampTime(name));
-    const QList<bool> keep = ThinnedKeep(times, QDateTime::currentDateTimeUtc());
-    for (qsizetype i = versions.size() - 1; i >= 0; --i)
+    QList<LoggedState> newestFirst = log->States + adopted;
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    const QList<bool> keep = ThinnedKeep(newestFirst, m_clock());
+    QList<LoggedState> kept;
+    QSet<QByteArray> referenced;
+    for (qsizetype i = newestFirst.size() - 1; i >= 0; --i) {
         if (!keep[i])
-            ::unlinkat(folder, PathBytes(versions[i]).constData(), 0);
+            continue;
+        kept.append(newestFirst[i]);
+        referenced.insert(newestFirst[i].Content);
+    }
+    QString cause;
+    // The log first: a kill between the two steps leaves a content no state
+    // refers to, which the next thinning removes, never a state without its content.
+    if ((kept.size() != newestFirst.size() || log->HasDrops || !adopted.isEmpty()) &&
+        !WriteNewFileAt(folder, LogFileName, LogText(kept), -1, 0600, false, &cause))
+        return;
+    for (const QString &name : names) {
+        const QByteArray encoded = PathBytes(name);
+        if ((IsContentName(name) || IsVersionName(name)) && !referenced.contains(encoded))
+            ::unlinkat(folder, encoded.constData(), 0);
+    }
 }
 
 } // namespace varnok

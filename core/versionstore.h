@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/versionlog.h"
 #include "core/wholefile.h"
 
 #include <QByteArray>
@@ -10,15 +11,26 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 namespace varnok {
 
 class FileDescriptor;
 
-// One earlier content of a file, as the version store keeps it.
+// One earlier state of a file, as the version store keeps it. States that
+// held the same content share its file.
 struct KeptVersion {
-    QString Path;   // the version's own file inside the store
-    QDateTime Time; // when the content was kept, that is when a write replaced it (UTC)
+    KeptVersion() = default;
+    KeptVersion(QString path, QDateTime time, qint64 size, qint64 sequence = 0, QDateTime stood = QDateTime())
+        : Path(std::move(path)), Time(std::move(time)), Size(size), Sequence(sequence),
+          Stood(std::move(stood)) {}
+
+    QString Path;   // the file of the state's content inside the store
+    QDateTime Time; // when a write replaced the content (UTC)
     qint64 Size = 0;
+    qint64 Sequence = 0; // the state's place in the history: later states have higher numbers
+    QDateTime Stood;     // when the content became the file's (UTC); invalid when not known
 };
 
 // How a version is kept when the old file is replaced by a rename.
@@ -29,11 +41,18 @@ enum class KeepMethod {
 
 // Keeps the content a write is about to replace, so that the write can be
 // undone. Each file has a folder of its own below the root, named after the
-// file and a short hash of its full path. A version is complete whenever it
-// is present: it is a hard link (made in one step) or a copy written under a
-// temporary name and renamed. A content equal to the newest version is not
-// kept again. If a version cannot be kept, the write it belongs to does not
-// happen, unless the user allowed that one write to go without.
+// file and a short hash of its full path. In it each distinct content is kept
+// once, named by its XXH3-128 hash (an equal hash is confirmed byte by byte),
+// and a log lists the file's states in the order they were written: which
+// content, when it stood, when it was replaced. A write that brings back a
+// content already kept (an undo, a redo, a restore) adds a line to the log and
+// no content. A content is complete whenever it is present: a hard link (made
+// in one step) or a copy written under a temporary name and renamed; it is
+// kept before its state is logged, and removed only after no logged state
+// refers to it. A content equal to the newest state is not kept again. If a
+// version cannot be kept, the write it belongs to does not happen, unless the
+// user allowed that one write to go without. Folders written before the log
+// existed (one file per version, named by its time) are taken over as they are.
 //
 // The store and each of its folders are the user's own (mode 0700): one that
 // is a symbolic link, belongs to another user or that others may write is not
@@ -42,14 +61,16 @@ enum class KeepMethod {
 // readable by the user only, and thinning removes only names the store made.
 class VersionStore : public ReplaceObserver {
 public:
-    // Versions are thinned as backups are: the newest MaxVersions stay, and so
-    // does the newest of each of the last KeptDays days and of each of the
-    // last KeptMonths months (UTC); a version stays when any rule keeps it.
+    // States are thinned as backups are: the newest MaxVersions stay, and so
+    // does the state that stood at the end (midnight UTC) of each of the last
+    // KeptDays days and KeptMonths months; a state stays when any rule keeps
+    // it. Undo and redo steps thin nothing, so that every state the walk
+    // started from stays reachable until a write ends the walk.
     static constexpr int MaxVersions = 50;
     static constexpr int KeptDays = 30;
     static constexpr int KeptMonths = 12;
-    // Which of the versions kept at these times (newest first) stay, at now.
-    static QList<bool> ThinnedKeep(const QList<QDateTime> &newestFirst, const QDateTime &now);
+    // Which of the states (newest first) stay, at now.
+    static QList<bool> ThinnedKeep(const QList<LoggedState> &newestFirst, const QDateTime &now);
 
     // The root in the user's data folder (UserDataFolder).
     static QString UserRoot();
@@ -59,11 +80,19 @@ public:
 
     QString Root() const { return m_root; }
 
+    // The clock that stamps states and decides which day a state ended; tests
+    // set one that runs ahead or back.
+    using Clock = std::function<QDateTime()>;
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
     // The folder that holds the versions of the file; it may not exist yet.
     QString FolderFor(const QString &file) const;
 
-    // The versions of the file, newest first.
+    // The states of the file whose content is there to read, newest first.
     QList<KeptVersion> Versions(const QString &file) const;
+    // Every state the log lists, newest first, also one whose content is
+    // missing (it then has Size -1).
+    QList<KeptVersion> LoggedVersions(const QString &file) const;
 
     // True when the file's size or modification time differs from what
     // Varnok's last write left there; false when they agree or nothing is known.
@@ -74,7 +103,7 @@ public:
     // asRead, the file must still be that one (see ReplaceFileAsRead).
     bool Restore(const QString &file, const KeptVersion &version, QString *reason = nullptr);
     WriteResult Restore(const QString &file, const KeptVersion &version, const FileState *asRead,
-                        QString *reason);
+                        QString *reason, HistoryStep step = HistoryStep::Restore);
     // Reads a version's content, or its first count bytes (count >= 0).
     bool ReadVersion(const KeptVersion &version, qint64 count, QByteArray *bytes, QString *reason) const;
 
@@ -97,12 +126,22 @@ private:
     // The folder of the target's versions, opened and checked; made when create is set.
     bool OpenFolder(const QString &target, bool create, FileDescriptor *folder, QString *cause) const;
     bool KeepVersion(const OldFile &old, ReplaceKind kind, QString *reason);
+    bool KeepContent(int folder, const OldFile &old, ReplaceKind kind, const QByteArray &hash,
+                     QByteArray *name, QString *cause);
+    bool AdoptOldVersions(int folder, QList<LoggedState> *adopted) const;
+    void DropJustKept(int folder);
     void Prune(int folder) const;
 
     QString m_root;
     KeepMethod m_method;
-    QString m_target;   // the file the replace under way really replaces, links followed
-    QString m_justKept; // the version kept for the replace under way, dropped if it fails
+    Clock m_clock = [] {
+        return QDateTime::currentDateTimeUtc();
+    };
+    QString m_target;        // the file the replace under way really replaces, links followed
+    QString m_justKept;      // the version kept for the replace under way, dropped if it fails
+    qint64 m_justLogged = 0; // its state's number in the log
+    bool m_justMade = false; // its content is new, made for this write
+    HistoryStep m_step = HistoryStep::Write; // what the write under way is
     ReplaceKind m_kind = ReplaceKind::Rename;
     bool m_keepFailed = false;
     bool m_allowWithoutVersion = false;

@@ -86,6 +86,8 @@ bool StashDocument::ReadFile(const QString &path, QByteArray *bytes, QString *re
 // and the records' places: nothing is copied.
 void StashDocument::Show(const QString &path, const QByteArray &bytes, StashPlaces scan, bool readSucceeded,
                          const std::optional<FileState> &read) {
+    if (path != m_path || bytes.size() != m_bytes.size())
+        m_countedExtra.clear();
     m_path = path;
     m_read = read;
     m_bytes = bytes;
@@ -158,17 +160,26 @@ Outcome StashDocument::RemoveRows(const QList<int> &rows) {
 
 Outcome StashDocument::RepairCount() {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        const QList<qsizetype> extra = RecordsCountedExtra(m_scan);
         const Outcome repaired = RepairCountOfFile(m_path, m_bytes, m_versions);
-        if (repaired.ok())
+        if (repaired.ok()) {
             WroteFile();
+            m_countedExtra = extra;
+        }
         return repaired;
     });
 }
 
 // The file this program just wrote is the one a later restore may replace,
-// also before it is read again.
+// also before it is read again. The records a repair counted extra are known
+// by their place in the file, which any other write may move.
 void StashDocument::WroteFile() {
     m_read = StateOf(m_path);
+    m_countedExtra.clear();
+}
+
+bool StashDocument::MayBeHalfOfSplitItem(int row) const {
+    return varnok::MayBeHalfOfSplitItem(m_countedExtra, row);
 }
 
 QList<KeptVersion> StashDocument::Versions() const {
@@ -179,12 +190,12 @@ bool StashDocument::ChangedSinceLastWrite() const {
     return m_versions->ChangedSinceLastWrite(m_path);
 }
 
-Outcome StashDocument::WriteVersion(const KeptVersion &version) {
+Outcome StashDocument::WriteVersion(const KeptVersion &version, HistoryStep step) {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
         QString reason;
         // Nothing read (the file was gone at the last read): a restore may create it anew.
         const WriteResult written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&] {
-            return m_versions->Restore(m_path, version, m_read ? &*m_read : nullptr, &reason);
+            return m_versions->Restore(m_path, version, m_read ? &*m_read : nullptr, &reason, step);
         });
         if (written == WriteResult::Done) {
             WroteFile();
@@ -197,7 +208,7 @@ Outcome StashDocument::WriteVersion(const KeptVersion &version) {
 }
 
 Outcome StashDocument::Restore(const KeptVersion &version) {
-    const Outcome restored = WriteVersion(version);
+    const Outcome restored = WriteVersion(version, HistoryStep::Restore);
     if (restored.ok())
         m_walk.End();
     return restored;
@@ -205,13 +216,13 @@ Outcome StashDocument::Restore(const KeptVersion &version) {
 
 Outcome StashDocument::Undo() {
     return m_walk.Undo([this] { return Versions(); },
-                       [this](const KeptVersion &v) { return WriteVersion(v); },
+                       [this](const KeptVersion &v) { return WriteVersion(v, HistoryStep::Undo); },
                        QStringLiteral("共享仓库文件") + QuotedPath(m_path));
 }
 
 Outcome StashDocument::Redo() {
     return m_walk.Redo([this] { return Versions(); },
-                       [this](const KeptVersion &v) { return WriteVersion(v); },
+                       [this](const KeptVersion &v) { return WriteVersion(v, HistoryStep::Redo); },
                        QStringLiteral("共享仓库文件") + QuotedPath(m_path));
 }
 

@@ -81,6 +81,10 @@ public:
     // Sets the header's item count to the records found, provided the file is
     // still what was read (RepairCount); the reload is the caller's too.
     Outcome RepairCount();
+    // After a repair that counted more records than the header did, until the
+    // next write or another file: true when removing the row may take out half
+    // of an item that a start pattern in its bytes split in two.
+    bool MayBeHalfOfSplitItem(int row) const;
 
     // The file's kept versions, newest first.
     QList<KeptVersion> Versions() const;
@@ -114,7 +118,7 @@ private:
     void Show(const QString &path, const QByteArray &bytes, StashPlaces scan, bool readSucceeded,
               const std::optional<FileState> &read);
     Outcome Written(WriteResult result, const QString &reason);
-    Outcome WriteVersion(const KeptVersion &version);
+    Outcome WriteVersion(const KeptVersion &version, HistoryStep step);
     bool ReadFile(const QString &path, QByteArray *bytes, QString *reason, FileState *state,
                   StashPlaces *scan) const;
     void WroteFile();
@@ -129,6 +133,7 @@ private:
     bool m_readSucceeded = false;
     UndoWalk m_walk;
     ReadWaiter m_waiter;
+    QList<qsizetype> m_countedExtra; // the records the last repair counted beyond the header's count
 };
 
 } // namespace varnok

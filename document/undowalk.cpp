@@ -7,9 +7,9 @@ namespace varnok {
 
 namespace {
 
-std::optional<KeptVersion> Find(const QList<KeptVersion> &history, const QString &path) {
+std::optional<KeptVersion> Find(const QList<KeptVersion> &history, qint64 sequence) {
     for (const KeptVersion &version : history)
-        if (version.Path == path)
+        if (version.Sequence == sequence)
             return version;
     return std::nullopt;
 }
@@ -57,10 +57,10 @@ void UndoWalk::Undone(const QList<KeptVersion> &before, const QList<KeptVersion>
     if (m_undone == 0) {
         m_targets.clear();
         for (const KeptVersion &version : before)
-            m_targets.append(version.Path);
+            m_targets.append(version.Sequence);
     }
     ++m_undone;
-    m_redo.append(after.isEmpty() ? QString() : after.first().Path);
+    m_redo.append(after.isEmpty() ? 0 : after.first().Sequence);
 }
 
 void UndoWalk::Redone() {

@@ -8,7 +8,6 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -18,9 +17,12 @@ namespace varnok {
 // Where undo and redo stand in a file's history. The first undo takes the
 // history as it is then; each undo brings back the next older state of it,
 // each redo the state that the last undo replaced, up to the state before the
-// first undo. Every step is a write that keeps what it replaces, so nothing
-// is lost: a redo brings back a version, not a copy held in memory. A write
-// that is no undo or redo ends the walk, as in every editor.
+// first undo. States are told apart by their number in the history, not by
+// their time or their content's file: a clock can jump, and states that held
+// the same content share it. Every step is a write that keeps what it
+// replaces and thins nothing, so nothing the walk can reach is lost: a redo
+// brings back a version, not a copy held in memory. A write that is no undo
+// or redo ends the walk, as in every editor.
 class UndoWalk {
 public:
     // The version the next undo or redo would bring back; none when there is
@@ -44,9 +46,9 @@ public:
     void End();
 
 private:
-    QStringList m_targets; // the history at the first undo, newest first
+    QList<qint64> m_targets; // the history at the first undo, newest first
     int m_undone = 0;
-    QStringList m_redo; // the states the undos replaced, the latest last
+    QList<qint64> m_redo; // the states the undos replaced, the latest last
 };
 
 } // namespace varnok

@@ -12,6 +12,7 @@ set -euo pipefail
 groups=(
     "build tools|g++ cmake make pkgconf"
     "Qt 6 (Core, Gui, Widgets, Test)|qt6-base-dev"
+    "XXH3 hashes for the version store|libxxhash-dev"
     "Qt's own texts in Chinese|qt6-translations-l10n"
     "a CJK font for captions and grid labels|fonts-wqy-zenhei"
     "access control lists (who may write a folder; setfacl for the tests)|libacl1-dev acl"

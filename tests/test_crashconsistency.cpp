@@ -4,8 +4,11 @@
 // A writer killed with SIGKILL at any moment must leave the stash file or the
 // database file whole: the complete old content or the complete new one, and
 // nothing beside it that the open dialog would offer as a second stash. Every
-// file of the version store that carries a version's name is a complete
-// earlier content too: a copy cut short must never look like a version.
+// file of the version store that carries a content's name is a complete
+// earlier content too: a copy cut short must never look like one. And every
+// state the store's log lists reads back whole: a kill while a content is
+// kept, while the log is appended to or rewritten, or while thinning removes
+// contents never leaves a state without its content.
 #include "tests/crashcycle.h"
 
 #include "core/versionstore.h"
@@ -65,13 +68,12 @@ QList<QByteArray> LegalHashes(Target target, qint64 *startMs, qint64 *cycleMs) {
     return hashes;
 }
 
-// Every file below the store's root whose name is a version's: the time it
-// was kept, "yyyyMMdd-HHmmss-zzz-NN", then at most the file's own suffix. The
-// store's listing is not asked, so a version it would not list is looked at too.
+// Every file below the store's root whose name is a content's: its hash in 32
+// hexadecimal digits, then at most the file's own suffix. The store's listing
+// is not asked, so a content no state refers to is looked at too.
 QStringList VersionFiles(const QString &root, int *others) {
-    static const QRegularExpression stamp(QStringLiteral("^[0-9]{8}-[0-9]{6}-[0-9]{3}-[0-9]{2}"));
-    static const QRegularExpression version(
-        QStringLiteral("^[0-9]{8}-[0-9]{6}-[0-9]{3}-[0-9]{2}(\\.[^.]*)?$"));
+    static const QRegularExpression stamp(QStringLiteral("^[0-9a-f]{32}"));
+    static const QRegularExpression version(QStringLiteral("^[0-9a-f]{32}(-[0-9]+)?(\\.[^.]*)?$"));
     QStringList files;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -160,6 +162,8 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
     int insideWrite = 0;
     QList<int> seen(legal.size(), 0);
     QStringList strays;
+    qint64 statesChecked = 0;
+    QSet<QString> readStates;
     for (; kills < Kills; ++kills) {
         QProcess child;
         child.start(QStringLiteral(CRASHWRITER),
@@ -188,6 +192,28 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
                                     .arg(version)));
             wholeVersions.insert(version);
         }
+        // Every state the log lists still has its content, whole. A content
+        // never changes once present (its name is its hash): each is read once.
+        for (const varnok::KeptVersion &version : store.LoggedVersions(path)) {
+            QVERIFY2(version.Size >= 0,
+                     qPrintable(QStringLiteral("kill %1 (seed %2): state %3 lost its content %4")
+                                    .arg(kills + 1)
+                                    .arg(seed)
+                                    .arg(version.Sequence)
+                                    .arg(version.Path)));
+            if (!readStates.contains(version.Path)) {
+                QByteArray bytes;
+                QString reason;
+                QVERIFY2(store.ReadVersion(version, -1, &bytes, &reason), qPrintable(reason));
+                QVERIFY2(legal.contains(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)),
+                         qPrintable(QStringLiteral("kill %1 (seed %2): state %3 reads back incomplete")
+                                        .arg(kills + 1)
+                                        .arg(seed)
+                                        .arg(version.Sequence)));
+                readStates.insert(version.Path);
+            }
+            ++statesChecked;
+        }
         for (const QString &stray : StrayEntries(dir.path(), FileName(t))) {
             // The open dialog lists "*.vlk" only: a leftover must never look like a stash.
             QVERIFY2(!stray.endsWith(QLatin1String(".vlk"), Qt::CaseInsensitive), qPrintable(stray));
@@ -198,12 +224,12 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
         }
     }
     qInfo("%s: %d kills (seed %u), %d inside a write; contents after them per step: %s; "
-          "%lld whole versions checked, %d copies under way seen in the store; "
+          "%lld whole contents and %lld listed states checked, %d copies under way seen in the store; "
           "leftover temporary files: %lld %s",
           qPrintable(target), kills, seed, insideWrite,
           qPrintable(QString::number(seen[0]) + u'/' + QString::number(seen[1]) +
                      (seen.size() > 2 ? u'/' + QString::number(seen[2]) : QString())),
-          qlonglong(wholeVersions.size()), copiesUnderWay, qlonglong(strays.size()),
+          qlonglong(wholeVersions.size()), qlonglong(statesChecked), copiesUnderWay, qlonglong(strays.size()),
           qPrintable(strays.join(QStringLiteral(", "))));
     // Without kills inside a write the test would prove nothing.
     QVERIFY(insideWrite > 0);

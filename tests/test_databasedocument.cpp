@@ -60,8 +60,6 @@ private slots:
     void largeFileReadWhileWaiting_data();
     void largeFileReadWhileWaiting();
     void versionRecordCount();
-    void thinning_data();
-    void thinning();
 
 private:
     std::unique_ptr<DatabaseDocument> Loaded(const QByteArray &bytes);
@@ -355,43 +353,6 @@ void TestDatabaseDocument::versionRecordCount() {
     QVERIFY(file.resize(DatabaseDocument::CountedVersionBytes + 1)); // sparse: nothing to read cheaply
     file.close();
     QCOMPARE(DatabaseDocument::VersionRecordCount({large, {}, QFileInfo(large).size()}), std::nullopt);
-}
-
-void TestDatabaseDocument::thinning_data() {
-    QTest::addColumn<QList<qint64>>("secondsAgo"); // newest first, from 2026-12-31 12:00 UTC
-    QTest::addColumn<QList<bool>>("kept");
-
-    const qint64 day = 24 * 3600;
-    QList<qint64> sameDay;
-    QList<bool> newest50;
-    for (int i = 0; i < 55; ++i) {
-        sameDay << i * 60;
-        newest50 << (i < 50);
-    }
-    QTest::newRow("one day: the newest 50") << sameDay << newest50;
-
-    QList<qint64> older = sameDay.first(50);
-    QList<bool> olderKept(50, true);
-    // Two on one day five days back: the newer of them stays.
-    older << 5 * day << 5 * day + 60;
-    olderKept << true << false;
-    // 40 days back (21 November): the newest of its month.
-    older << 40 * day << 41 * day;
-    olderKept << true << false;
-    // 400 days back: older than twelve months.
-    older << 400 * day;
-    olderKept << false;
-    QTest::newRow("beyond the newest 50: days, then months") << older << olderKept;
-}
-
-void TestDatabaseDocument::thinning() {
-    QFETCH(QList<qint64>, secondsAgo);
-    QFETCH(QList<bool>, kept);
-    const QDateTime now(QDate(2026, 12, 31), QTime(12, 0), Qt::UTC);
-    QList<QDateTime> times;
-    for (const qint64 seconds : secondsAgo)
-        times << now.addSecs(-seconds);
-    QCOMPARE(VersionStore::ThinnedKeep(times, now), kept);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseDocument)

@@ -18,10 +18,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -42,6 +47,8 @@ struct HistoryAnswer {
     bool Shown = false;
     QList<QStringList> Rows;
     QString Folder;
+    QString Comparison; // what the window says a restore of the chosen row would change
+    bool AllCompared = false;
 };
 
 void AnswerHistory(Form1 &form, HistoryAnswer &answer, int row) {
@@ -53,6 +60,8 @@ void AnswerHistory(Form1 &form, HistoryAnswer &answer, int row) {
             return;
         }
         answer.Shown = true;
+        // The versions are read on the window's own thread: the counts come in as they are.
+        answer.AllCompared = QTest::qWaitFor([window] { return window->AllCompared(); }, 10000);
         answer.Rows = Rows(window->LV_versions);
         answer.Folder = window->Label_folder->text();
         if (row < 0) {
@@ -60,6 +69,7 @@ void AnswerHistory(Form1 &form, HistoryAnswer &answer, int row) {
             return;
         }
         window->LV_versions->setCurrentItem(window->LV_versions->topLevelItem(row));
+        answer.Comparison = window->TXT_compare->toPlainText();
         QTest::mouseClick(window->Cmd_restore, Qt::LeftButton);
     });
 }
@@ -86,6 +96,8 @@ private slots:
     void historyWindowRestoresChosenVersion();
     void databaseVersionRestoresList();
     void stashMenuOffersUndoAndHistory();
+    void countRepairNeverSplitsAnItem();
+    void historyWindowComparesOffItsThread();
 
 private:
     std::unique_ptr<TempAppDir> Dir;
@@ -355,12 +367,15 @@ void TestHistory::historyWindowRestoresChosenVersion() {
     HistoryAnswer answer;
     AnswerHistory(*Form, answer, 2);
     QTest::keyClick(Form.get(), Qt::Key_H, Qt::ControlModifier);
-    QVERIFY(answer.Shown);
+    QVERIFY(answer.Shown && answer.AllCompared);
     QCOMPARE(answer.Rows.size(), 3);
     QCOMPARE(answer.Rows[0][1], QStringLiteral("11 字节"));
     QCOMPARE(answer.Rows[0][2], QStringLiteral("格式错误"));
     QCOMPARE(answer.Rows[1][2], QStringLiteral("2 件物品"));
     QCOMPARE(answer.Rows[2][2], QStringLiteral("1 件物品"));
+    QVERIFY2(answer.Comparison.contains(QStringLiteral("会带回 1 件物品，去掉 0 件物品")) &&
+                 answer.Comparison.contains(QStringLiteral("格子 X 0, Y 0：") + RuneItemText(0, 0)),
+             qPrintable(answer.Comparison));
     QVERIFY2(answer.Folder.contains(store.FolderFor(Path)), qPrintable(answer.Folder));
     QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
     QVERIFY(Dialogs->YesDefaultQuestions[0].Text.contains(QStringLiteral("1 件物品")));
@@ -387,9 +402,13 @@ void TestHistory::databaseVersionRestoresList() {
     HistoryAnswer answer;
     AnswerHistory(*Form, answer, 0);
     QTest::keyClick(Form.get(), Qt::Key_H, Qt::ControlModifier);
-    QVERIFY(answer.Shown);
+    QVERIFY(answer.Shown && answer.AllCompared);
     QCOMPARE(answer.Rows.size(), 1);
     QCOMPARE(answer.Rows[0][2], QStringLiteral("2 条记录"));
+    QVERIFY2(answer.Comparison.contains(QStringLiteral("会带回 2 条记录，去掉 1 条记录")) &&
+                 answer.Comparison.contains(QStringLiteral("旧二|2X2|乙|11")) &&
+                 answer.Comparison.contains(QStringLiteral("新|1X2|丙|22")),
+             qPrintable(answer.Comparison));
     QCOMPARE(Dialogs->YesDefaultQuestions.size(), 1);
     QCOMPARE(Rows(Form->LV_database),
              (QList<QStringList>{{"旧", "1X1", "甲", "00"}, {"旧二", "2X2", "乙", "11"}}));
@@ -417,6 +436,80 @@ void TestHistory::stashMenuOffersUndoAndHistory() {
             entry->trigger();
     QCOMPARE(Dialogs->Messages.size(), 1);
     QVERIFY(Dialogs->Messages[0].Text.contains(QStringLiteral("没有打开的共享仓库")));
+}
+
+// Two items, the second holding a start pattern in its bytes: the reader
+// finds three records. The repair question says why and lists them, and the
+// default answer writes nothing; after a repair, removing the first half of
+// the split item warns before it asks.
+void TestHistory::countRepairNeverSplitsAnItem() {
+    const QByteArray second =
+        RuneRecord(1, 0) + QByteArray::fromHex("1122") + RuneRecord(5, 5) + QByteArray::fromHex("3344");
+    const QByteArray file = StashFile(2, RuneRecord(0, 0) + second);
+    Open(file);
+    QCOMPARE(Form->LV_stash->model()->rowCount(), 0);
+
+    Form->RepairStashCount();
+    QCOMPARE(Dialogs->YesNoQuestions.size(), 1);
+    const QString question = Dialogs->YesNoQuestions[0].Text;
+    for (const QString &said :
+         {QStringLiteral("实际找到 3 件"), QStringLiteral("开始标记"), QStringLiteral("多出的 1 件"),
+          QStringLiteral("1. 格子 X 0, Y 0：10 00 A0"), QStringLiteral("2. 格子 X 1, Y 0：10 00 A0"),
+          QStringLiteral("3. 格子 X 5, Y 5：10 00 A0 00 05 54 F9 7C…（多出）")})
+        QVERIFY2(question.contains(said), qPrintable(question + QStringLiteral("\n-- lacks: ") + said));
+    QCOMPARE(Dir->Read(StashName), file);
+
+    Dialogs->AnswerYes = true;
+    Form->RepairStashCount();
+    QCOMPARE(Dir->Read(StashName).mid(2, 2), QByteArray("\x03\x00", 2));
+    QCOMPARE(Form->LV_stash->model()->rowCount(), 3);
+
+    Dialogs->AnswerYes = false;
+    Dialogs->YesNoQuestions.clear();
+    for (const int row : {0, 1, 2}) {
+        SelectRow(Form->LV_stash, row);
+        Form->RemoveFromStash();
+    }
+    QCOMPARE(Dialogs->YesNoQuestions.size(), 3);
+    QVERIFY(!Dialogs->YesNoQuestions[0].Text.contains(QStringLiteral("一半")));
+    QVERIFY(Dialogs->YesNoQuestions[1].Text.startsWith(QStringLiteral("注意：")));
+    QVERIFY(Dialogs->YesNoQuestions[2].Text.contains(QStringLiteral("一半")));
+    QCOMPARE(Dir->Read(StashName).size(), file.size());
+}
+
+// Reading and comparing a version can take long (a large database): the
+// window's thread goes on with its events meanwhile, and each row's count and
+// comparison arrive when ready.
+void TestHistory::historyWindowComparesOffItsThread() {
+    const QList<VersionRow> rows(
+        5, VersionRow{QStringLiteral("2026-12-13 04:00:00"), QStringLiteral("1 字节"), QString()});
+    const auto slowCompare = [](int row) {
+        QThread::msleep(300);
+        VersionDifference difference;
+        difference.Readable = true;
+        difference.Count = row;
+        difference.Back = QStringList{QStringLiteral("格子 X %1, Y 0：00").arg(row)};
+        return difference;
+    };
+    HistoryWindow window(Path, Dir->VersionRoot(), rows, nullptr, slowCompare, QStringLiteral("件物品"));
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] {
+        longest = qMax(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start(10);
+    QVERIFY(QTest::qWaitFor([&] { return window.AllCompared(); }, 10000));
+    QVERIFY2(longest < 250, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
+    window.LV_versions->setCurrentItem(window.LV_versions->topLevelItem(3));
+    QCOMPARE(window.LV_versions->topLevelItem(3)->text(2), QStringLiteral("3 件物品"));
+    QVERIFY2(window.TXT_compare->toPlainText().contains(QStringLiteral("会带回 1 件物品，去掉 0 件物品")) &&
+                 window.TXT_compare->toPlainText().contains(QStringLiteral("格子 X 3, Y 0：00")),
+             qPrintable(window.TXT_compare->toPlainText()));
 }
 
 QTEST_MAIN(TestHistory)

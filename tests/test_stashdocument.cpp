@@ -9,6 +9,8 @@
 #include "document/stashmodel.h"
 #include "tests/support/stashfixtures.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +18,8 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace varnok;
@@ -32,6 +36,23 @@ QList<QPoint> RowCells(const StashDocument &doc) {
     for (int row = 0; row < doc.Rows()->rowCount(); ++row)
         cells << QPoint(doc.Rows()->Place(row).X, doc.Rows()->Place(row).Y);
     return cells;
+}
+
+// The files of the store that hold contents, and their bytes together.
+QStringList ContentFiles(const QString &folder, qint64 *bytes) {
+    static const QRegularExpression content(QStringLiteral("^[0-9a-f]{32}"));
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    names.removeIf([](const QString &name) { return !content.match(name).hasMatch(); });
+    *bytes = 0;
+    for (const QString &name : names)
+        *bytes += QFileInfo(folder + u'/' + name).size();
+    return names;
+}
+
+bool SetModified(const QString &path, const QDateTime &time) {
+    const qint64 ms = time.toMSecsSinceEpoch();
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 } // namespace
@@ -51,6 +72,8 @@ private slots:
     void removeTakesOneRecord();
     void outsideChangeAndVanishedFile();
     void restoreBringsVersionBack();
+    void undoWalksTheWholeHistory_data();
+    void undoWalksTheWholeHistory();
     void largeFileReadWhileWaiting_data();
     void largeFileReadWhileWaiting();
     void fileOverTheLimit_data();
@@ -231,6 +254,70 @@ void TestStashDocument::restoreBringsVersionBack() {
     QCOMPARE(ReadAll(path), TwoRuneStash());
     // The emptied file is a version too: the restore can be taken back.
     QCOMPARE(ReadAll(doc.Versions().first().Path), EmptyStash());
+}
+
+void TestStashDocument::undoWalksTheWholeHistory_data() {
+    QTest::addColumn<int>("aheadWrites"); // made first, with the clock 400 days ahead
+    QTest::addColumn<int>("rightWrites"); // then with the clock right
+    QTest::addColumn<int>("reachable");   // how many undo steps the walk can take
+
+    QTest::newRow("50 imports walk back to the empty stash") << 0 << 50 << 50;
+    QTest::newRow("clock 400 days ahead for 50 writes, then right for 20") << 50 << 20 << 50;
+}
+
+// Each import is one write and one state; undo walks them back in the order
+// they were written, whatever their times, and redo forward again. Only the
+// first undo keeps a new content (the file as the last import left it): every
+// other step brings back a kept content and keeps one already there.
+void TestStashDocument::undoWalksTheWholeHistory() {
+    QFETCH(int, aheadWrites);
+    QFETCH(int, rightWrites);
+    QFETCH(int, reachable);
+    QDateTime clock = QDateTime::currentDateTimeUtc().addDays(aheadWrites > 0 ? 400 : 0);
+    m_versions->SetClock([&clock] { return clock; });
+    StashDocument doc(m_versions.get());
+    const QString path = Stash(EmptyStash());
+    QVERIFY(doc.Open(path).ok());
+    QList<QByteArray> states{EmptyStash()};
+    for (int i = 0; i < aheadWrites + rightWrites; ++i) {
+        if (i == aheadWrites)
+            clock = QDateTime::currentDateTimeUtc();
+        clock = clock.addSecs(1);
+        QString reason;
+        QCOMPARE(doc.AppendCopies(RuneItemText(0, 0), 1, 1, 1, i % 10, i / 10, &reason), WriteResult::Done);
+        QVERIFY(SetModified(path, clock));
+        states.append(ReadAll(path));
+    }
+    const QString folder = m_versions->FolderFor(path);
+    qint64 firstBytes = 0;
+    QVERIFY(doc.Undo().ok());
+    const QStringList contents = ContentFiles(folder, &firstBytes);
+    const int last = int(states.size()) - 1;
+    QCOMPARE(ReadAll(path), states[last - 1]);
+    for (int step = 2; step <= reachable; ++step) {
+        clock = clock.addSecs(1);
+        const Outcome undone = doc.Undo();
+        QVERIFY2(undone.ok(), qPrintable(QStringLiteral("undo %1: %2").arg(step).arg(undone.Reason)));
+        QVERIFY2(ReadAll(path) == states[last - step], qPrintable(QStringLiteral("undo %1").arg(step)));
+    }
+    QVERIFY(!doc.NextUndo());
+    QCOMPARE(doc.Undo().Result, WriteResult::NoSuchRecord);
+    for (int step = reachable - 1; step >= 0; --step) {
+        const Outcome redone = doc.Redo();
+        QVERIFY2(redone.ok(), qPrintable(QStringLiteral("redo to %1: %2").arg(step).arg(redone.Reason)));
+        QVERIFY2(ReadAll(path) == states[last - step], qPrintable(QStringLiteral("redo to %1").arg(step)));
+    }
+    QVERIFY(!doc.NextRedo());
+    qint64 bytes = 0;
+    QCOMPARE(ContentFiles(folder, &bytes), contents);
+    QCOMPARE(bytes, firstBytes);
+    // A write ends the walk and thins: the newest states stay, by number, not by time.
+    QVERIFY(doc.Clear().ok());
+    const QList<KeptVersion> kept = doc.Versions();
+    QVERIFY(kept.size() >= VersionStore::MaxVersions);
+    QCOMPARE(ReadAll(kept.first().Path), states[last]);
+    for (qsizetype i = 1; i < kept.size(); ++i)
+        QVERIFY(kept[i].Sequence < kept[i - 1].Sequence);
 }
 
 void TestStashDocument::largeFileReadWhileWaiting_data() {

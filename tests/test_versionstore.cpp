@@ -15,9 +15,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 #include <fcntl.h>
@@ -106,6 +108,10 @@ private slots:
     void refusedWriteKeepsNothing();
     void restoreAndRestoreOfRestore();
     void boundRemovesOldest();
+    void dayEnds_data();
+    void dayEnds();
+    void contentStaysWhileAStateRefersToIt();
+    void oldLayoutTakenOver();
     void leftoverCopiesGoOnceOld();
     void sameNameInTwoFoldersKeepsTwoHistories();
     void symbolicLinkSharesTheTargetsHistory();
@@ -356,7 +362,133 @@ void TestVersionStore::boundRemovesOldest() {
         expected.append("content " + QByteArray::number(i));
     QCOMPARE(KeptBytes(store, path), expected);
     QCOMPARE(Entries(store.FolderFor(path)).size(),
-             VersionStore::MaxVersions + 2); // path.txt, last-write.txt
+             VersionStore::MaxVersions + 3); // path.txt, last-write.txt, log.txt
+}
+
+void TestVersionStore::dayEnds_data() {
+    QTest::addColumn<QList<QDateTime>>("stood"); // oldest first; invalid: not known
+    QTest::addColumn<QList<QDateTime>>("replaced");
+    QTest::addColumn<QList<bool>>("kept");
+
+    const auto at = [](int year, int month, int day, int hour, int minute = 0) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    // Now is 2026-03-02 12:00 UTC; only the newest state is kept by count here.
+    QTest::newRow("across midnight: the state current at it, not the newest of the day")
+        << QList<QDateTime>{at(2026, 2, 28, 20), at(2026, 3, 1, 0, 30), at(2026, 3, 1, 23, 50),
+                            at(2026, 3, 2, 10)}
+        << QList<QDateTime>{at(2026, 3, 1, 0, 30), at(2026, 3, 1, 23, 50), at(2026, 3, 2, 10),
+                            at(2026, 3, 2, 11)}
+        << QList<bool>{true, false, true, true};
+    QTest::newRow("replaced on the stroke of midnight: the next state stood then")
+        << QList<QDateTime>{at(2026, 2, 28, 10), at(2026, 3, 1, 0), at(2026, 3, 2, 10)}
+        << QList<QDateTime>{at(2026, 3, 1, 0), at(2026, 3, 1, 8), at(2026, 3, 2, 11)}
+        << QList<bool>{false, true, true};
+    QTest::newRow("month ends: December's and January's stay, thirteen months back goes")
+        << QList<QDateTime>{at(2025, 2, 20, 9), at(2025, 12, 15, 9), at(2026, 1, 10, 9), at(2026, 1, 20, 9),
+                            at(2026, 3, 2, 11)}
+        << QList<QDateTime>{at(2025, 3, 10, 9), at(2026, 1, 10, 9), at(2026, 1, 20, 9), at(2026, 3, 2, 11),
+                            at(2026, 3, 2, 11, 30)}
+        << QList<bool>{false, true, false, true, true};
+    QTest::newRow("clock set back: of two states current at midnight, the later written")
+        << QList<QDateTime>{at(2026, 3, 1, 22), at(2026, 3, 2, 1), at(2026, 3, 1, 23), at(2026, 3, 2, 9)}
+        << QList<QDateTime>{at(2026, 3, 2, 1), at(2026, 3, 1, 23), at(2026, 3, 2, 2), at(2026, 3, 2, 11)}
+        << QList<bool>{false, false, true, true};
+    QTest::newRow("clock ahead: states dated in the future stood at no midnight")
+        << QList<QDateTime>{at(2026, 2, 27, 9), at(2027, 4, 6, 9), at(2027, 4, 6, 10)}
+        << QList<QDateTime>{at(2027, 4, 6, 9), at(2027, 4, 6, 10), at(2026, 3, 2, 11)}
+        << QList<bool>{true, false, true};
+    QTest::newRow("taken over without the time it began: it stood since ever")
+        << QList<QDateTime>{QDateTime(), at(2026, 3, 2, 10)}
+        << QList<QDateTime>{at(2026, 3, 1, 6), at(2026, 3, 2, 11)} << QList<bool>{true, true};
+}
+
+// The day and month rules alone (the count rule keeps the newest state only):
+// a state stays for a midnight when it was the file's content at that moment.
+void TestVersionStore::dayEnds() {
+    QFETCH(QList<QDateTime>, stood);
+    QFETCH(QList<QDateTime>, replaced);
+    QFETCH(QList<bool>, kept);
+    QList<LoggedState> newestFirst;
+    for (qsizetype i = 0; i < stood.size(); ++i) {
+        LoggedState state;
+        state.Sequence = i + 1;
+        state.Stood = stood[i];
+        state.Replaced = replaced[i];
+        newestFirst.prepend(state);
+    }
+    const QDateTime now(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC);
+    QList<bool> keep = ThinnedStates(newestFirst, now, 1, VersionStore::KeptDays, VersionStore::KeptMonths);
+    std::reverse(keep.begin(), keep.end());
+    QCOMPARE(keep, kept);
+}
+
+// States that held the same content share one file; thinning removes a
+// content only when no state it keeps refers to it.
+void TestVersionStore::contentStaysWhileAStateRefersToIt() {
+    const QString path = m_dir->filePath(QStringLiteral("database.txt"));
+    QVERIFY(WriteBytes(path, "the first content"));
+    VersionStore store;
+    const int writes = VersionStore::MaxVersions + 10;
+    for (int i = 0; i < writes; ++i) {
+        QString reason;
+        QVERIFY2(ReplaceWholeFile(path, i % 2 ? "content A" : "content B", &reason, &store),
+                 qPrintable(reason));
+    }
+    const QList<KeptVersion> versions = store.Versions(path);
+    QCOMPARE(versions.size(), VersionStore::MaxVersions);
+    QSet<QString> files;
+    for (const KeptVersion &version : versions) {
+        QCOMPARE(ReadAll(version.Path), QByteArray(version.Sequence % 2 ? "content A" : "content B"));
+        files.insert(version.Path);
+    }
+    QCOMPARE(files.size(), 2);
+    QStringList entries = Entries(store.FolderFor(path));
+    for (const QString &own :
+         {QStringLiteral("path.txt"), QStringLiteral("last-write.txt"), QStringLiteral("log.txt")})
+        QVERIFY(entries.removeOne(own));
+    // The first content's only states were thinned away, and it went with them.
+    QCOMPARE(entries.size(), 2);
+}
+
+// A folder as the store wrote it before it kept a log: one file per version,
+// named by the time it was replaced, a duplicate content among them and a
+// file's own suffix. Every version stays listed, in time order, and reads back;
+// a content equal to one of them is not kept again.
+void TestVersionStore::oldLayoutTakenOver() {
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    const QByteArray x = StashFile(1, RuneRecord(0, 0));
+    const QByteArray y = StashFile(1, RuneRecord(3, 3));
+    QVERIFY(WriteBytes(path, x));
+    VersionStore store;
+    const QString folder = store.FolderFor(path);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(WriteBytes(folder + QStringLiteral("/path.txt"), path.toUtf8() + '\n'));
+    QVERIFY(WriteBytes(folder + QStringLiteral("/last-write.txt"),
+                       QByteArray("00000000000000000019 00000000000000000001\n")));
+    const QStringList old{QStringLiteral("20261101-100000-000-00.vlk"),
+                          QStringLiteral("20261201-100000-000-00.vlk"),
+                          QStringLiteral("20261201-100000-000-01.vlk")};
+    const QList<QByteArray> oldBytes{StashFile(0), y, x};
+    for (int i = 0; i < old.size(); ++i)
+        QVERIFY(WriteBytes(folder + u'/' + old[i], oldBytes[i]));
+
+    QList<QByteArray> listed = KeptBytes(store, path);
+    QCOMPARE(listed, (QList<QByteArray>{x, y, StashFile(0)}));
+    // The file holds the newest version's content: that one is not kept again.
+    QString reason;
+    QVERIFY2(ReplaceWholeFile(path, y, &reason, &store), qPrintable(reason));
+    QVERIFY2(ReplaceWholeFile(path, x, &reason, &store), qPrintable(reason));
+    const QList<KeptVersion> versions = store.Versions(path);
+    QCOMPARE(KeptBytes(store, path), (QList<QByteArray>{y, x, y, StashFile(0)}));
+    QCOMPARE(versions[1].Time, QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    QCOMPARE(versions[3].Time, QDateTime(QDate(2026, 11, 1), QTime(10, 0), Qt::UTC));
+    // The new state refers to the content the old layout kept.
+    QCOMPARE(versions[0].Path, versions[2].Path);
+    for (const QString &name : old)
+        QVERIFY2(QFileInfo::exists(folder + u'/' + name), qPrintable(name));
+    QCOMPARE(Entries(folder).size(), old.size() + 3);
 }
 
 // A copy that was cut short leaves its temporary file in the folder. A write

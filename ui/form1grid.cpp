@@ -3,6 +3,7 @@
 
 #include "ui/form1.h"
 
+#include "core/countrepair.h"
 #include "core/itemrecord.h"
 #include "core/wholefile.h"
 #include "document/itemnames.h"
@@ -126,10 +127,15 @@ void Form1::RemoveFromStash() {
     if (row < 0)
         return;
     const StashRecord chosen = StashRows->Record(row);
-    const QString question = QStringLiteral("从共享仓库文件中删除格子 X %1, Y %2 的这件物品？\n%3")
-                                 .arg(chosen.X)
-                                 .arg(chosen.Y)
-                                 .arg(chosen.ItemText.left(kQuestionHexDigits));
+    QString question = QStringLiteral("从共享仓库文件中删除格子 X %1, Y %2 的这件物品？\n%3")
+                           .arg(chosen.X)
+                           .arg(chosen.Y)
+                           .arg(chosen.ItemText.left(kQuestionHexDigits));
+    if (StashDoc->MayBeHalfOfSplitItem(row))
+        question.prepend(QStringLiteral(
+            "注意：修复物品数量时多数出的记录与它前面的一条可能原本是同一件物品（物品数据中恰好含有"
+            "物品的开始标记，读取时被拆成了两条）。删除其中一条只会去掉这件物品的一半，另一半会留下"
+            "成为一件假物品。\n\n"));
     if (!UserDialogs::Current().AskYesNo(this, question, StashTitle))
         return;
     const Outcome removed = StashDoc->RemoveRow(row);
@@ -167,6 +173,40 @@ void Form1::ShowStashOnGrid() {
     HighlightSelectedCell();
 }
 
+namespace {
+
+// The records found, with the ones a repair would count extra marked: where a
+// start pattern inside an item's bytes split it, the extra one and the one
+// before it are its two halves. A long list shows those records only.
+QString SplitItemWarning(const QList<qsizetype> &extra, const QByteArray &bytes, const StashPlaces &scan) {
+    constexpr qsizetype MaxLines = 20;
+    QString text =
+        QStringLiteral(
+            "多出的 %1 件很可能不是新物品：某件物品的数据中恰好含有物品的开始标记，读取时被拆成了"
+            "两条记录。把数量改为找到的数目会把半件物品当作一件写进文件头，删除时也只会删掉一半。\n"
+            "找到的记录（标有“多出”的是比文件头多数出的）：\n")
+            .arg(extra.size());
+    QList<qsizetype> shown;
+    for (qsizetype i = 0; i < scan.Places.size(); ++i)
+        if (scan.Places.size() <= MaxLines || MayBeHalfOfSplitItem(extra, i))
+            shown.append(i);
+    for (qsizetype n = 0; n < shown.size() && n < MaxLines; ++n) {
+        const RecordPlace &place = scan.Places[shown[n]];
+        const QByteArray head = bytes.mid(place.First - 1, qMin<qsizetype>(8, place.Last - place.First + 1));
+        text += QStringLiteral("%1. 格子 X %2, Y %3：%4…%5\n")
+                    .arg(shown[n] + 1)
+                    .arg(place.X)
+                    .arg(place.Y)
+                    .arg(QString::fromLatin1(head.toHex(' ').toUpper()),
+                         extra.contains(shown[n]) ? QStringLiteral("（多出）") : QString());
+    }
+    if (shown.size() > MaxLines)
+        text += QStringLiteral("……另有 %1 条\n").arg(shown.size() - MaxLines);
+    return text;
+}
+
+} // namespace
+
 bool Form1::CanRepairCount() const {
     const StashPlaces &scan = StashDoc->Scan();
     return StashDoc->ReadSucceeded() && scan.Outcome == ScanOutcome::CountMismatch &&
@@ -180,10 +220,12 @@ void Form1::RepairStashCount() {
     const StashPlaces &scan = StashDoc->Scan();
     const QString found = QString::number(scan.Places.size());
     // One arg() for all: a path may hold "%2" itself.
-    const QString question =
-        QStringLiteral("文件%1的文件头记录了 %2 件物品，实际找到 %3 件。\n把文件头的物品数量改为 "
-                       "%3？文件的其他内容不变。")
-            .arg(QuotedPath(StashDoc->Path()), QString::number(scan.DeclaredCount), found);
+    QString question = QStringLiteral("文件%1的文件头记录了 %2 件物品，实际找到 %3 件。\n")
+                           .arg(QuotedPath(StashDoc->Path()), QString::number(scan.DeclaredCount), found);
+    const QList<qsizetype> extra = RecordsCountedExtra(scan);
+    if (!extra.isEmpty())
+        question += SplitItemWarning(extra, StashDoc->Bytes(), scan);
+    question += QStringLiteral("把文件头的物品数量改为 %1？文件的其他内容不变。").arg(found);
     if (!UserDialogs::Current().AskYesNo(this, question, StashTitle))
         return;
     if (const Outcome repaired = StashDoc->RepairCount(); !repaired.ok()) {

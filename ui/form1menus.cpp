@@ -23,6 +23,9 @@
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <memory>
+#include <optional>
+
 // The main window's keys (Tab, the lists', the grid's, find) and context
 // menus, and its versions: undo and the history window.
 namespace varnok {
@@ -263,12 +266,33 @@ QString DatabaseItemsText(const KeptVersion &version) {
     return count ? QStringLiteral("%1 条记录").arg(*count) : QStringLiteral("格式错误");
 }
 
-QList<VersionRow> HistoryRows(const QList<KeptVersion> &versions, QString (*items)(const KeptVersion &)) {
+// The item counts come with each version's comparison, read off the window's thread.
+QList<VersionRow> HistoryRows(const QList<KeptVersion> &versions) {
     QList<VersionRow> rows;
     for (const KeptVersion &version : versions)
-        rows.append(VersionRow{VersionTimeText(version), QStringLiteral("%1 字节").arg(version.Size),
-                               items(version)});
+        rows.append(
+            VersionRow{VersionTimeText(version), QStringLiteral("%1 字节").arg(version.Size), QString()});
     return rows;
+}
+
+// Compares a stash version with the bytes the window shows now.
+HistoryWindow::Compare StashComparer(const VersionStore &store, const QList<KeptVersion> &versions,
+                                     const QByteArray &now) {
+    return [&store, versions, now](int row) {
+        return CompareStashVersion(store, versions[row], now);
+    };
+}
+
+// Compares a database version with the file as it is now, read once by the worker.
+HistoryWindow::Compare DatabaseComparer(const QList<KeptVersion> &versions, const QString &path) {
+    auto now = std::make_shared<std::optional<QList<DatabaseRecord>>>();
+    return [versions, path, now](int row) {
+        if (!*now) {
+            const DatabaseFile file = ReadDatabase(path, DatabaseEncodings::Utf8OrGb18030);
+            *now = file.Result.ok() ? ParseDatabaseText(file.Text).Records : QList<DatabaseRecord>();
+        }
+        return CompareDatabaseVersion(versions[row], **now);
+    };
 }
 
 } // namespace
@@ -393,8 +417,10 @@ void Form1::ShowHistory() {
             Tell(this, QStringLiteral("%1还没有保存的历史版本。").arg(QuotedPath(path)), StashTitle);
         return;
     }
-    HistoryWindow window(path, Versions.FolderFor(path),
-                         HistoryRows(versions, database ? DatabaseItemsText : StashItemsText), this);
+    HistoryWindow window(path, Versions.FolderFor(path), HistoryRows(versions), this,
+                         database ? DatabaseComparer(versions, path)
+                                  : StashComparer(Versions, versions, StashDoc->Bytes()),
+                         database ? QStringLiteral("条记录") : QStringLiteral("件物品"));
     if (window.exec() != QDialog::Accepted || window.ChosenRow() < 0)
         return;
     const KeptVersion &chosen = versions[window.ChosenRow()];
