@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "cli/cli.h"
+#include "core/datahome.h"
+#include "core/pathbytes.h"
 #include "core/versionstore.h"
 #include "document/datafolder.h"
 
@@ -34,16 +36,18 @@ int main(int argc, char *argv[]) {
     // The window's name: the same data folder, database and version store.
     QCoreApplication::setApplicationName(QStringLiteral("Varnok"));
     const varnok::DataFolder data =
-        varnok::ChooseDataFolder(QCoreApplication::applicationDirPath(),
-                                 QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        varnok::ChooseDataFolder(QCoreApplication::applicationDirPath(), varnok::UserDataFolder());
     varnok::CliContext context;
     context.DefaultDatabase = QDir(data.Path).filePath(QStringLiteral("database.txt"));
-    context.DefaultDatabaseWritable = !data.ReadOnly;
+    // A data folder that is not the user's own is never written through.
+    context.DefaultDatabaseWritable = !data.ReadOnly && varnok::DataFolderRefusal(data).isEmpty();
     context.VersionRoot = varnok::VersionStore::UserRoot();
     context.Ask = AskOnTerminal;
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    // A file name is its bytes: one that is no UTF-8 is carried exactly to the file step.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(varnok::PathFromBytes(QByteArray(argv[i])));
     return varnok::RunCli(arguments, context, out, err);
 }

@@ -5,6 +5,7 @@
 
 #include "core/fileat.h"
 #include "core/fileerror.h"
+#include "core/pathbytes.h"
 #include "core/wholefile.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ QString RescueWriteFailed(const QString &path, int error) {
 // A private temporary file, written and synced; its name on success.
 bool WriteTemporary(const QString &folder, const QByteArray &bytes, QString *temporary, int *error) {
     const QString name = folder + u'/' + kPrefix + QString::fromLatin1(RandomNameEnding());
-    const QByteArray encoded = QFile::encodeName(name);
+    const QByteArray encoded = PathBytes(name);
     const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         *error = errno;
@@ -57,7 +58,7 @@ bool NameIt(const QString &temporary, const QString &folder, const QDateTime &wh
         const QString name =
             attempt == 1 ? first
                          : first.chopped(kSuffix.size()) + QStringLiteral("-%1").arg(attempt) + kSuffix;
-        if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(name).constData()) == 0) {
+        if (::link(PathBytes(temporary).constData(), PathBytes(name).constData()) == 0) {
             *path = name;
             return true;
         }
@@ -91,7 +92,7 @@ Outcome WriteRescueFile(const QString &folder, const QList<DatabaseRecord> &reco
     if (!WriteTemporary(folder, bytes, &temporary, &error))
         return Outcome::Failed(WriteResult::FileError, RescueWriteFailed(named, error));
     const bool done = NameIt(temporary, folder, when, path, &error);
-    ::unlink(QFile::encodeName(temporary).constData());
+    ::unlink(PathBytes(temporary).constData());
     if (!done)
         return Outcome::Failed(WriteResult::FileError, RescueWriteFailed(named, error));
     return {};
