@@ -5,6 +5,7 @@
 
 #include "cli/clireply.h"
 #include "core/placement.h"
+#include "core/shareline.h"
 
 namespace varnok {
 
@@ -15,8 +16,33 @@ std::optional<int> IndexFromArgument(const QString &argument) {
     return int(*number);
 }
 
+namespace {
+
+// A share line pasted as the argument: exactly one, with its checksum right.
+// Nullopt when the argument holds no share line at all.
+std::optional<std::optional<DatabaseRecord>> FromShareLine(const QString &argument, const QString &code,
+                                                           ArgumentProblem *problem) {
+    const ShareParse parsed = ParseShareLines(argument);
+    if (parsed.Found() == 0)
+        return std::nullopt;
+    if (!parsed.Refused.isEmpty()) {
+        *problem = {code, parsed.Refused.first().Reason};
+        return std::optional<DatabaseRecord>();
+    }
+    if (parsed.Records.size() != 1) {
+        *problem = {code,
+                    QStringLiteral("参数中有 %1 条分享文本，一次只能给一条").arg(parsed.Records.size())};
+        return std::optional<DatabaseRecord>();
+    }
+    return std::optional<DatabaseRecord>(parsed.Records.first());
+}
+
+} // namespace
+
 std::optional<DatabaseRecord> ItemFromArgument(const QString &argument, const DatabaseLookup &database,
                                                ArgumentProblem *problem) {
+    if (const auto shared = FromShareLine(argument, CliCode::BadItem, problem))
+        return *shared;
     if (!argument.startsWith(QStringLiteral("db:")))
         return DatabaseRecord{QString(), QString(), QString(), argument};
     const std::optional<int> index = IndexFromArgument(argument.mid(3));
@@ -28,6 +54,8 @@ std::optional<DatabaseRecord> ItemFromArgument(const QString &argument, const Da
 }
 
 std::optional<DatabaseRecord> RecordFromArgument(const QString &argument, ArgumentProblem *problem) {
+    if (const auto shared = FromShareLine(argument, CliCode::BadRecord, problem))
+        return *shared;
     const QStringList fields = argument.split(u'|');
     if (fields.size() != 4) {
         *problem = {CliCode::BadRecord,

@@ -22,13 +22,15 @@ struct ArgumentProblem {
 using DatabaseLookup = std::function<std::optional<DatabaseRecord>(int index, ArgumentProblem *problem)>;
 
 // The record an ITEM argument stands for: "db:N" is record N of the item
-// database (its size code then the import's default), anything else an item
+// database (its size code then the import's default), a share line the
+// record it carries (its size code the default too), anything else an item
 // text, taken exactly as given (the writer judges it, as the window's does).
 // Every form an ITEM may take is read here.
 std::optional<DatabaseRecord> ItemFromArgument(const QString &argument, const DatabaseLookup &database,
                                                ArgumentProblem *problem);
 
-// The record a RECORD argument stands for: "name|size|description|item text".
+// The record a RECORD argument stands for: "name|size|description|item text",
+// or a share line.
 std::optional<DatabaseRecord> RecordFromArgument(const QString &argument, ArgumentProblem *problem);
 
 // An index operand: a decimal number of plain digits, or none.

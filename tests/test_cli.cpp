@@ -4,6 +4,7 @@
 // varnok-cli as scripts run it: the program itself, without a terminal, its
 // exact output (plain and JSON), its exit status and the files afterwards.
 
+#include "core/shareline.h"
 #include "tests/support/stashfixtures.h"
 
 #include <QJsonArray>
@@ -186,6 +187,17 @@ void TestCli::import_data() {
     QTest::newRow("more than fit") << EmptyStash() << stash + QStringList{Rune00, "--size",   "2X4", "--from",
                                                                           "8,0",  "--copies", "3"}
                                    << 1 << "" << EmptyStash();
+    // A share line pasted from a chat, words around it: its size code is the default.
+    const QString shared =
+        varnok::FormatShareLine({QStringLiteral("符文"), QStringLiteral("1X1"), QString(), Rune00});
+    QTest::newRow("share line") << EmptyStash()
+                                << stash + QStringList{"给你 \"" + shared + "\" 收好", "--from", "9,9"} << 0
+                                << "9\t9\n"
+                                << StashFile(1, {RuneRecord(9, 9)});
+    QString broken = shared;
+    broken[broken.size() - 1] = broken.endsWith(u'0') ? u'1' : u'0';
+    QTest::newRow("share line, checksum wrong") << EmptyStash() << stash + QStringList{broken, "--json"} << 1
+                                                << "{\"error\":{\"code\":\"BadItem\"" << EmptyStash();
     QTest::newRow("no such record") << EmptyStash() << stash + QStringList{"db:2"} + db << 1 << ""
                                     << EmptyStash();
     QTest::newRow("odd length") << EmptyStash() << stash + QStringList{"ABC", "--copies", "1"} << 1 << ""
@@ -298,6 +310,14 @@ void TestCli::database_data() {
         << QStringList{"db", "add", "斧|2X3|斧头|0102"} << 0 << "2\t斧\t2X3\t斧头\t0102\n"
         << DatabaseBytes(QStringLiteral("符文|1X1|一块符文|%1\r\n长剑|2X4|剑|AABBCC\r\n斧|2X3|斧头|0102\r\n")
                              .arg(Rune00))
+        << QString();
+    QTest::newRow("add a share line")
+        << QStringList{"db", "add",
+                       varnok::FormatShareLine(
+                           {QStringLiteral("斧"), QStringLiteral("2X3"), QStringLiteral("斧头"), Rune00})}
+        << 0 << "2\t斧\t2X3\t斧头\t$R00\n"
+        << DatabaseBytes(
+               QStringLiteral("符文|1X1|一块符文|%1\r\n长剑|2X4|剑|AABBCC\r\n斧|2X3|斧头|%1\r\n").arg(Rune00))
         << QString();
     QTest::newRow("add, not four fields") << QStringList{"db", "add", "斧|2X3|0102", "--json"} << 1
                                           << "{\"error\":{\"code\":\"BadRecord\"" << start << QString();
