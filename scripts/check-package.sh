@@ -29,8 +29,9 @@ if [ "$(id -u)" -eq 0 ]; then
     trap 'rm -rf "$root" "$judge"' EXIT
     install -d -m 0755 -o 65534 -g 65534 "$judge/home"
     install -m 0644 "$deb" "$judge/"
-    setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$judge/home" \
-        lintian --fail-on error,warning,info --display-info "$judge/$(basename "$deb")"
+    # From a folder that user may enter: the checkout may lie under /root.
+    (cd "$judge" && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$judge/home" \
+        lintian --fail-on error,warning,info --display-info "$judge/$(basename "$deb")")
 else
     lintian --fail-on error,warning,info --display-info "$deb"
 fi

@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace varnok::test;
 
 namespace {
@@ -585,6 +589,11 @@ void TestCli::terminalAnswers() {
     QFETCH(QByteArray, answer);
     QFETCH(int, status);
     QFETCH(QByteArray, after);
+    // A chroot without /dev/pts has no terminal to give.
+    if (const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY); terminal < 0)
+        QSKIP("no pseudo-terminal can be had here (is /dev/pts mounted?)");
+    else
+        ::close(terminal);
     QVERIFY(WriteBytes(Stash(), OneRuneStash()));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -345,12 +345,12 @@ void Form1::StepHistory(bool back) {
         }
         const std::optional<int> then = StashDocument::VersionItemCount(*target);
         // The file as it is now, as the history counts a version: by its header.
-        const qsizetype now = StashDocument::VersionItemCount(KeptVersion{StashPath, {}, 0})
-                                  .value_or(StashRows->rowCount());
+        const qsizetype now =
+            StashDocument::VersionItemCount(KeptVersion{StashPath, {}, 0}).value_or(StashRows->rowCount());
         const QString change = back ? ChangeText(then.value_or(now), now, true) : ChangeText(now, then, true);
-        if (!ConfirmStashRestore(
-                StepQuestion(back, QStringLiteral("共享仓库文件%1").arg(QuotedPath(StashPath)), change,
-                             *target, StashItemsText(*target))))
+        if (!ConfirmStashRestore(StepQuestion(back,
+                                              QStringLiteral("共享仓库文件%1").arg(QuotedPath(StashPath)),
+                                              change, *target, StashItemsText(*target))))
             return;
         stepped = WriteAskingWithoutVersion([&] { return back ? StashDoc->Undo() : StashDoc->Redo(); });
     } while (stepped.Result == WriteResult::ChangedOnDisk);
@@ -371,11 +371,14 @@ void Form1::StepDatabaseHistory(bool back) {
              StashTitle);
         return;
     }
-    const std::optional<qsizetype> then = target->Size > DatabaseDocument::CountedVersionBytes
-                                              ? std::nullopt
-                                              : DatabaseDocument::VersionRecordCount(*target);
     const qsizetype now = DatabaseRows->rowCount();
-    const QString change = back ? ChangeText(then.value_or(now), now, false) : ChangeText(now, then, false);
+    // A version too large to count is named by its size alone.
+    const qsizetype then = target->Size > DatabaseDocument::CountedVersionBytes
+                               ? -1
+                               : DatabaseDocument::VersionRecordCount(*target).value_or(-1);
+    const QString change =
+        back ? ChangeText(then < 0 ? now : then, now, false)
+             : ChangeText(now, then < 0 ? std::nullopt : std::optional<qsizetype>(then), false);
     const QString question =
         StepQuestion(back, QStringLiteral("物品数据库%1").arg(QuotedPath(DatabasePath())), change, *target,
                      DatabaseItemsText(*target));
