@@ -119,6 +119,10 @@ bool CopiesReadAsRecords(const AppendCase &c) {
 QList<WriteResult> Violations(const AppendCase &c) {
     QList<WriteResult> broken;
     const QString &t = c.ItemText;
+    // A line end, most likely left by a hand edit of the item database, is
+    // said first, whatever else is wrong and however many copies were asked.
+    if (t.contains(u'\r') || t.contains(u'\n'))
+        return {WriteResult::NotHex};
     if (t.size() % 2 != 0)
         broken.append(WriteResult::OddLength);
     // No copies write nothing: no other limit applies.
