@@ -256,7 +256,9 @@ bool DecodeField(const QString &encoded, QString *decoded) {
         bytes += char(high * 16 + low);
         i += 2;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A field may start with U+FEFF: kept, not taken for a byte-order mark.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     *decoded = decoder.decode(bytes);
     return !decoder.hasError();
 }
