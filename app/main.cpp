@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app/commandline.h"
-#include "document/datafolder.h"
 #include "app/endsignals.h"
 #include "core/datahome.h"
+#include "document/datafolder.h"
 #include "ui/application.h"
 #include "ui/form1.h"
 

@@ -453,8 +453,7 @@ private slots:
             form->OpenStashFile(AbsolutePath(ExactArguments({QFile::decodeName(bytes)}, {bytes}).first()));
         } else if (how == u"drop") {
             QMimeData data;
-            data.setData(QStringLiteral("text/uri-list"),
-                         "file://" + bytes.toPercentEncoding("/") + "\r\n");
+            data.setData(QStringLiteral("text/uri-list"), "file://" + bytes.toPercentEncoding("/") + "\r\n");
             const QPoint onList = form->LV_stash->mapTo(form.get(), form->LV_stash->rect().center());
             QDragEnterEvent enter(onList, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             enter.setAccepted(false);

@@ -222,9 +222,8 @@ void TestRecordRemoval::removeSeveral_data() {
     QTest::newRow("one span is no record: none goes")
         << three << Spans{{5, 14}, {15, 23}} << WriteResult::NoSuchRecord << QByteArray();
     const QByteArray joining = StashFile(3, JoiningNeighbours());
-    QTest::newRow("the last two, no hazard left")
-        << joining << Spans{{26, 35}, {16, 25}} << WriteResult::Done
-        << StashFile(1, RuneRecord(0, 0) + Hex("00"));
+    QTest::newRow("the last two, no hazard left") << joining << Spans{{26, 35}, {16, 25}} << WriteResult::Done
+                                                  << StashFile(1, RuneRecord(0, 0) + Hex("00"));
     QTest::newRow("neighbours would join: none goes")
         << joining << Spans{{16, 25}, {16, 25}} << WriteResult::RemovalBreaksFile << QByteArray();
 }
