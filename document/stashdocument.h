@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/filelock.h"
 #include "core/recordremoval.h"
 #include "core/results.h"
 #include "core/stashreader.h"
@@ -115,6 +116,7 @@ private:
     Outcome WriteVersion(const KeptVersion &version);
     bool ReadFile(const QString &path, QByteArray *bytes, QString *reason, FileState *state) const;
     void WroteFile();
+    FileLock Lock() const;
 
     VersionStore *m_versions;
     StashModel *m_rows;
