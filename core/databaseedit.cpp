@@ -88,6 +88,10 @@ EditedDatabase ApplyDatabaseChanges(const IndexedDatabase &file, const QList<Dat
         text.Bytes = Utf8Mark + file.Converted;
         text.Mark = Utf8Mark.size();
         text.Index = file.Index;
+    } else if (file.Bytes.isEmpty()) {
+        // An empty file has no encoding of its own: it gets the mark the design writes.
+        text.Bytes = Utf8Mark;
+        text.Mark = Utf8Mark.size();
     } else {
         text.Bytes = file.Bytes;
         text.Mark = file.MarkLength;

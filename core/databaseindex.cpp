@@ -147,7 +147,10 @@ DatabaseIndex IndexLines(Units<Char> text, bool crLf, LineEnds *ends = nullptr, 
         seen.Lf = true;
         const bool afterCr = at > lineStart && text.Data[at - 1] == Char('\r');
         seen.CrLf = seen.CrLf || afterCr;
-        if (crLf && !afterCr && !(bars == 3 && AllHex(text.Data, lastBar + 1, at)))
+        // An empty line right after a record that a bare LF ended is a line of its own too.
+        const bool emptyAfterLf = at == lineStart && at > 0 && text.Data[at - 1] == Char('\n') &&
+                                  (at < 2 || text.Data[at - 2] != Char('\r'));
+        if (crLf && !afterCr && !emptyAfterLf && !(bars == 3 && AllHex(text.Data, lastBar + 1, at)))
             return;
         const qsizetype endLength = crLf && afterCr ? 2 : 1;
         endLine(at + 1 - endLength, endLength);

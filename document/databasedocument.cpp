@@ -210,10 +210,12 @@ Outcome DatabaseDocument::AddRecords(const QList<DatabaseRecord> &records) {
         return refused;
     if (const DatabaseSave checked = PrepareDatabaseSave(m_path, records); !checked.Result.ok())
         return checked.Result;
-    for (const DatabaseRecord &record : records)
-        m_pending.append(AppendChange(RecordLine(record)));
-    ShowWithPending();
-    return WritePending();
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        for (const DatabaseRecord &record : records)
+            m_pending.append(AppendChange(RecordLine(record)));
+        ShowWithPending();
+        return WritePending();
+    });
 }
 
 Outcome DatabaseDocument::DeleteRows(const QList<int> &rows) {
@@ -227,10 +229,12 @@ Outcome DatabaseDocument::DeleteRows(const QList<int> &rows) {
         return {};
     // From the bottom up: a removal then never moves the place of the next one.
     std::sort(chosen.begin(), chosen.end(), std::greater<int>());
-    for (const int row : chosen)
-        m_pending.append(RemoveChange(m_rows->LineBytes(row), Occurrence(row)));
-    ShowWithPending();
-    return WritePending();
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        for (const int row : chosen)
+            m_pending.append(RemoveChange(m_rows->LineBytes(row), Occurrence(row)));
+        ShowWithPending();
+        return WritePending();
+    });
 }
 
 Outcome DatabaseDocument::WritePending() {

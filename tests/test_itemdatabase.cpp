@@ -184,8 +184,11 @@ void TestItemDatabase::parse_data() {
         << QStringLiteral("a|b|c|d\n\ne|f|g|h\n")
         << Records{Record(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")),
                    efgh};
-    QTest::newRow("bare LF does not end a line beside CR LF")
-        << QStringLiteral("a|b|c|d\ne|f|g|h\r\n") << Records{};
+    // A bare LF after a record's item text (hexadecimal digits) ends the record, also beside CR LF.
+    QTest::newRow("bare LF after the item text ends a line beside CR LF")
+        << QStringLiteral("a|b|c|d\ne|f|g|h\r\n")
+        << Records{Record(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")),
+                   efgh};
     QTest::newRow("bare LF inside four fields") << QStringLiteral("a|b\nc|d|e")
                                                 << Records{Record(QStringLiteral("a"), QStringLiteral("b\nc"),
                                                                   QStringLiteral("d"), QStringLiteral("e"))};

@@ -457,9 +457,14 @@ void Form1::ShowDetails(QTreeView *list) {
                  fromStash ? ItemSource::Stash : ItemSource::Database);
     CentreOver(&dialog, *this);
     dialog.exec();
-    if (const std::optional<DatabaseRecord> &record = dialog.RecordToSave())
+    if (const std::optional<DatabaseRecord> &record = dialog.RecordToSave()) {
+        // The list shows the file as written, anew: the selected row stays selected.
+        const int selected = SelectedRow(LV_database);
         ReportDatabaseWrite(WriteAskingWithoutVersion([&] { return DatabaseDoc->AddRecord(*record); },
                                                       [this] { return DatabaseDoc->WritePending(); }));
+        if (selected >= 0 && selected < DatabaseRows->rowCount() && SelectedRow(LV_database) < 0)
+            SelectRow(LV_database, selected);
+    }
 }
 
 void Form1::Pic_stash_Paint() {
