@@ -129,7 +129,7 @@ int StashHistoryWrite(CliRun &run, const QString &path, const StashStep &target,
 }
 
 using DatabaseStep = std::function<std::optional<KeptVersion>(DatabaseDocument &)>;
-using DatabaseWrite = std::function<Outcome(DatabaseDocument &)>;
+using DatabaseWrite = std::function<Outcome(DatabaseDocument &, const KeptVersion &)>;
 
 int DatabaseHistoryWrite(CliRun &run, const QString &path, const DatabaseStep &target,
                          const DatabaseWrite &write, const QString &nothingLeft, bool restore) {
@@ -155,10 +155,21 @@ int DatabaseHistoryWrite(CliRun &run, const QString &path, const DatabaseStep &t
     } else {
         question = QStringLiteral("把物品数据库%1恢复到 %2 保存的版本（%3）？")
                        .arg(QuotedPath(path), LocalTimeText(*version), ItemsText(path, *version));
+        // Another program's records since that state go with it: the question names them.
+        const QList<DatabaseRecord> dropped = database->RecordsNotIn(*version);
+        if (!dropped.isEmpty()) {
+            QStringList names;
+            for (qsizetype i = 0; i < dropped.size() && i < 3; ++i)
+                names.append(QStringLiteral("“%1”").arg(dropped[i].Name));
+            question += QStringLiteral("现在文件中的 %1 条记录将不再在其中：%2%3。")
+                            .arg(dropped.size())
+                            .arg(names.join(QStringLiteral("、")),
+                                 dropped.size() > 3 ? QStringLiteral("等") : QString());
+        }
     }
     if (const std::optional<int> refused = run.Confirm(question, path))
         return *refused;
-    const Outcome written = run.WriteAskingWithoutVersion([&] { return write(*database); });
+    const Outcome written = run.WriteAskingWithoutVersion([&] { return write(*database, *version); });
     if (!written.ok())
         return run.Reply.Fail(written, path);
     return Restored(run, path, *version);
@@ -195,7 +206,8 @@ int RestoreCommand(CliRun &run) {
     if (IsDatabaseFile(path))
         return DatabaseHistoryWrite(
             run, path, [&](DatabaseDocument &) { return version; },
-            [&](DatabaseDocument &database) { return database.Restore(*version); }, QString(), true);
+            [](DatabaseDocument &database, const KeptVersion &state) { return database.Restore(state); },
+            QString(), true);
     return StashHistoryWrite(
         run, path, [&](StashDocument &) { return version; },
         [&](StashDocument &stash) { return stash.Restore(*version); }, QString());
@@ -205,11 +217,19 @@ namespace {
 
 int Step(CliRun &run, bool back) {
     const QString path = CliRun::PathOf(run.Args.Operands[0]);
+    // A run has no changes of its own to take back: the database's undo brings
+    // back the content its newest write replaced, as a restore would, and
+    // there is nothing to redo.
     if (IsDatabaseFile(path))
         return DatabaseHistoryWrite(
             run, path,
-            [back](DatabaseDocument &database) { return back ? database.NextUndo() : database.NextRedo(); },
-            [back](DatabaseDocument &database) { return back ? database.Undo() : database.Redo(); },
+            [back](DatabaseDocument &database) -> std::optional<KeptVersion> {
+                const QList<KeptVersion> versions = database.Versions();
+                if (!back || versions.isEmpty())
+                    return std::nullopt;
+                return versions.first();
+            },
+            [](DatabaseDocument &database, const KeptVersion &state) { return database.Restore(state); },
             (back ? QStringLiteral("物品数据库%1没有更早的版本可以撤销。")
                   : QStringLiteral("物品数据库%1没有可以重做的版本。"))
                 .arg(QuotedPath(path)),

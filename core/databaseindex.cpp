@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace varnok {
 
@@ -93,21 +94,46 @@ struct LineEnds {
     bool Lf = false;   // the text holds an LF at all
 };
 
+// True when the bytes between from and to are hexadecimal digits, at least one.
+template <typename Char> bool AllHex(const Char *data, qsizetype from, qsizetype to) {
+    if (from >= to)
+        return false;
+    for (qsizetype at = from; at < to; ++at) {
+        const Char c = data[at];
+        if (!((c >= Char('0') && c <= Char('9')) || (c >= Char('A') && c <= Char('F')) ||
+              (c >= Char('a') && c <= Char('f'))))
+            return false;
+    }
+    return true;
+}
+
+template <typename Char> bool ValidLine(Units<Char> text, qsizetype from, qsizetype to) {
+    if constexpr (std::is_same_v<Char, char>)
+        return QByteArrayView(text.Data + from, to - from).isValidUtf8();
+    else
+        return true;
+}
+
 // One pass over the text, from one "|" or LF to the next. With crLf, a line
-// ends at CR LF and a bare LF is part of it; without, every LF ends a line. A
-// line with exactly three separators is a record.
-template <typename Char> DatabaseIndex IndexLines(Units<Char> text, bool crLf, LineEnds *ends = nullptr) {
+// ends at CR LF or at a bare LF right after a record's item text, and any
+// other bare LF is part of it; without, every LF ends a line. A line with
+// exactly three separators is a record.
+template <typename Char>
+DatabaseIndex IndexLines(Units<Char> text, bool crLf, LineEnds *ends = nullptr, bool checkLines = false) {
     DatabaseIndex index;
     // A record line takes a few dozen bytes; the list then seldom grows.
     index.Records.reserve(text.Size / 24 + 1);
     qsizetype lineStart = 0;
+    qsizetype lastBar = 0;
     int bars = 0;
     int number = 1;
-    const auto endLine = [&](qsizetype end) {
+    const auto endLine = [&](qsizetype end, qsizetype endLength) {
         if (bars == 3)
-            index.Records.append({qint32(lineStart), qint32(end - lineStart)});
+            index.Records.append({qint32(lineStart), quint32(end - lineStart), quint32(endLength)});
         else if (end > lineStart && index.SkippedLines++ == 0)
             index.FirstSkippedLine = number;
+        if (checkLines && !ValidLine(text, lineStart, end))
+            index.BadLines.append(number);
         ++number;
         bars = 0;
     };
@@ -115,30 +141,36 @@ template <typename Char> DatabaseIndex IndexLines(Units<Char> text, bool crLf, L
     ForEachMark(text, [&](qsizetype at) {
         if (text.Data[at] == Char('|')) {
             ++bars;
+            lastBar = at;
             return;
         }
         seen.Lf = true;
         const bool afterCr = at > lineStart && text.Data[at - 1] == Char('\r');
         seen.CrLf = seen.CrLf || afterCr;
-        if (crLf && !afterCr)
+        // An empty line right after a record that a bare LF ended is a line of its own too.
+        const bool emptyAfterLf = at == lineStart && at > 0 && text.Data[at - 1] == Char('\n') &&
+                                  (at < 2 || text.Data[at - 2] != Char('\r'));
+        if (crLf && !afterCr && !emptyAfterLf && !(bars == 3 && AllHex(text.Data, lastBar + 1, at)))
             return;
-        endLine(crLf ? at - 1 : at);
+        const qsizetype endLength = crLf && afterCr ? 2 : 1;
+        endLine(at + 1 - endLength, endLength);
         lineStart = at + 1;
     });
-    if (lineStart < text.Size)
-        endLine(text.Size);
+    index.LastLineOpen = lineStart < text.Size;
+    if (index.LastLineOpen)
+        endLine(text.Size, 0);
     if (ends)
         *ends = seen;
     return index;
 }
 
-template <typename Char> DatabaseIndex Index(Units<Char> text) {
+template <typename Char> DatabaseIndex Index(Units<Char> text, bool checkLines = false) {
     LineEnds ends;
-    DatabaseIndex index = IndexLines(text, true, &ends);
+    DatabaseIndex index = IndexLines(text, true, &ends, checkLines);
     // One record may hold a bare LF in a field; only more records make LF the line end.
     if (ends.CrLf || !ends.Lf)
         return index;
-    DatabaseIndex byLf = IndexLines(text, false);
+    DatabaseIndex byLf = IndexLines(text, false, nullptr, checkLines);
     return byLf.Records.size() > index.Records.size() ? byLf : index;
 }
 
@@ -190,29 +222,47 @@ DatabaseIndex IndexDatabaseUtf8(QByteArrayView utf8Text) {
     return Index(UnitsOf(utf8Text));
 }
 
+DatabaseIndex IndexDatabaseUtf8CheckingLines(QByteArrayView utf8Text) {
+    return Index(UnitsOf(utf8Text), true);
+}
+
 namespace {
+
+IndexedDatabase IndexedFrom(DatabaseFile file);
 
 qint64 NowNs() {
     return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
 }
 
 IndexedDatabase ReadIndexed(const QString &path, DatabaseEncodings taken, qint64 readBeganNs) {
-    IndexedDatabase database;
+    const std::optional<FileState> state = StateOf(path);
+    IndexedDatabase database = IndexedFrom(ReadDatabaseBytes(path, taken));
     database.ReadBeganNs = readBeganNs;
-    database.State = StateOf(path);
-    DatabaseFile file = ReadDatabaseBytes(path, taken);
+    database.State = state;
+    return database;
+}
+
+} // namespace
+
+IndexedDatabase IndexDatabaseBytes(QByteArray bytes, const QString &path) {
+    return IndexedFrom(DecodeDatabaseBytes(std::move(bytes), path, DatabaseEncodings::Utf8OrGb18030));
+}
+
+namespace {
+
+IndexedDatabase IndexedFrom(DatabaseFile file) {
+    IndexedDatabase database;
     database.Result = file.Result;
     if (!file.Result.ok())
         return database;
     database.Bytes = std::move(file.Bytes);
     database.Encoding = file.Encoding;
-    if (file.Encoding == TextEncoding::Utf8) {
-        database.MarkLength = database.Bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    } else {
-        database.MarkLength = database.Bytes.startsWith("\x84\x31\x95\x33") ? 4 : 0;
+    database.MarkLength = file.MarkLength;
+    if (file.Encoding != TextEncoding::Utf8)
         database.Converted = file.Text.toUtf8();
-    }
-    database.Index = IndexDatabaseUtf8(database.Utf8Text());
+    database.Index = file.Encoding == TextEncoding::Utf8 && !file.ValidUtf8
+                         ? IndexDatabaseUtf8CheckingLines(database.Utf8Text())
+                         : IndexDatabaseUtf8(database.Utf8Text());
     return database;
 }
 

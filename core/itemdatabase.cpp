@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cctype>
+
 namespace varnok {
 
 namespace {
@@ -38,8 +40,8 @@ QList<DatabaseRecord> ParseDatabase(const QString &dbText) {
 }
 
 QString SkippedLinesNotice(const QString &path, const DatabaseParse &parse) {
-    return QStringLiteral("文件%1中有 %2 行不是物品记录（第一处在第 %3 行）。这些行不会写回；"
-                          "第一次写入这个文件之前，原文件会保存为一个历史版本（Ctrl+H 可以查看）。")
+    return QStringLiteral("文件%1中有 %2 行不是物品记录（第一处在第 %3 行）。列表中不显示这些行；"
+                          "它们原样留在文件中，Varnok 的写入不会改动或删除它们。")
         .arg(QuotedPath(path))
         .arg(parse.SkippedLines)
         .arg(parse.FirstSkippedLine);
@@ -70,11 +72,24 @@ bool FieldFitsDatabase(const QString &field, QString *problem) {
     return true;
 }
 
+// A bare LF right after hexadecimal digits at the start of the item text would
+// end the record there when the file is read.
+bool ItemTextKeepsItsLine(const QString &itemText, QString *problem) {
+    const qsizetype lf = itemText.indexOf(u'\n');
+    if (lf <= 0 || itemText[lf - 1] == u'\r')
+        return true;
+    for (qsizetype at = 0; at < lf; ++at)
+        if (itemText[at].unicode() > 0x7F || !std::isxdigit(int(itemText[at].unicode())))
+            return true;
+    return Fail(problem, QStringLiteral("物品数据中紧跟在十六进制数字后的换行符（LF）会结束这条记录"));
+}
+
 bool RecordFitsDatabase(const DatabaseRecord &record, QString *problem) {
     // A CR ending one field and an LF starting the next cannot meet: a "|" stands
     // between them, and the line end comes after the last field only.
     return FieldFitsDatabase(record.Name, problem) && FieldFitsDatabase(record.SizeCode, problem) &&
-           FieldFitsDatabase(record.Description, problem) && FieldFitsDatabase(record.ItemText, problem);
+           FieldFitsDatabase(record.Description, problem) && FieldFitsDatabase(record.ItemText, problem) &&
+           ItemTextKeepsItsLine(record.ItemText, problem);
 }
 
 std::optional<QString> DecodeGb18030(QByteArrayView bytes) {
@@ -90,32 +105,95 @@ std::optional<QString> DecodeGb18030(QByteArrayView bytes) {
     return text;
 }
 
+bool MostlyUtf8(QByteArrayView bytes) {
+    qsizetype valid = 0;
+    qsizetype invalid = 0;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const quint8 lead = quint8(bytes[at]);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 0;
+        if (length > 0 && at + length <= bytes.size() &&
+            QByteArrayView(bytes.data() + at, length).isValidUtf8()) {
+            ++valid;
+            at += length;
+        } else {
+            ++invalid;
+            ++at;
+        }
+    }
+    return valid > invalid;
+}
+
+namespace {
+
+std::optional<QString> DecodeUtf16(QByteArrayView bytes, QStringDecoder::Encoding encoding) {
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The legacy encodings, which are read and converted at the first change.
+bool DecodeLegacy(DatabaseFile &file, DatabaseEncodings taken) {
+    if (taken == DatabaseEncodings::Utf8Only)
+        return false;
+    const QByteArrayView bytes(file.Bytes);
+    std::optional<QString> text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        text = DecodeUtf16(bytes.sliced(2), QStringDecoder::Utf16LE);
+        file.Encoding = TextEncoding::Utf16Le;
+        file.MarkLength = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        text = DecodeUtf16(bytes.sliced(2), QStringDecoder::Utf16BE);
+        file.Encoding = TextEncoding::Utf16Be;
+        file.MarkLength = 2;
+    } else if (bytes.startsWith("\x84\x31\x95\x33") ||
+               (!bytes.startsWith("\xEF\xBB\xBF") && !bytes.isValidUtf8() && !MostlyUtf8(bytes))) {
+        text = DecodeGb18030(bytes);
+        file.Encoding = TextEncoding::Gb18030;
+        file.MarkLength = bytes.startsWith("\x84\x31\x95\x33") ? 4 : 0;
+    }
+    if (text) {
+        file.Text = std::move(*text);
+        return true;
+    }
+    file.Encoding = TextEncoding::Utf8;
+    file.MarkLength = 0;
+    return false;
+}
+
+} // namespace
+
 DatabaseFile ReadDatabaseBytes(const QString &path, DatabaseEncodings taken) {
-    DatabaseFile file;
+    QByteArray bytes;
     QString reason;
-    if (!ReadWholeFile(path, &file.Bytes, &reason)) {
+    if (!ReadWholeFile(path, &bytes, &reason)) {
+        DatabaseFile file;
         file.Result = Outcome::Failed(WriteResult::FileError, reason);
         return file;
     }
-    // Valid UTF-8 is taken as UTF-8: text in GB18030 is seldom valid UTF-8,
-    // and this check is all that a UTF-8 file costs.
-    if (QByteArrayView(file.Bytes).isValidUtf8())
+    return DecodeDatabaseBytes(std::move(bytes), path, taken);
+}
+
+DatabaseFile DecodeDatabaseBytes(QByteArray bytes, const QString &path, DatabaseEncodings taken) {
+    DatabaseFile file;
+    file.Bytes = std::move(bytes);
+    if (DecodeLegacy(file, taken))
         return file;
-    if (taken == DatabaseEncodings::Utf8Only) {
-        file.Result = Outcome::Failed(WriteResult::NotUtf8,
-                                      QStringLiteral("文件%1不是有效的 UTF-8 文本。").arg(QuotedPath(path)));
+    file.MarkLength = file.Bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // This check is all that a UTF-8 file costs.
+    file.ValidUtf8 = QByteArrayView(file.Bytes).isValidUtf8();
+    if (file.ValidUtf8 || taken == DatabaseEncodings::Utf8OrGb18030)
         return file;
-    }
-    std::optional<QString> text = DecodeGb18030(file.Bytes);
-    if (!text) {
-        file.Result =
-            Outcome::Failed(WriteResult::UnknownEncoding,
-                            QStringLiteral("文件%1既不是有效的 UTF-8 文本，也不是有效的 GB18030 文本。")
-                                .arg(QuotedPath(path)));
-        return file;
-    }
-    file.Text = std::move(*text);
-    file.Encoding = TextEncoding::Gb18030;
+    file.Result = Outcome::Failed(WriteResult::NotUtf8,
+                                  QStringLiteral("文件%1不是有效的 UTF-8 文本。").arg(QuotedPath(path)));
     return file;
 }
 

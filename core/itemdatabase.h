@@ -63,10 +63,20 @@ bool ReadDatabaseFile(const QString &path, QString *text, QString *reason = null
 // Which encodings a read of database.txt takes. Varnok writes UTF-8; a
 // database shared between players is often in GB18030, the legacy Chinese
 // encoding, whose bytes are seldom valid UTF-8.
+// A byte-order mark decides (UTF-8, UTF-16 LE or BE, GB18030). Without one the
+// text is UTF-8, and GB18030 only when it decodes wholly as GB18030 and its
+// bytes that are no UTF-8 outnumber its valid multi-byte UTF-8 sequences: one
+// stray byte in a UTF-8 file never turns the whole file into another
+// encoding. (GB18030 text holds valid two-byte UTF-8 sequences by chance: "说"
+// is CB B5. Asking for none at all would read most GB18030 files as UTF-8.)
 enum class DatabaseEncodings {
     Utf8Only,      // anything else fails with NotUtf8
-    Utf8OrGb18030, // UTF-8 when the bytes are valid UTF-8, else GB18030; else fails with UnknownEncoding
+    Utf8OrGb18030, // as above; a UTF-8 file with bytes that are no UTF-8 is read, those bytes marked
 };
+
+// True when the bytes' valid UTF-8 sequences of two or more bytes outnumber
+// their bytes that are no UTF-8.
+bool MostlyUtf8(QByteArrayView bytes);
 
 // The text of bytes in GB18030, one leading byte-order mark dropped; nothing
 // when they are not valid GB18030, or when this system cannot decode it.
@@ -78,12 +88,17 @@ struct DatabaseFile {
     QByteArray Bytes;
     QString Text;
     TextEncoding Encoding = TextEncoding::Utf8;
+    qsizetype MarkLength = 0; // the byte-order mark's length at the start of Bytes
+    bool ValidUtf8 = true;    // a UTF-8 file: all its bytes are UTF-8
 };
 DatabaseFile ReadDatabase(const QString &path, DatabaseEncodings taken = DatabaseEncodings::Utf8Only);
 // The same checks, the bytes only: for a UTF-8 file Text stays empty. For a
 // reader that keeps the text in UTF-8 and decodes only the parts it shows.
-// A GB18030 file comes with its Text, since its bytes are no UTF-8.
+// A file in a legacy encoding comes with its Text, since its bytes are no UTF-8.
 DatabaseFile ReadDatabaseBytes(const QString &path, DatabaseEncodings taken = DatabaseEncodings::Utf8Only);
+// The same for bytes already read from path.
+DatabaseFile DecodeDatabaseBytes(QByteArray bytes, const QString &path,
+                                 DatabaseEncodings taken = DatabaseEncodings::Utf8Only);
 
 // The checked text of a save: every field must fit the file format; the first
 // record that does not is named by its index (-1 when all fit).

@@ -58,7 +58,7 @@ enum class ShareProblem {
 Q_ENUM_NS(ShareProblem)
 
 // The encoding in which a text file was found.
-enum class TextEncoding { Utf8, Gb18030 };
+enum class TextEncoding { Utf8, Gb18030, Utf16Le, Utf16Be };
 Q_ENUM_NS(TextEncoding)
 
 // The one shape of a result that can fail: the value and, for a failure, a

@@ -25,16 +25,23 @@ Outcome ReplaceStash(const QString &path, const StashEdit &edit, ReplaceObserver
     return Outcome();
 }
 
+// An append goes to what the file holds when it is written: a stash that the
+// game or another window changed since is read again and the copies appended there.
 Outcome EditStashFile(const QString &path, ReplaceObserver *observer,
                       const std::function<StashEdit(QByteArray current)> &edit) {
     if (const Outcome exists = CheckStashFileExists(path); !exists.ok())
         return exists;
-    QByteArray current;
-    QString reason;
-    FileState read;
-    if (!ReadWholeFile(path, &current, &reason, &read))
-        return Outcome::Failed(WriteResult::FileError, reason);
-    return ReplaceStash(path, edit(std::move(current)), observer, &read);
+    return EditFileChecked(
+        path,
+        [&](const QByteArray &now, bool exists) -> FileEditResult {
+            if (!exists)
+                return {CheckStashFileExists(path), std::nullopt};
+            StashEdit edited = edit(now);
+            if (!edited.Result.ok())
+                return {edited.Result, std::nullopt};
+            return {{}, std::move(edited.Bytes)};
+        },
+        observer);
 }
 
 Outcome ResetStashFile(const QString &path, ReplaceObserver *observer) {

@@ -150,14 +150,38 @@ struct Found {
     OldFile Old;
 };
 
-// The name must still refer to the file opened (or still to none).
+// The name must still refer to the file opened (or still to none), and that
+// file must still be as it was opened: same size, same times to the
+// nanosecond. Keeping a version as a hard link changes the file's change
+// time, so the change time is compared with the one the open file has now,
+// which a write by anyone else would have moved as well.
 bool NameStillRefersTo(const Found &found) {
     struct stat now {};
     const bool exists =
         ::fstatat(found.At.Folder.get(), found.At.Name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
     if (!found.Old.Exists)
         return !exists && errno == ENOENT;
-    return exists && SameInode(now, found.Old.Info);
+    struct stat open {};
+    if (!exists || !SameInode(now, found.Old.Info) || ::fstat(found.Fd.get(), &open) != 0)
+        return false;
+    const FileState was = StateFromStat(found.Old.Info);
+    const FileState name = StateFromStat(now);
+    return name.Size == was.Size && name.ModifiedNs == was.ModifiedNs &&
+           (name.ChangedNs == was.ChangedNs || name.ChangedNs == StateFromStat(open).ChangedNs);
+}
+
+// Bytes that another program appended in place to the old file in the last
+// instant before the rename: they are in the old file, which no name shows
+// any more (but for the version kept of it).
+QByteArray AppendedLate(const Found &found) {
+    struct stat after {};
+    if (!found.Old.Exists || !found.Readable || ::fstat(found.Fd.get(), &after) != 0 ||
+        after.st_size <= found.Old.Info.st_size || after.st_size > MaxReadBytes)
+        return {};
+    QByteArray whole;
+    if (!ReadDescriptor(found.Fd.get(), after.st_size, &whole))
+        return {};
+    return whole.sliced(qMin<qsizetype>(whole.size(), found.Old.Info.st_size));
 }
 
 QString ChangedSinceRead(const QString &path) {
@@ -184,16 +208,24 @@ WriteResult ReplaceInPlace(const QString &path, Found &found, const QByteArray &
         Fail(reason, ReadFailure(path, ErrorCauseText(errno)));
         return WriteResult::FileError;
     }
-    if (const int injected = RunFileStepHook(FileStep::BeforeReplace, path)) {
-        Fail(reason, WriteFailure(path, ErrorCauseText(injected)));
-        return WriteResult::FileError;
-    }
     if (!NameStillRefersTo(found)) {
         Fail(reason, ChangedSinceRead(path));
         return WriteResult::ChangedOnDisk;
     }
+    // The version first, then the check, then at once the write: keeping a
+    // version may take a whole copy, and a change made meanwhile must be seen.
     if (observer && !observer->BeforeReplaceOf(found.Old, ReplaceKind::InPlace, reason))
         return WriteResult::FileError;
+    const auto notWritten = [&](WriteResult result, const QString &text) {
+        if (observer)
+            observer->AfterReplace(path, false);
+        Fail(reason, text);
+        return result;
+    };
+    if (const int injected = RunFileStepHook(FileStep::BeforeReplace, path))
+        return notWritten(WriteResult::FileError, WriteFailure(path, ErrorCauseText(injected)));
+    if (!NameStillRefersTo(found))
+        return notWritten(WriteResult::ChangedOnDisk, ChangedSinceRead(path));
     bool touched = false;
     const bool written = WriteOver(fd, bytes, &touched, path, FileStep::InPlaceWrite);
     const int cause = errno;
@@ -306,7 +338,7 @@ std::optional<FileState> StateOf(const QString &path) {
 }
 
 WriteResult ReplaceFileAsRead(const QString &path, const QByteArray &bytes, const FileState *asRead,
-                              QString *reason, ReplaceObserver *observer) {
+                              QString *reason, ReplaceObserver *observer, QByteArray *lateTail) {
     const auto failed = [&](const QString &text) {
         Fail(reason, text);
         return WriteResult::FileError;
@@ -341,7 +373,7 @@ WriteResult ReplaceFileAsRead(const QString &path, const QByteArray &bytes, cons
         // EISDIR, ELOOP (a link put there since the name was looked up), EACCES, ...
         return failed(WriteFailure(path, ErrorCauseText(errno == ELOOP ? EACCES : errno)));
     }
-    if (asRead && (!found.Old.Exists || !SameFile(StateFromStat(found.Old.Info), *asRead))) {
+    if (asRead && (!found.Old.Exists || StateFromStat(found.Old.Info) != *asRead)) {
         Fail(reason, ChangedSinceRead(path));
         return WriteResult::ChangedOnDisk;
     }
@@ -391,19 +423,28 @@ WriteResult ReplaceFileAsRead(const QString &path, const QByteArray &bytes, cons
     }
     if (found.Old.Exists)
         KeepOwnerAndMode(temp.get(), found.Old.Info);
-    if (const int injected = RunFileStepHook(FileStep::BeforeReplace, path)) {
-        dropTemp();
-        return failed(WriteFailure(path, ErrorCauseText(injected)));
-    }
     if (!NameStillRefersTo(found)) {
         dropTemp();
         Fail(reason, ChangedSinceRead(path));
         return WriteResult::ChangedOnDisk;
     }
+    // The version first, then the check right before the rename: keeping a
+    // version may take a whole copy, and a change made meanwhile must be seen.
     if (observer && !observer->BeforeReplaceOf(found.Old, ReplaceKind::Rename, reason)) {
         dropTemp();
         return WriteResult::FileError;
     }
+    const auto notWritten = [&](WriteResult result, const QString &text) {
+        if (observer)
+            observer->AfterReplace(path, false);
+        dropTemp();
+        Fail(reason, text);
+        return result;
+    };
+    if (const int injected = RunFileStepHook(FileStep::BeforeReplace, path))
+        return notWritten(WriteResult::FileError, WriteFailure(path, ErrorCauseText(injected)));
+    if (!NameStillRefersTo(found))
+        return notWritten(WriteResult::ChangedOnDisk, ChangedSinceRead(path));
     bool replaced = true;
     int error = 0;
     if (tempName.isEmpty()) {
@@ -429,12 +470,52 @@ WriteResult ReplaceFileAsRead(const QString &path, const QByteArray &bytes, cons
         observer->AfterReplace(path, replaced);
     if (!replaced)
         return failed(WriteFailure(path, ErrorCauseText(error)));
+    if (lateTail)
+        *lateTail = AppendedLate(found);
     return WriteResult::Done;
 }
 
 bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason,
                       ReplaceObserver *observer) {
     return ReplaceFileAsRead(path, bytes, nullptr, reason, observer) == WriteResult::Done;
+}
+
+namespace {
+
+QString KeptChanging(const QString &path, int tries) {
+    return QStringLiteral("文件%1在写入期间一再被其他程序改动（试了 %2 次），没有写入。")
+        .arg(QuotedPath(path))
+        .arg(tries);
+}
+
+} // namespace
+
+Outcome EditFileChecked(const QString &path, const FileEdit &edit, ReplaceObserver *observer,
+                        EditedFile *done, int tries) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        EditedFile file;
+        QString reason;
+        const bool exists = StateOf(path).has_value();
+        if (exists && !ReadWholeFile(path, &file.Read, &reason, &file.ReadState))
+            return Outcome::Failed(WriteResult::FileError, reason);
+        FileEditResult next = edit(file.Read, exists);
+        if (!next.Result.ok())
+            return next.Result;
+        if (next.Bytes) {
+            const WriteResult written = ReplaceFileAsRead(
+                path, *next.Bytes, exists ? &file.ReadState : nullptr, &reason, observer, &file.LateTail);
+            if (written == WriteResult::ChangedOnDisk)
+                continue;
+            if (written != WriteResult::Done)
+                return Outcome::Failed(written, reason);
+            file.Written = std::move(*next.Bytes);
+            file.Wrote = true;
+        }
+        if (done)
+            *done = std::move(file);
+        return {};
+    }
+    return Outcome::Failed(WriteResult::ChangedOnDisk, KeptChanging(path, tries));
 }
 
 } // namespace varnok

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -121,9 +122,42 @@ inline bool SameFile(const FileState &a, const FileState &b) {
 // copied. With asRead, the name must still refer to that file (device and
 // inode) right before the replace: else nothing is written and the result is
 // ChangedOnDisk. Otherwise Done, or FileError with *reason.
+//
+// The order is: the temporary file written, the version kept (the observer),
+// then right before the rename (or the write in place) the check that the
+// name still refers to exactly what was read: device, inode, size, and the
+// modification and change times in nanoseconds. With asRead, the file must
+// be that one from the start. After a rename, *lateTail (when asked for) gets
+// what another program appended in place to the old file in the instant
+// between the check and the rename, for the caller to bring over.
 WriteResult ReplaceFileAsRead(const QString &path, const QByteArray &bytes, const FileState *asRead,
-                              QString *reason, ReplaceObserver *observer = nullptr);
+                              QString *reason, ReplaceObserver *observer = nullptr,
+                              QByteArray *lateTail = nullptr);
 bool ReplaceWholeFile(const QString &path, const QByteArray &bytes, QString *reason,
                       ReplaceObserver *observer = nullptr);
+
+// What an edit makes of a file's content as it is now: the new content, none
+// when nothing is to be written, or a refusal (with its reason).
+struct FileEditResult {
+    Outcome Result;
+    std::optional<QByteArray> Bytes;
+};
+// The edit is given the file's content as read now, and whether there is a file.
+using FileEdit = std::function<FileEditResult(const QByteArray &now, bool exists)>;
+// What one checked step read and wrote.
+struct EditedFile {
+    QByteArray Read;     // the content the edit was applied to
+    FileState ReadState; // the file it was read from
+    QByteArray Written;  // the new content, when Wrote
+    bool Wrote = false;  // false when the edit had nothing to write
+    QByteArray LateTail; // appended in place to the old file in the last instant (see ReplaceFileAsRead)
+};
+// One checked step: read the file, apply the edit to what it holds now, and
+// replace it only if the name still refers to exactly what was read (see
+// ReplaceFileAsRead). A file changed meanwhile is read again and the edit
+// applied again, up to tries times; then ChangedOnDisk with a reason that names
+// the file. The edit must therefore depend on nothing but what it is given.
+Outcome EditFileChecked(const QString &path, const FileEdit &edit, ReplaceObserver *observer,
+                        EditedFile *done = nullptr, int tries = 8);
 
 } // namespace varnok

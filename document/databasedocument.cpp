@@ -3,49 +3,74 @@
 
 #include "document/databasedocument.h"
 
+#include "core/filelock.h"
 #include "core/wholefile.h"
 #include "document/databasemodel.h"
 #include "document/filewatcher.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <system_error>
 
 namespace varnok {
 
 namespace {
 
-void Apply(QList<DatabaseRecord> &records, const QList<DatabaseRecord> &added,
-           const QList<DatabaseRecord> &deleted) {
-    for (const DatabaseRecord &gone : deleted)
-        if (const qsizetype at = records.indexOf(gone); at >= 0)
-            records.removeAt(at);
-    records += added;
+// The list shows the file's records: its bytes are shared with the list, and
+// the places of the records, counted after the byte-order mark, are moved past it.
+void ShowIn(DatabaseModel *rows, const IndexedDatabase &file) {
+    QList<LineSpan> records = file.Index.Records;
+    if (file.Encoding != TextEncoding::Utf8) {
+        rows->SetUtf8Text(file.Converted, std::move(records));
+        return;
+    }
+    if (file.MarkLength > 0)
+        for (LineSpan &record : records)
+            record.Start += file.MarkLength;
+    rows->SetUtf8Text(file.Bytes, std::move(records));
 }
 
-// The file as the list takes it: the list and the watcher share the bytes with
-// the byte-order mark in them (taking it out would copy them all), so the
-// records' places, counted after it, are moved past it here, on the reading
-// thread: a database of tens of millions of records takes a while.
-IndexedDatabase ReadForList(const QString &path) {
-    IndexedDatabase file = ReadIndexedDatabaseUtf8OrGb18030(path);
-    if (file.Result.ok() && file.Encoding == TextEncoding::Utf8 && file.MarkLength > 0)
-        for (LineSpan &record : file.Index.Records)
-            record.Start += qint32(file.MarkLength);
-    return file;
+QString NameOfLine(const QByteArray &line) {
+    return QString::fromUtf8(line.left(qMax<qsizetype>(0, line.indexOf('|'))));
+}
+
+QString Describe(const QList<DatabaseChange> &changes) {
+    if (changes.isEmpty())
+        return {};
+    const DatabaseChange &first = changes.first();
+    const QString name = NameOfLine(first.Line);
+    const QString more = changes.size() > 1 ? QStringLiteral("等 %1 条记录").arg(changes.size()) : QString();
+    return (first.What == DatabaseChange::Remove ? QStringLiteral("删除记录“%1”%2")
+                                                 : QStringLiteral("保存记录“%1”%2"))
+        .arg(name, more);
+}
+
+QString LegacyName(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Gb18030:
+        return QStringLiteral("GB18030 编码（旧的中文编码）");
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        return QStringLiteral("UTF-16 编码（Windows 记事本的“Unicode”）");
+    case TextEncoding::Utf8:
+        break;
+    }
+    return QStringLiteral("UTF-8 编码");
 }
 
 } // namespace
 
 DatabaseDocument::DatabaseDocument(const QString &path, VersionStore *versions, QObject *parent)
-    : QObject(parent), m_path(path), m_versions(versions), m_rows(new DatabaseModel(this)),
-      m_watcher(new FileWatcher(this)) {
+    : QObject(parent), m_path(path),
+      m_lockFolder(QFileInfo(versions->Root()).absolutePath() + QStringLiteral("/locks")),
+      m_versions(versions), m_rows(new DatabaseModel(this)), m_watcher(new FileWatcher(this)) {
     connect(m_watcher, &FileWatcher::ChangedElsewhere, this, &DatabaseDocument::ChangedOutside);
     // Reading a large database takes about as long as making the window's
     // controls: on a second core both are done at once.
     try {
-        m_early = std::async(std::launch::async, ReadForList, m_path);
+        m_early = std::async(std::launch::async, ReadIndexedDatabaseUtf8OrGb18030, m_path);
     } catch (const std::system_error &) {
         // No thread to be had: Load reads the file itself.
     }
@@ -55,10 +80,12 @@ DatabaseDocument::DatabaseDocument(const QString &path, VersionStore *versions, 
 DatabaseDocument::~DatabaseDocument() = default;
 
 Outcome DatabaseDocument::Seed() {
+    const bool missing = !QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink();
     QString reason;
-    if (SeedDatabaseFile(m_path, &reason))
-        return {};
-    return Outcome::Failed(WriteResult::FileError, reason);
+    if (!SeedDatabaseFile(m_path, &reason))
+        return Outcome::Failed(WriteResult::FileError, reason);
+    m_seeded = m_seeded || missing;
+    return {};
 }
 
 // The early read stands only for the file as it is now: one that was missing
@@ -83,30 +110,26 @@ IndexedDatabase DatabaseDocument::ReadNow() {
 IndexedDatabase DatabaseDocument::ReadWhole() const {
     const std::optional<FileState> now = StateOf(m_path);
     return ReadOffThreadWhenLarge(m_waiter, m_path, now ? now->Size : 0,
-                                  [this] { return ReadForList(m_path); });
+                                  [this] { return ReadIndexedDatabaseUtf8OrGb18030(m_path); });
 }
 
 Outcome DatabaseDocument::Load() {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
         IndexedDatabase file = ReadNow();
-        if (file.Result.Result == WriteResult::UnknownEncoding) {
-            // Not a text Varnok can read: the session goes on without it, and nothing may replace it.
-            m_readOnly = file.Result.Reason +
-                         QStringLiteral("本次运行中物品数据库为只读：列表为空，这个文件不会被写入。");
-            m_known = file.State;
-            m_watcher->Watch(m_path, file.Bytes, file.State);
-            m_rows->SetRecords({});
-            m_loaded = true;
-            return {};
-        }
         if (!file.Result.ok())
             return file.Result;
         m_encodingNotice.reset();
-        if (file.Encoding == TextEncoding::Gb18030)
+        if (file.Encoding != TextEncoding::Utf8)
+            m_encodingNotice = QStringLiteral("文件%1是 %2。在物品数据库下次改动时，它会以 UTF-8 写入，"
+                                              "原文件保存为一个历史版本；在那之前文件保持原样。")
+                                   .arg(QuotedPath(m_path), LegacyName(file.Encoding));
+        else if (!file.Index.BadLines.isEmpty())
             m_encodingNotice =
-                QStringLiteral("文件%1是 GB18030 编码（旧的中文编码）。在物品数据库下次改动时，"
-                               "它会以 UTF-8 写入，原文件保存为一个历史版本；在那之前文件保持原样。")
-                    .arg(QuotedPath(m_path));
+                QStringLiteral("文件%1中有 %2 行含有不是 UTF-8 的字节（第一处在第 %3 行）。列表中这些字节"
+                               "显示为“\uFFFD”；文件中它们原样保留，不会被改动。")
+                    .arg(QuotedPath(m_path))
+                    .arg(file.Index.BadLines.size())
+                    .arg(file.Index.BadLines.first());
         m_skippedNotice.reset();
         if (file.Index.SkippedLines > 0) {
             DatabaseParse skipped;
@@ -120,16 +143,41 @@ Outcome DatabaseDocument::Load() {
     });
 }
 
-// The list keeps the file's UTF-8 bytes, checked to be valid, and the place of
-// each record in them: a byte for most characters where decoded text takes
-// two, and nothing is decoded before it is shown or used.
 void DatabaseDocument::Show(IndexedDatabase file) {
-    m_known = file.State;
-    m_watcher->Watch(m_path, file.Bytes, file.State);
-    m_legacyUntouched = file.Encoding == TextEncoding::Gb18030;
-    // The records' places are past the byte-order mark already (ReadForList).
-    m_rows->SetUtf8Text(file.Encoding == TextEncoding::Utf8 ? file.Bytes : file.Converted,
-                        std::move(file.Index.Records));
+    m_file = std::move(file);
+    m_watcher->Watch(m_path, m_file.Bytes, m_file.State);
+    ShowWithPending();
+}
+
+// The list is the file with the changes that have not reached it applied.
+void DatabaseDocument::ShowWithPending() {
+    if (m_pending.isEmpty()) {
+        ShowIn(m_rows, m_file);
+        return;
+    }
+    const EditedDatabase edited = ApplyDatabaseChanges(m_file, m_pending);
+    ShowIn(m_rows, IndexDatabaseBytes(edited.Bytes, m_path));
+}
+
+std::optional<QString> DatabaseDocument::TakeWriteNotice() {
+    return std::exchange(m_writeNotice, std::nullopt);
+}
+
+QList<DatabaseRecord> DatabaseDocument::UnwrittenRecords() const {
+    QList<DatabaseRecord> records;
+    for (const DatabaseChange &change : m_pending)
+        if (change.What != DatabaseChange::Remove) {
+            const QByteArray text = "\xEF\xBB\xBF" + change.Line;
+            const IndexedDatabase line = IndexDatabaseBytes(text, m_path);
+            if (!line.Index.Records.isEmpty())
+                records.append(RecordAt(line.Utf8Text(), line.Index.Records.first()));
+        }
+    return records;
+}
+
+void DatabaseDocument::DiscardUnwritten() {
+    m_pending.clear();
+    ShowWithPending();
 }
 
 Outcome DatabaseDocument::RefuseIfReadOnly() const {
@@ -138,169 +186,177 @@ Outcome DatabaseDocument::RefuseIfReadOnly() const {
     return Outcome::Failed(WriteResult::ReadOnly, *m_readOnly);
 }
 
-// Only what a change of content changes counts: a new mode or owner is no new content.
-bool DatabaseDocument::ChangedSinceKnown() const {
-    const std::optional<FileState> now = StateOf(m_path);
-    if (!now || !m_known)
-        return now.has_value() != m_known.has_value();
-    return now->Device != m_known->Device || now->Inode != m_known->Inode || now->Size != m_known->Size ||
-           now->ModifiedNs != m_known->ModifiedNs;
-}
-
-// The file as it is now, with the changes not yet written applied to it.
-Outcome DatabaseDocument::Reread() {
+Outcome DatabaseDocument::ReloadQuietly() {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
         IndexedDatabase file = ReadWhole();
         if (!file.Result.ok())
             return file.Result;
         Show(std::move(file));
-        if (m_pending.isEmpty())
-            return {};
-        QList<DatabaseRecord> added;
-        QList<DatabaseRecord> deleted;
-        for (const Change &change : m_pending)
-            (change.What == Change::Add ? added : deleted).append(change.Record);
-        QList<DatabaseRecord> records = m_rows->Records();
-        Apply(records, added, deleted);
-        m_rows->SetRecords(records);
         return {};
     });
 }
 
-Outcome DatabaseDocument::ReloadQuietly() {
-    return Reread();
-}
-
-Outcome DatabaseDocument::AddRecord(const DatabaseRecord &record) {
-    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
-        return refused;
-    m_rows->AppendRecord(record);
-    m_pending.append({Change::Add, record});
-    return WritePending();
-}
-
-QList<DatabaseRecord> DatabaseDocument::UnwrittenRecords() const {
-    QList<DatabaseRecord> added;
-    for (const Change &change : m_pending)
-        if (change.What == Change::Add)
-            added.append(change.Record);
-        else if (const qsizetype at = added.indexOf(change.Record); at >= 0)
-            added.removeAt(at);
-    return added;
-}
-
-Outcome DatabaseDocument::DeleteRow(int row) {
-    if (row < 0 || row >= m_rows->rowCount())
-        return {};
-    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
-        return refused;
-    const DatabaseRecord record = m_rows->Record(row);
-    m_rows->RemoveRecord(row);
-    m_pending.append({Change::Delete, record});
-    return WritePending();
+// Which of the rows with the same line this one is, counted from the top.
+int DatabaseDocument::Occurrence(int row) const {
+    const QByteArray line = m_rows->LineBytes(row);
+    int before = 0;
+    for (int at = 0; at < row; ++at)
+        before += m_rows->LineLength(at) == line.size() && m_rows->LineBytes(at) == line;
+    return before;
 }
 
 Outcome DatabaseDocument::AddRecords(const QList<DatabaseRecord> &records) {
-    if (records.isEmpty())
-        return {};
     if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
         return refused;
-    for (const DatabaseRecord &record : records) {
-        m_rows->AppendRecord(record);
-        m_pending.append({Change::Add, record});
-    }
-    return WritePending();
+    if (const DatabaseSave checked = PrepareDatabaseSave(m_path, records); !checked.Result.ok())
+        return checked.Result;
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        for (const DatabaseRecord &record : records)
+            m_pending.append(AppendChange(RecordLine(record)));
+        ShowWithPending();
+        return WritePending();
+    });
 }
 
-// From the last row up, so that each index still names the row it named.
 Outcome DatabaseDocument::DeleteRows(const QList<int> &rows) {
-    QList<int> valid;
-    for (const int row : rows)
-        if (row >= 0 && row < m_rows->rowCount())
-            valid.append(row);
-    if (valid.isEmpty())
-        return {};
     if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
         return refused;
-    std::sort(valid.begin(), valid.end(), std::greater<int>());
-    valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
-    QList<DatabaseRecord> records = m_rows->Records();
-    for (const int row : valid) {
-        m_pending.append({Change::Delete, records[row]});
-        records.removeAt(row);
-    }
-    m_rows->SetRecords(records);
-    return WritePending();
+    QList<int> chosen;
+    for (const int row : rows)
+        if (row >= 0 && row < m_rows->rowCount() && !chosen.contains(row))
+            chosen.append(row);
+    if (chosen.isEmpty())
+        return {};
+    // From the bottom up: a removal then never moves the place of the next one.
+    std::sort(chosen.begin(), chosen.end(), std::greater<int>());
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        for (const int row : chosen)
+            m_pending.append(RemoveChange(m_rows->LineBytes(row), Occurrence(row)));
+        ShowWithPending();
+        return WritePending();
+    });
 }
 
 Outcome DatabaseDocument::WritePending() {
     if (m_pending.isEmpty())
         return {};
-    int refusedRow = -1;
-    return Save(&refusedRow);
-}
-
-Outcome DatabaseDocument::Save(int *refusedRow) {
-    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
-        *refusedRow = -1;
-        if (m_readOnly)
-            return {};
-        // A file that is gone has nothing to merge with: the list is all there is.
-        if (ChangedSinceKnown() && StateOf(m_path))
-            if (const Outcome reread = Reread(); !reread.ok())
-                return reread;
-        // A file in the legacy encoding is written (as UTF-8) only once something changed.
-        if (m_legacyUntouched && m_pending.isEmpty())
-            return {};
-        const QByteArray bytes = m_rows->FileBytes(refusedRow);
-        if (bytes.isNull())
-            return PrepareDatabaseSave(m_path, {m_rows->Record(*refusedRow)}).Result;
-        const Outcome written = Write(bytes);
-        if (written.ok())
-            m_pending.clear();
+    QList<DatabaseChange> applied;
+    const Outcome written = WriteChanges(m_pending, &applied);
+    if (!written.ok())
         return written;
-    });
-}
-
-// A content the file holds already is not written: no new inode, no new
-// time, and no version that only repeats the one before.
-Outcome DatabaseDocument::Write(const QByteArray &bytes) {
-    // Only a file of the same size can hold them: a save that adds or deletes
-    // a record is known to change the file without reading it.
-    const std::optional<FileState> state = StateOf(m_path);
-    QByteArray now;
-    FileState read;
-    bool wasRead = false;
-    if (state && state->Size == bytes.size()) {
-        wasRead = ReadOffThreadWhenLarge(m_waiter, m_path, state->Size,
-                                         [&] { return ReadWholeFile(m_path, &now, nullptr, &read); });
-        if (wasRead && now == bytes) {
-            Known(bytes);
-            return {};
-        }
-    } else if (state) {
-        // The file looked at, so that the write goes only over that one.
-        read = *state;
-        wasRead = true;
+    m_pending.clear();
+    ShowWithPending();
+    QList<DatabaseChange> made;
+    for (const DatabaseChange &change : applied)
+        if (change.Applied)
+            made.append(change);
+    if (!made.isEmpty()) {
+        m_undo.append({made, std::nullopt, std::nullopt, Describe(made)});
+        m_redo.clear();
     }
-    QString reason;
-    // Written only over the file just compared (or none, when there was none to read).
-    const WriteResult written =
-        ReplaceFileAsRead(m_path, bytes, wasRead ? &read : nullptr, &reason, m_versions);
-    if (written != WriteResult::Done)
-        return Outcome::Failed(written == WriteResult::FileError && m_versions->KeepFailed()
-                                   ? WriteResult::VersionNotKept
-                                   : written,
-                               reason);
-    Known(bytes);
-    m_walk.End();
     return {};
 }
 
-void DatabaseDocument::Known(const QByteArray &bytes) {
-    m_legacyUntouched = false;
-    m_known = StateOf(m_path);
-    m_watcher->Watch(m_path, bytes, m_known);
+// One checked step under the lock that Varnok processes share. A large file
+// is read and written on another thread while the window shows that it waits.
+Outcome DatabaseDocument::Checked(const FileEdit &edit, EditedFile *done) {
+    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        const FileLock lock(m_lockFolder, m_path);
+        const std::optional<FileState> now = StateOf(m_path);
+        const Outcome written = ReadOffThreadWhenLarge(m_waiter, m_path, now ? now->Size : 0, [&] {
+            return EditFileChecked(m_path, edit, m_versions, done);
+        });
+        if (written.Result == WriteResult::FileError && m_versions->KeepFailed())
+            return Outcome::Failed(WriteResult::VersionNotKept, written.Reason);
+        if (!written.ok())
+            return written;
+        if (!done->LateTail.isEmpty())
+            return BringOver(done);
+        return {};
+    });
+}
+
+// Bytes that another program appended to the file in the instant before the
+// rename went to the old file: they are appended to the new one.
+Outcome DatabaseDocument::BringOver(EditedFile *done) {
+    const QByteArray tail = done->LateTail;
+    EditedFile again;
+    const Outcome written = EditFileChecked(
+        m_path,
+        [&](const QByteArray &now, bool) -> FileEditResult {
+            return {{}, now + tail};
+        },
+        m_versions, &again);
+    if (!written.ok())
+        return written;
+    if (again.Wrote) {
+        done->Written = std::move(again.Written);
+        done->Wrote = true;
+    }
+    m_writeNotice =
+        QStringLiteral("写入文件%1时，另一个程序同时向它追加了 %2 字节；这些字节已补写到文件末尾。")
+            .arg(QuotedPath(m_path))
+            .arg(tail.size());
+    return {};
+}
+
+Outcome DatabaseDocument::WriteChanges(const QList<DatabaseChange> &changes, QList<DatabaseChange> *applied) {
+    bool converted = false;
+    TextEncoding from = TextEncoding::Utf8;
+    EditedFile done;
+    const Outcome written = Checked(
+        [&](const QByteArray &now, bool) -> FileEditResult {
+            EditedDatabase edited = ApplyDatabaseChanges(IndexDatabaseBytes(now, m_path), changes);
+            *applied = edited.Applied;
+            converted = edited.Converted;
+            from = edited.From;
+            if (!edited.Changed)
+                return {{}, std::nullopt};
+            return {{}, std::move(edited.Bytes)};
+        },
+        &done);
+    if (!written.ok())
+        return written;
+    if (converted && done.Wrote)
+        m_writeNotice = QStringLiteral("文件%1原是 %2，现在以 UTF-8（带字节顺序标记）写入；原文件保存为一个"
+                                       "历史版本（Ctrl+H 可以查看）。")
+                            .arg(QuotedPath(m_path), LegacyName(from));
+    Wrote(done);
+    return {};
+}
+
+// The list shows the file as this step left it; the pending changes, cleared
+// by the caller when they were written, are shown on top.
+void DatabaseDocument::Wrote(const EditedFile &done) {
+    m_file = IndexDatabaseBytes(done.Wrote ? done.Written : done.Read, m_path);
+    m_file.State = done.Wrote ? StateOf(m_path) : std::optional<FileState>(done.ReadState);
+    m_watcher->Watch(m_path, m_file.Bytes, m_file.State);
+}
+
+Outcome DatabaseDocument::Save(int *refusedRow) {
+    *refusedRow = -1;
+    if (m_readOnly || !m_loaded)
+        return {};
+    if (!m_pending.isEmpty())
+        return WritePending();
+    if (!m_seeded)
+        return {};
+    // The design's save at exit ends the seed record's line; nothing else of the file changes.
+    EditedFile done;
+    const QByteArray seed = "\xEF\xBB\xBF" + SeedRecordText().toUtf8();
+    const Outcome ended = Checked(
+        [&](const QByteArray &now, bool exists) -> FileEditResult {
+            if (!exists || now != seed)
+                return {{}, std::nullopt};
+            return {{}, now + "\r\n"};
+        },
+        &done);
+    if (ended.ok()) {
+        m_seeded = false;
+        Wrote(done);
+        ShowWithPending();
+    }
+    return ended;
 }
 
 QList<KeptVersion> DatabaseDocument::Versions() const {
@@ -309,13 +365,17 @@ QList<KeptVersion> DatabaseDocument::Versions() const {
 
 std::optional<QList<DatabaseRecord>> DatabaseDocument::VersionRecords(const KeptVersion &version,
                                                                       QString *reason) {
-    const DatabaseFile file = ReadDatabase(version.Path, DatabaseEncodings::Utf8OrGb18030);
+    const IndexedDatabase file = ReadIndexedDatabaseUtf8OrGb18030(version.Path);
     if (!file.Result.ok()) {
         if (reason)
             *reason = file.Result.Reason;
         return std::nullopt;
     }
-    return ParseDatabaseText(file.Text).Records;
+    QList<DatabaseRecord> records;
+    records.reserve(file.Index.Records.size());
+    for (const LineSpan &span : file.Index.Records)
+        records.append(RecordAt(file.Utf8Text(), span));
+    return records;
 }
 
 std::optional<qsizetype> DatabaseDocument::VersionRecordCount(const KeptVersion &version) {
@@ -325,56 +385,149 @@ std::optional<qsizetype> DatabaseDocument::VersionRecordCount(const KeptVersion 
     return records ? std::optional<qsizetype>(records->size()) : std::nullopt;
 }
 
-// The version's bytes become the file's as they are, so an undo and a redo
-// bring back exactly what was there; the list then shows the file.
-Outcome DatabaseDocument::WriteVersion(const KeptVersion &version) {
+QList<DatabaseRecord> DatabaseDocument::RecordsNotIn(const KeptVersion &version) const {
+    std::optional<QList<DatabaseRecord>> kept = VersionRecords(version);
+    QList<DatabaseRecord> dropped;
+    for (const DatabaseRecord &record : m_rows->Records()) {
+        const qsizetype at = kept ? kept->indexOf(record) : -1;
+        if (at >= 0)
+            kept->removeAt(at);
+        else
+            dropped.append(record);
+    }
+    return dropped;
+}
+
+// The version's bytes become the file's as they are; the list then shows the file.
+Outcome DatabaseDocument::WriteWhole(const KeptVersion &version) {
+    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
+        return refused;
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
-        if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
-            return refused;
-        // Read once, on another thread when large: the version must be a
-        // database text, becomes the file as its bytes stand, and the list
-        // then shows what was written. Nothing there touches the list.
-        struct Written {
-            Outcome Result;
-            IndexedDatabase File;
-        };
-        Written written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&]() -> Written {
-            IndexedDatabase file = ReadForList(version.Path);
-            if (!file.Result.ok())
-                return {Outcome::Failed(WriteResult::NotUtf8, file.Result.Reason), {}};
-            QString reason;
-            if (!ReplaceWholeFile(m_path, file.Bytes, &reason, m_versions))
-                return {Outcome::Failed(m_versions->KeepFailed() ? WriteResult::VersionNotKept
-                                                                 : WriteResult::FileError,
-                                        reason),
-                        {}};
-            file.State = StateOf(m_path);
-            return {{}, std::move(file)};
+        QByteArray bytes;
+        QString reason;
+        const bool read = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&] {
+            return m_versions->ReadVersion(version, -1, &bytes, &reason);
         });
-        if (!written.Result.ok())
-            return written.Result;
+        if (!read)
+            return Outcome::Failed(WriteResult::FileError, reason);
+        EditedFile done;
+        const Outcome written = Checked(
+            [&](const QByteArray &now, bool exists) -> FileEditResult {
+                if (exists && now == bytes)
+                    return {{}, std::nullopt};
+                return {{}, bytes};
+            },
+            &done);
+        if (!written.ok())
+            return written;
         // The whole file is what the user asked for: changes not written yet go with the rest.
         m_pending.clear();
-        Show(std::move(written.File));
+        Wrote(done);
+        ShowWithPending();
         return {};
     });
 }
 
 Outcome DatabaseDocument::Restore(const KeptVersion &version) {
-    const Outcome restored = WriteVersion(version);
-    if (restored.ok())
-        m_walk.End();
-    return restored;
+    const Outcome restored = WriteWhole(version);
+    if (!restored.ok())
+        return restored;
+    // What the restore replaced is the newest version now (unless the user let it go without one).
+    const QList<KeptVersion> versions = Versions();
+    if (!m_versions->KeepFailed() && !versions.isEmpty()) {
+        m_undo.append({{}, versions.first(), version, QStringLiteral("恢复历史版本")});
+        m_redo.clear();
+    }
+    return {};
+}
+
+QList<DatabaseChange> DatabaseDocument::Inverse(const QList<DatabaseChange> &applied) {
+    QList<DatabaseChange> inverse;
+    for (auto change = applied.crbegin(); change != applied.crend(); ++change) {
+        DatabaseChange back;
+        back.Line = change->Line;
+        if (change->What == DatabaseChange::Remove) {
+            back.What = DatabaseChange::InsertBefore;
+            back.Before = change->Followed;
+        } else {
+            // The last equal record: the one this change added, unless another came after it.
+            back.What = DatabaseChange::Remove;
+            back.Occurrence = -1;
+        }
+        inverse.append(back);
+    }
+    return inverse;
+}
+
+std::optional<DatabaseDocument::Step> DatabaseDocument::NextUndo() const {
+    if (m_undo.isEmpty())
+        return std::nullopt;
+    const Done &last = m_undo.last();
+    return Step{last.What, last.Before.has_value(), last.Before};
+}
+
+std::optional<DatabaseDocument::Step> DatabaseDocument::NextRedo() const {
+    if (m_redo.isEmpty())
+        return std::nullopt;
+    const Done &last = m_redo.last();
+    return Step{last.What, last.After.has_value(), last.After};
 }
 
 Outcome DatabaseDocument::Undo() {
-    return m_walk.Undo([this] { return Versions(); },
-                       [this](const KeptVersion &v) { return WriteVersion(v); }, QuotedPath(m_path));
+    if (m_undo.isEmpty())
+        return Outcome::Failed(WriteResult::NoSuchRecord,
+                               QStringLiteral("物品数据库%1没有可以撤销的改动。").arg(QuotedPath(m_path)));
+    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
+        return refused;
+    Done step = m_undo.last();
+    if (step.Before) {
+        const Outcome written = WriteWhole(*step.Before);
+        if (!written.ok())
+            return written;
+        // The content the undo replaced is kept too: the redo writes the restored version again.
+    } else {
+        QList<DatabaseChange> applied;
+        const Outcome written = WriteChanges(Inverse(step.Changes), &applied);
+        if (!written.ok())
+            return written;
+        ShowWithPending();
+    }
+    m_undo.removeLast();
+    m_redo.append(step);
+    return {};
 }
 
 Outcome DatabaseDocument::Redo() {
-    return m_walk.Redo([this] { return Versions(); },
-                       [this](const KeptVersion &v) { return WriteVersion(v); }, QuotedPath(m_path));
+    if (m_redo.isEmpty())
+        return Outcome::Failed(WriteResult::NoSuchRecord,
+                               QStringLiteral("物品数据库%1没有可以重做的改动。").arg(QuotedPath(m_path)));
+    if (const Outcome refused = RefuseIfReadOnly(); !refused.ok())
+        return refused;
+    Done step = m_redo.last();
+    if (step.After) {
+        const Outcome written = WriteWhole(*step.After);
+        if (!written.ok())
+            return written;
+    } else {
+        QList<DatabaseChange> again;
+        for (DatabaseChange change : step.Changes) {
+            change.Followed.reset();
+            change.Applied = false;
+            again.append(change);
+        }
+        QList<DatabaseChange> applied;
+        const Outcome written = WriteChanges(again, &applied);
+        if (!written.ok())
+            return written;
+        ShowWithPending();
+        step.Changes.clear();
+        for (const DatabaseChange &change : applied)
+            if (change.Applied)
+                step.Changes.append(change);
+    }
+    m_redo.removeLast();
+    m_undo.append(step);
+    return {};
 }
 
 } // namespace varnok

@@ -3,6 +3,7 @@
 
 #include "document/databasemodel.h"
 
+#include "core/databaseedit.h"
 #include "document/listmodel.h"
 
 namespace varnok {
@@ -57,6 +58,19 @@ DatabaseRecord DatabaseModel::Record(int row) const {
         return {};
     const LineSpan span = Rows[row];
     return span.Start < 0 ? Added[-(span.Start + 1)] : RecordAt(Utf8Text, span);
+}
+
+QByteArray DatabaseModel::LineBytes(int row) const {
+    if (row < 0 || row >= Rows.size())
+        return {};
+    const LineSpan span = Rows[row];
+    return span.Start < 0 ? RecordLine(Added[-(span.Start + 1)]) : Utf8Text.mid(span.Start, span.Length);
+}
+
+qsizetype DatabaseModel::LineLength(int row) const {
+    if (row < 0 || row >= Rows.size())
+        return 0;
+    return Rows[row].Start < 0 ? LineBytes(row).size() : Rows[row].Length;
 }
 
 QList<DatabaseRecord> DatabaseModel::Records() const {

@@ -31,8 +31,10 @@ public:
     // Shows these records instead, none of them from a text.
     void SetRecords(QList<DatabaseRecord> records);
     DatabaseRecord Record(int row) const;
-    // The bytes of the row's line in the text as read; 0 for a record added since.
-    qsizetype LineBytes(int row) const { return row >= 0 && row < Rows.size() ? Rows[row].Length : 0; }
+    // The bytes of a row's line in UTF-8, without its line end, as the file
+    // holds them (bytes that are no UTF-8 included); and their length.
+    QByteArray LineBytes(int row) const;
+    qsizetype LineLength(int row) const;
     // Every record in list order, for the save at exit.
     QList<DatabaseRecord> Records() const;
     // The file's whole content for the list, as a save writes it: the

@@ -5,9 +5,12 @@
 
 #include "core/countrepair.h"
 #include "core/fileat.h"
+#include "core/filelock.h"
 #include "core/stashheader.h"
 #include "core/stashwriter.h"
 #include "core/wholefile.h"
+
+#include <QFileInfo>
 #include "document/filewatcher.h"
 #include "document/stashmodel.h"
 
@@ -117,8 +120,15 @@ Outcome StashDocument::Written(WriteResult result, const QString &reason) {
     return Outcome::Failed(result, reason);
 }
 
+// Varnok processes writing the same stash take turns: each reads, edits and
+// writes it whole before the next one reads it.
+FileLock StashDocument::Lock() const {
+    return FileLock(QFileInfo(m_versions->Root()).absolutePath() + QStringLiteral("/locks"), m_path);
+}
+
 Outcome StashDocument::Clear() {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        const FileLock lock = Lock();
         QString reason;
         return Written(ResetStash(m_path, &reason, m_versions), reason);
     });
@@ -127,6 +137,7 @@ Outcome StashDocument::Clear() {
 WriteResult StashDocument::AppendCopies(const QString &itemText, int count, int itemW, int itemH, int startX,
                                         int startY, QString *reason) {
     const Outcome written = NoMemoryIsAMessage(m_path, [&] {
+        const FileLock lock = Lock();
         QString cause;
         return Written(
             varnok::AppendCopies(m_path, itemText, count, itemW, itemH, startX, startY, &cause, m_versions),
@@ -139,6 +150,7 @@ WriteResult StashDocument::AppendCopies(const QString &itemText, int count, int 
 
 Outcome StashDocument::RemoveRow(int row) {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        const FileLock lock = Lock();
         const RecordPlace &place = m_rows->Place(row);
         const Outcome removed = RemoveRecordFromFile(m_path, m_bytes, {place.First, place.Last}, m_versions);
         return Written(removed.Result, removed.Reason);
@@ -147,6 +159,7 @@ Outcome StashDocument::RemoveRow(int row) {
 
 Outcome StashDocument::RemoveRows(const QList<int> &rows) {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        const FileLock lock = Lock();
         QList<RecordSpan> spans;
         spans.reserve(rows.size());
         for (const int row : rows) {
@@ -160,6 +173,7 @@ Outcome StashDocument::RemoveRows(const QList<int> &rows) {
 
 Outcome StashDocument::RepairCount() {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        const FileLock lock = Lock();
         const QList<qsizetype> extra = RecordsCountedExtra(m_scan);
         const Outcome repaired = RepairCountOfFile(m_path, m_bytes, m_versions);
         if (repaired.ok()) {
@@ -192,6 +206,7 @@ bool StashDocument::ChangedSinceLastWrite() const {
 
 Outcome StashDocument::WriteVersion(const KeptVersion &version, HistoryStep step) {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
+        const FileLock lock = Lock();
         QString reason;
         // Nothing read (the file was gone at the last read): a restore may create it anew.
         const WriteResult written = ReadOffThreadWhenLarge(m_waiter, version.Path, version.Size, [&] {

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/filelock.h"
 #include "core/recordremoval.h"
 #include "core/results.h"
 #include "core/stashreader.h"
@@ -122,6 +123,7 @@ private:
     bool ReadFile(const QString &path, QByteArray *bytes, QString *reason, FileState *state,
                   StashPlaces *scan) const;
     void WroteFile();
+    FileLock Lock() const;
 
     VersionStore *m_versions;
     StashModel *m_rows;

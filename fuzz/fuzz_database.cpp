@@ -96,16 +96,13 @@ void CheckIndexedRead(const QString &path, const QList<DatabaseRecord> &records)
 }
 
 // A file that is no UTF-8 reads the same through both readers that take
-// GB18030: the same failure, or the same records.
+// other encodings: in the same encoding, with the same records (bytes that
+// are no UTF-8 marked alike in both).
 void CheckLegacyRead(const QString &path) {
     const DatabaseFile whole = ReadDatabase(path, DatabaseEncodings::Utf8OrGb18030);
     const IndexedDatabase indexed = ReadIndexedDatabaseUtf8OrGb18030(path);
-    FUZZ_CHECK(whole.Result.Result == indexed.Result.Result);
-    if (!whole.Result.ok()) {
-        FUZZ_CHECK(whole.Result.Result == WriteResult::UnknownEncoding);
-        return;
-    }
-    FUZZ_CHECK(whole.Encoding == TextEncoding::Gb18030 && indexed.Encoding == TextEncoding::Gb18030);
+    FUZZ_CHECK(whole.Result.ok() && indexed.Result.ok());
+    FUZZ_CHECK(whole.Encoding == indexed.Encoding);
     const QList<DatabaseRecord> records = ParseDatabase(whole.Text);
     FUZZ_CHECK(indexed.Index.Records.size() == records.size());
     for (qsizetype i = 0; i < records.size(); ++i)

@@ -3,11 +3,14 @@
 
 #include "document/databasedocument.h"
 
+#include "core/fileat.h"
 #include "core/versionstore.h"
 #include "document/databasemodel.h"
 #include "tests/support/stashfixtures.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -30,6 +33,26 @@ QByteArray Lines(const QStringList &lines) {
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
     return DatabaseBytes(text);
+}
+
+QByteArray Gb18030(const QString &text) {
+    QStringEncoder encoder("GB18030");
+    return encoder.isValid() ? QByteArray(encoder.encode(text)) : QByteArray();
+}
+
+QByteArray Utf16(const QString &text, bool littleEndian) {
+    QStringEncoder encoder(littleEndian ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
+    return (littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) +
+           QByteArray(encoder.encode(text));
+}
+
+// The lines a file holds, each record once: the names of its records.
+QStringList NamesIn(const QString &path) {
+    const IndexedDatabase file = ReadIndexedDatabaseUtf8OrGb18030(path);
+    QStringList names;
+    for (const LineSpan &span : file.Index.Records)
+        names.append(RecordAt(file.Utf8Text(), span).Name);
+    return names;
 }
 
 ino_t Inode(const QString &path) {
@@ -60,6 +83,17 @@ private slots:
     void largeFileReadWhileWaiting_data();
     void largeFileReadWhileWaiting();
     void versionRecordCount();
+    void oddFilesEditOnlyTheirLine_data();
+    void oddFilesEditOnlyTheirLine();
+    void linesAddedOutsideAreRecords();
+    void renameDuringWriteKeepsBoth_data();
+    void renameDuringWriteKeepsBoth();
+    void undoTakesBackOnlyOwnChange_data();
+    void undoTakesBackOnlyOwnChange();
+    void undoOfRestoreWritesTheFileBack();
+    void declinedWriteLeavesTheFile();
+    void twoProcessesKeepEveryWrite_data();
+    void twoProcessesKeepEveryWrite();
 
 private:
     std::unique_ptr<DatabaseDocument> Loaded(const QByteArray &bytes);
@@ -109,10 +143,10 @@ void TestDatabaseDocument::outsideChangeIsMerged_data() {
         << "delete" << Lines({"乙|1X2||02", "甲|1X1||01"}) << Lines({"乙|1X2||02"});
     QTest::newRow("deleted record gone elsewhere: nothing to remove")
         << "delete" << Lines({"乙|1X2||02"}) << Lines({"乙|1X2||02"});
-    // An editor that saves with LF only: the records are read again and written with CR LF.
+    // An editor that saves with LF only: the record is added with the file's LF line end.
     QTest::newRow("hand edit with LF line ends")
         << "add" << DatabaseBytes(QStringLiteral("甲|1X1||01\n丙|1X1||03\n"))
-        << Lines({"甲|1X1||01", "丙|1X1||03", "盾|2X2|说明|0011"});
+        << DatabaseBytes(QStringLiteral("甲|1X1||01\n丙|1X1||03\n盾|2X2|说明|0011\n"));
 }
 
 void TestDatabaseDocument::outsideChangeIsMerged() {
@@ -230,28 +264,35 @@ void TestDatabaseDocument::undoAndRedoWalkTheHistory() {
 
 void TestDatabaseDocument::legacyOrUnreadableFile_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("legacy"); // read as GB18030; else neither encoding: read-only and empty
+    QTest::addColumn<bool>("legacy"); // read as GB18030; else as UTF-8 with lines that are no UTF-8
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QByteArray>("saved"); // the file after adding a record
 
     // "甲|1X1|说明|01" and "乙|2X2||02", in the legacy Chinese encoding.
     const QByteArray gb18030("\xBC\xD7|1X1|\xCB\xB5\xC3\xF7|01\r\n\xD2\xD2|2X2||02\r\n");
-    QTest::newRow("GB18030") << gb18030 << true;
-    QTest::newRow("GB18030 cut in a character") << gb18030 + "\xD2" << false;
-    QTest::newRow("neither encoding") << QByteArray("a|1X1|b|\xFF\xFF\r\n") << false;
+    const QByteArray added = QByteArray("盾|2X2|说明|0011\r\n");
+    QTest::newRow("GB18030") << gb18030 << true << 2
+                             << Lines({"甲|1X1|说明|01", "乙|2X2||02", "盾|2X2|说明|0011"});
+    QTest::newRow("GB18030 cut in a character")
+        << gb18030 + "\xD2" << false << 2 << gb18030 + "\xD2\r\n" + added;
+    QTest::newRow("neither encoding")
+        << QByteArray("a|1X1|b|\xFF\xFF\r\n") << false << 1 << QByteArray("a|1X1|b|\xFF\xFF\r\n") + added;
 }
 
 // A legacy file is read and left alone until something changes; then it is
-// written as UTF-8 and the original kept as a version. A file in neither
-// encoding makes the session read-only: the list is empty and nothing writes the file.
+// written as UTF-8 and the original kept as a version. A file that is no
+// text in either encoding is read as UTF-8, its bad bytes marked and kept.
 void TestDatabaseDocument::legacyOrUnreadableFile() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, legacy);
+    QFETCH(int, rows);
+    QFETCH(QByteArray, saved);
     const auto doc = Loaded(bytes);
     QVERIFY(doc);
-    QCOMPARE(doc->EncodingNotice().has_value(), legacy);
-    QCOMPARE(doc->ReadOnlyReason().has_value(), !legacy);
-    if (!legacy)
-        QVERIFY2(doc->ReadOnlyReason()->contains(m_path), qPrintable(*doc->ReadOnlyReason()));
-    QCOMPARE(doc->Rows()->rowCount(), legacy ? 2 : 0);
+    QVERIFY(doc->EncodingNotice().has_value());
+    QVERIFY2(doc->EncodingNotice()->contains(m_path), qPrintable(*doc->EncodingNotice()));
+    QVERIFY(!doc->ReadOnlyReason());
+    QCOMPARE(doc->Rows()->rowCount(), rows);
     if (legacy)
         QCOMPARE(doc->Rows()->Record(0), (DatabaseRecord{"甲", "1X1", "说明", "01"}));
 
@@ -260,20 +301,14 @@ void TestDatabaseDocument::legacyOrUnreadableFile() {
     QCOMPARE(ReadAll(m_path), bytes);
     QVERIFY(doc->Versions().isEmpty());
 
-    const Outcome added = doc->AddRecord(Shield);
-    if (!legacy) {
-        QCOMPARE(added.Result, WriteResult::ReadOnly);
-        QCOMPARE(doc->Rows()->rowCount(), 0);
-        QCOMPARE(ReadAll(m_path), bytes);
-        return;
-    }
-    QVERIFY(added.ok());
-    QCOMPARE(ReadAll(m_path), Lines({"甲|1X1|说明|01", "乙|2X2||02", "盾|2X2|说明|0011"}));
+    QVERIFY(doc->AddRecord(Shield).ok());
+    QCOMPARE(ReadAll(m_path), saved);
     QCOMPARE(ReadAll(doc->Versions().value(0).Path), bytes);
-    // The original can be brought back, as it was.
+    QCOMPARE(doc->TakeWriteNotice().has_value(), legacy);
+    // The undo takes the record out again; the original is still a version.
     QVERIFY(doc->Undo().ok());
-    QCOMPARE(ReadAll(m_path), bytes);
-    QCOMPARE(doc->Rows()->rowCount(), 2);
+    QCOMPARE(doc->Rows()->rowCount(), rows);
+    QCOMPARE(ReadAll(m_path), saved.chopped(RecordLine(Shield).size() + 2));
 }
 
 void TestDatabaseDocument::largeFileReadWhileWaiting_data() {
@@ -295,7 +330,8 @@ void TestDatabaseDocument::largeFileReadWhileWaiting() {
     QFETCH(QString, operation);
     QFETCH(bool, large);
     QStringList lines;
-    for (qint64 bytes = 0; large ? bytes <= LargeReadBytes : lines.size() < 3;
+    // Large still without its first line, which the operations delete.
+    for (qint64 bytes = 0; large ? bytes <= LargeReadBytes + 1024 : lines.size() < 3;
          bytes += lines.last().toUtf8().size() + 2)
         lines.append(QStringLiteral("符文%1|1X1|%2|%3")
                          .arg(lines.size())
@@ -310,7 +346,9 @@ void TestDatabaseDocument::largeFileReadWhileWaiting() {
         while (!done())
             QThread::msleep(1);
     });
-    QString read; // the file the operation reads
+    QString read; // the file the operation reads first, and its size
+    qint64 size = big.size();
+    QStringList more; // what it reads after that
     if (operation == u"reread") {
         QVERIFY(WriteBytes(m_path, big));
         QVERIFY(doc->ReloadQuietly().ok());
@@ -318,10 +356,15 @@ void TestDatabaseDocument::largeFileReadWhileWaiting() {
     } else {
         QVERIFY(doc->DeleteRow(0).ok());
         calls.clear(); // the delete may read to compare; only the way back counts here
-        read = doc->Versions().first().Path;
+        // An undo puts the deleted line back into the file as it is now; a restore reads the version.
+        read = operation == u"undo" ? m_path : doc->Versions().first().Path;
+        size = operation == u"undo" ? ReadAll(m_path).size() : big.size();
+        // A restore then writes the file in one checked step, which reads it first.
+        if (operation == u"restore")
+            more.append(QStringLiteral("%1 %2").arg(m_path).arg(ReadAll(m_path).size()));
         QVERIFY(operation == u"undo" ? doc->Undo().ok() : doc->Restore(doc->Versions().first()).ok());
     }
-    QCOMPARE(calls, large ? QStringList{QStringLiteral("%1 %2").arg(read).arg(big.size())} : QStringList());
+    QCOMPARE(calls, large ? QStringList{QStringLiteral("%1 %2").arg(read).arg(size)} + more : QStringList());
     QCOMPARE(ReadAll(m_path), big);
     QCOMPARE(doc->Rows()->rowCount(), lines.size());
 }
@@ -353,6 +396,284 @@ void TestDatabaseDocument::versionRecordCount() {
     QVERIFY(file.resize(DatabaseDocument::CountedVersionBytes + 1)); // sparse: nothing to read cheaply
     file.close();
     QCOMPARE(DatabaseDocument::VersionRecordCount({large, {}, QFileInfo(large).size()}), std::nullopt);
+}
+
+namespace {
+
+const QString Kept = QStringLiteral("甲|1X1|一|1000A0000500F87CEF03");
+const QString Gone = QStringLiteral("删|1X1|删除|2000");
+const QString Last = QStringLiteral("丙|2X2|三|3000");
+const QString Added = QStringLiteral("盾|2X2|说明|0011");
+
+} // namespace
+
+void TestDatabaseDocument::oddFilesEditOnlyTheirLine_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("saved");   // the file after saving Added
+    QTest::addColumn<QByteArray>("deleted"); // the file after deleting the record "删"
+
+    const QByteArray mark("\xEF\xBB\xBF");
+    const auto utf8 = [&](const QString &text) {
+        return mark + text.toUtf8();
+    };
+    const QString crlf = Kept + "\r\n" + Gone + "\r\n" + Last + "\r\n";
+    const QString withAdded = crlf + Added + "\r\n";
+    const QString withoutGone = Kept + "\r\n" + Last + "\r\n";
+    QTest::newRow("CR LF") << utf8(crlf) << utf8(withAdded) << utf8(withoutGone);
+    QTest::newRow("no byte-order mark") << crlf.toUtf8() << withAdded.toUtf8() << withoutGone.toUtf8();
+    const QString lf = Kept + "\n" + Gone + "\n" + Last + "\n";
+    QTest::newRow("LF only") << utf8(lf) << utf8(lf + Added + "\n") << utf8(Kept + "\n" + Last + "\n");
+    // A bare LF after a record's item text ends that record.
+    const QString mixed = Kept + "\r\n" + Gone + "\n" + Last + "\r\n";
+    QTest::newRow("mixed line ends") << utf8(mixed) << utf8(mixed + Added + "\r\n") << utf8(withoutGone);
+    const QString open = Kept + "\r\n" + Gone + "\r\n" + Last;
+    QTest::newRow("no final line end")
+        << utf8(open) << utf8(open + "\r\n" + Added + "\r\n") << utf8(Kept + "\r\n" + Last);
+    const QString others = Kept + "\r\n\r\n# 我的物品\r\n" + Gone + "\r\n一|二\r\n\r\n" + Last + "\r\n";
+    QTest::newRow("empty lines and lines that are no records")
+        << utf8(others) << utf8(others + Added + "\r\n")
+        << utf8(Kept + "\r\n\r\n# 我的物品\r\n一|二\r\n\r\n" + Last + "\r\n");
+    // A bare LF inside a description stays a character of it.
+    const QString inField = QStringLiteral("多|1X1|第一行\n第二行|5000\r\n") + Gone + "\r\n";
+    QTest::newRow("bare LF in a description") << utf8(inField) << utf8(inField + Added + "\r\n")
+                                              << utf8(QStringLiteral("多|1X1|第一行\n第二行|5000\r\n"));
+    // One Latin-1 byte: the file stays UTF-8, that line is kept byte for byte.
+    const QByteArray stray = mark + Kept.toUtf8() + "\r\nCaf\xE9|1X1|x|4000\r\n" + Gone.toUtf8() + "\r\n";
+    QTest::newRow("stray invalid byte") << stray << stray + Added.toUtf8() + "\r\n"
+                                        << mark + Kept.toUtf8() + "\r\nCaf\xE9|1X1|x|4000\r\n";
+    // Legacy encodings are written as UTF-8 with a byte-order mark at the first change.
+    if (!Gb18030(crlf).isEmpty())
+        QTest::newRow("GB18030") << Gb18030(crlf) << utf8(withAdded) << utf8(withoutGone);
+    QTest::newRow("UTF-16 LE") << Utf16(crlf, true) << utf8(withAdded) << utf8(withoutGone);
+    QTest::newRow("UTF-16 BE") << Utf16(crlf, false) << utf8(withAdded) << utf8(withoutGone);
+}
+
+// Saving appends one line, deleting takes exactly one line out: every other
+// byte of the file stays as it was. A start and a close change nothing.
+void TestDatabaseDocument::oddFilesEditOnlyTheirLine() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, saved);
+    QFETCH(QByteArray, deleted);
+    const auto doc = Loaded(bytes);
+    QVERIFY(doc);
+    int refused = -1;
+    QVERIFY(doc->Save(&refused).ok());
+    QCOMPARE(ReadAll(m_path), bytes);
+
+    const Outcome added = doc->AddRecord(Shield);
+    QVERIFY2(added.ok(), qPrintable(added.Reason));
+    QCOMPARE(ReadAll(m_path), saved);
+    QCOMPARE(doc->Rows()->Record(doc->Rows()->rowCount() - 1), Shield);
+
+    const auto again = Loaded(bytes);
+    QVERIFY(again);
+    int row = 0;
+    while (row < again->Rows()->rowCount() && again->Rows()->Record(row).Name != QStringLiteral("删"))
+        ++row;
+    QVERIFY(row < again->Rows()->rowCount());
+    const Outcome removed = again->DeleteRow(row);
+    QVERIFY2(removed.ok(), qPrintable(removed.Reason));
+    QCOMPARE(ReadAll(m_path), deleted);
+    QVERIFY(again->Save(&refused).ok());
+    QCOMPARE(ReadAll(m_path), deleted);
+}
+
+// Lines appended by hand while Varnok runs, ended in LF in a CR LF file, are
+// read as records; the save at exit keeps them.
+void TestDatabaseDocument::linesAddedOutsideAreRecords() {
+    const QByteArray bytes = Lines({Kept});
+    const auto doc = Loaded(bytes);
+    QVERIFY(doc);
+    const QByteArray hand("Hand1|1X1|d|1000A0000500F87CEF03\nHand2|1X1|d|1000A0000500F87CEF04\n");
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(hand);
+    file.close();
+    QVERIFY(doc->ReloadQuietly().ok());
+    QCOMPARE(doc->Rows()->rowCount(), 3);
+    QCOMPARE(doc->Rows()->Record(2).Name, QStringLiteral("Hand2"));
+    int refused = -1;
+    QVERIFY(doc->Save(&refused).ok());
+    QCOMPARE(ReadAll(m_path), bytes + hand);
+    QVERIFY(doc->AddRecord(Shield).ok());
+    QCOMPARE(ReadAll(m_path), bytes + hand + Added.toUtf8() + "\r\n");
+}
+
+void TestDatabaseDocument::renameDuringWriteKeepsBoth_data() {
+    QTest::addColumn<int>("fillerLines");
+    QTest::addRow("small file") << 0;
+    QTest::addRow("8 MiB file") << 8 * 1024 * 1024 / 40;
+}
+
+// Another program renames a new file over the database after Varnok read it
+// and before its rename: the check sees it, the edit is applied again to the
+// new file, and both that program's record and Varnok's are in the file.
+void TestDatabaseDocument::renameDuringWriteKeepsBoth() {
+    QFETCH(int, fillerLines);
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (int i = 0; i < fillerLines; ++i)
+        bytes += "填充" + QByteArray::number(i).rightJustified(8, '0') + "|1X1|填充记录|1000A0000500F87C\r\n";
+    bytes += Kept.toUtf8() + "\r\n";
+    const auto doc = Loaded(bytes);
+    QVERIFY(doc);
+    const QByteArray theirs = bytes + "外来|1X1||01\r\n";
+    int renames = 0;
+    SetFileStepHook([&](FileStep step, const QString &path) {
+        if (step != FileStep::BeforeReplace || path != m_path || renames++ > 0)
+            return 0;
+        const QString temp = m_path + QStringLiteral(".other");
+        WriteBytes(temp, theirs);
+        return QFile::rename(temp, m_path) || (QFile::remove(m_path) && QFile::rename(temp, m_path)) ? 0 : 5;
+    });
+    const Outcome added = doc->AddRecord(Shield);
+    SetFileStepHook({});
+    QVERIFY2(added.ok(), qPrintable(added.Reason));
+    QCOMPARE(renames, 2);
+    QCOMPARE(ReadAll(m_path), theirs + Added.toUtf8() + "\r\n");
+    QCOMPARE(doc->Rows()->rowCount(), fillerLines + 3);
+}
+
+void TestDatabaseDocument::undoTakesBackOnlyOwnChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("changed");
+    QTest::addColumn<QByteArray>("redone"); // the redo too applies to the file as it is then
+
+    QTest::newRow("undo of a save") << "add" << Lines({Kept, Gone, Added, "符文|1X1||00"})
+                                    << Lines({Kept, Gone, "符文|1X1||00", Added});
+    // The deleted record goes back before the record that followed it.
+    QTest::newRow("undo of a delete")
+        << "delete" << Lines({Gone, "符文|1X1||00"}) << Lines({Gone, "符文|1X1||00"});
+}
+
+// Two windows on one file: the first changes it, the second saves a record,
+// and the first's undo takes back its own change and nothing of the second's.
+void TestDatabaseDocument::undoTakesBackOnlyOwnChange() {
+    QFETCH(QString, change);
+    QFETCH(QByteArray, changed);
+    QFETCH(QByteArray, redone);
+    const QByteArray bytes = Lines({Kept, Gone});
+    const auto first = Loaded(bytes);
+    QVERIFY(first);
+    QVERIFY(change == u"add" ? first->AddRecord(Shield).ok() : first->DeleteRow(0).ok());
+    const auto second = Loaded(QByteArray());
+    QVERIFY(second);
+    QVERIFY(second->AddRecord(Rune).ok());
+    QCOMPARE(ReadAll(m_path), changed);
+
+    QVERIFY(first->NextUndo() && !first->NextUndo()->WholeFile);
+    QVERIFY(first->Undo().ok());
+    const QByteArray undone = Lines({Kept, Gone, "符文|1X1||00"});
+    QCOMPARE(ReadAll(m_path), undone);
+    QCOMPARE(first->Rows()->rowCount(), 3);
+    QVERIFY(first->Redo().ok());
+    QCOMPARE(ReadAll(m_path), redone);
+}
+
+// A restore writes the whole file; its undo writes back the file as it was before.
+void TestDatabaseDocument::undoOfRestoreWritesTheFileBack() {
+    const auto doc = Loaded(Lines({Kept}));
+    QVERIFY(doc);
+    QVERIFY(doc->AddRecord(Shield).ok());
+    const QByteArray before = ReadAll(m_path);
+    const KeptVersion original = doc->Versions().value(0);
+    QCOMPARE(doc->RecordsNotIn(original), QList<DatabaseRecord>{Shield});
+    QVERIFY(doc->Restore(original).ok());
+    QCOMPARE(ReadAll(m_path), Lines({Kept}));
+    const std::optional<DatabaseDocument::Step> undo = doc->NextUndo();
+    QVERIFY(undo && undo->WholeFile && undo->Writes);
+    QVERIFY(doc->Undo().ok());
+    QCOMPARE(ReadAll(m_path), before);
+    QCOMPARE(doc->Rows()->rowCount(), 2);
+}
+
+// Declining a write without a version leaves the file, and the list shows it.
+void TestDatabaseDocument::declinedWriteLeavesTheFile() {
+    const QByteArray bytes = Lines({Kept, Gone});
+    WriteBytes(m_dir->filePath(QStringLiteral("blocked")), "a file, not a folder");
+    VersionStore blocked(m_dir->filePath(QStringLiteral("blocked/versions")));
+    WriteBytes(m_path, bytes);
+    DatabaseDocument doc(m_path, &blocked);
+    QVERIFY(doc.Load().ok());
+    QCOMPARE(doc.DeleteRow(1).Result, WriteResult::VersionNotKept);
+    QCOMPARE(doc.Rows()->rowCount(), 1);
+    doc.DiscardUnwritten();
+    QCOMPARE(doc.Rows()->rowCount(), 2);
+    QCOMPARE(doc.AddRecord(Shield).Result, WriteResult::VersionNotKept);
+    QCOMPARE(doc.UnwrittenRecords(), QList<DatabaseRecord>{Shield});
+    doc.DiscardUnwritten();
+    QVERIFY(doc.UnwrittenRecords().isEmpty());
+    QCOMPARE(doc.Rows()->rowCount(), 2);
+    int refused = -1;
+    QVERIFY(doc.Save(&refused).ok());
+    QCOMPARE(ReadAll(m_path), bytes);
+}
+
+void TestDatabaseDocument::twoProcessesKeepEveryWrite_data() {
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<bool>("appender");
+    QTest::newRow("one name") << false << false;
+    QTest::newRow("second hard link") << true << false;
+    QTest::newRow("one name, a program appending with >>") << false << true;
+}
+
+// Two processes add records and append stash copies through the documents
+// at once (and a shell appends lines in place): every write reported as done
+// is in the files at the end, each record exactly once.
+void TestDatabaseDocument::twoProcessesKeepEveryWrite() {
+    QFETCH(bool, secondLink);
+    QFETCH(bool, appender);
+    const int count = 40;
+    WriteBytes(m_path, Lines({Kept}));
+    const QString stash = m_dir->filePath(QStringLiteral("stash.d2i"));
+    WriteBytes(stash, EmptyStash());
+    if (secondLink) {
+        QVERIFY(::link(QFile::encodeName(m_path).constData(),
+                       QFile::encodeName(m_dir->filePath(QStringLiteral("db-link"))).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(stash).constData(),
+                       QFile::encodeName(m_dir->filePath(QStringLiteral("stash-link"))).constData()) == 0);
+    }
+    QList<QProcess *> writers;
+    for (const QString &tag : {QStringLiteral("A"), QStringLiteral("B")}) {
+        auto *process = new QProcess(this);
+        process->start(
+            QStringLiteral(LOADWRITER),
+            {m_path, stash, m_dir->filePath(QStringLiteral("versions")), QString::number(count), tag});
+        writers.append(process);
+    }
+    QProcess shell;
+    if (appender) {
+        shell.start(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("i=0; while [ $i -lt %1 ]; do printf 'Sh-%s|1X1|d|1000A0000500F87CEF03\\n' $i "
+                            ">> \"$0\"; i=$((i+1)); done")
+                 .arg(count),
+             m_path});
+    }
+    QStringList done;
+    int stashDone = 0;
+    for (QProcess *process : writers) {
+        QVERIFY(process->waitForFinished(240000));
+        QCOMPARE(process->exitCode(), 0);
+        for (const QByteArray &line : process->readAllStandardOutput().split('\n'))
+            if (line.startsWith("db "))
+                done.append(QString::fromUtf8(line.mid(3)));
+            else if (line == "stash")
+                ++stashDone;
+        delete process;
+    }
+    if (appender) {
+        QVERIFY(shell.waitForFinished(60000));
+        for (int i = 0; i < count; ++i)
+            done.append(QStringLiteral("Sh-%1").arg(i));
+    }
+    QVERIFY(done.size() >= count);
+    const QStringList names = NamesIn(m_path);
+    for (const QString &name : done)
+        QVERIFY2(names.count(name) == 1,
+                 qPrintable(name + QStringLiteral(": %1 times").arg(names.count(name))));
+    QCOMPARE(names.size(), done.size() + 1);
+    QCOMPARE(ReadAll(stash).size(), 4 + qsizetype(stashDone) * 10);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseDocument)

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -183,8 +184,11 @@ void TestItemDatabase::parse_data() {
         << QStringLiteral("a|b|c|d\n\ne|f|g|h\n")
         << Records{Record(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")),
                    efgh};
-    QTest::newRow("bare LF does not end a line beside CR LF")
-        << QStringLiteral("a|b|c|d\ne|f|g|h\r\n") << Records{};
+    // A bare LF after a record's item text (hexadecimal digits) ends the record, also beside CR LF.
+    QTest::newRow("bare LF after the item text ends a line beside CR LF")
+        << QStringLiteral("a|b|c|d\ne|f|g|h\r\n")
+        << Records{Record(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")),
+                   efgh};
     QTest::newRow("bare LF inside four fields") << QStringLiteral("a|b\nc|d|e")
                                                 << Records{Record(QStringLiteral("a"), QStringLiteral("b\nc"),
                                                                   QStringLiteral("d"), QStringLiteral("e"))};
@@ -840,16 +844,31 @@ void TestItemDatabase::readLegacyEncoding_data() {
         << gbMark + gbSeed << true << WriteResult::Done << TextEncoding::Gb18030 << 4 << Records{Seed()};
     QTest::newRow("GB18030, plain reader")
         << gbSeed << false << WriteResult::NotUtf8 << TextEncoding::Utf8 << 0 << Records{};
-    QTest::newRow("FF: neither") << gbSeed + "\xFF" << true << WriteResult::UnknownEncoding
-                                 << TextEncoding::Utf8 << 0 << Records{};
-    QTest::newRow("80: neither") << QByteArray("a|b|c|\x80\r\n") << true << WriteResult::UnknownEncoding
-                                 << TextEncoding::Utf8 << 0 << Records{};
+    // Not GB18030 either: read as UTF-8, the bytes that are no UTF-8 marked.
+    const DatabaseRecord gbAsUtf8 = Record(
+        QString::fromUtf8(QByteArray::fromHex("D2C1CBB9")), QStringLiteral("1X1"),
+        QString::fromUtf8("6" + QByteArray::fromHex("BAC5B7FBCEC4")), QStringLiteral("1000A0000500F87CEF03"));
+    QTest::newRow("FF: neither") << gbSeed + "\xFF" << true << WriteResult::Done << TextEncoding::Utf8 << 0
+                                 << Records{gbAsUtf8};
+    QTest::newRow("80: neither") << QByteArray("a|b|c|\x80\r\n") << true << WriteResult::Done
+                                 << TextEncoding::Utf8 << 0 << Records{Record("a", "b", "c", "\uFFFD")};
     QTest::newRow("GB18030 cut off in a character")
-        << gbSeed + QByteArray::fromHex("D2") << true << WriteResult::UnknownEncoding << TextEncoding::Utf8
-        << 0 << Records{};
+        << gbSeed + QByteArray::fromHex("D2") << true << WriteResult::Done << TextEncoding::Utf8 << 0
+        << Records{gbAsUtf8};
     QTest::newRow("four-byte GB18030 cut off")
-        << gbSeed + QByteArray::fromHex("9439FC") << true << WriteResult::UnknownEncoding
-        << TextEncoding::Utf8 << 0 << Records{};
+        << gbSeed + QByteArray::fromHex("9439FC") << true << WriteResult::Done << TextEncoding::Utf8 << 0
+        << Records{gbAsUtf8};
+    // One Latin-1 byte in UTF-8 text does not make the whole file another encoding.
+    const QByteArray stray = SeedRecordText().toUtf8() + "\r\ncaf\xE9|1X1||00\r\n";
+    QTest::newRow("UTF-8 with one stray byte") << stray << true << WriteResult::Done << TextEncoding::Utf8
+                                               << 0 << Records{Seed(), Record("caf\uFFFD", "1X1", "", "00")};
+    QStringEncoder le(QStringEncoder::Utf16LE);
+    QStringEncoder be(QStringEncoder::Utf16BE);
+    const QString seedLine = SeedRecordText() + "\r\n";
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + QByteArray(le.encode(seedLine)) << true
+                               << WriteResult::Done << TextEncoding::Utf16Le << 2 << Records{Seed()};
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + QByteArray(be.encode(seedLine)) << true
+                               << WriteResult::Done << TextEncoding::Utf16Be << 2 << Records{Seed()};
 }
 
 void TestItemDatabase::readLegacyEncoding() {
@@ -859,7 +878,8 @@ void TestItemDatabase::readLegacyEncoding() {
     QFETCH(TextEncoding, encoding);
     QFETCH(int, markLength);
     QFETCH(Records, records);
-    if (encoding == TextEncoding::Gb18030 && !QStringDecoder("GB18030").isValid())
+    if ((encoding == TextEncoding::Gb18030 || QTest::currentDataTag() == QByteArrayView("FF: neither")) &&
+        !QStringDecoder("GB18030").isValid())
         QSKIP("this Qt decodes no GB18030 (built without ICU)");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("database.txt"));

@@ -545,9 +545,14 @@ void Form1::ShowDetails(QTreeView *list) {
     Form2 dialog(*shown, fromStash ? ItemSource::Stash : ItemSource::Database);
     CentreOver(&dialog, *this);
     dialog.exec();
-    if (const std::optional<DatabaseRecord> &record = dialog.RecordToSave())
+    if (const std::optional<DatabaseRecord> &record = dialog.RecordToSave()) {
+        // The list shows the file as written, anew: the selected row stays selected.
+        const int selected = SelectedRow(LV_database);
         ReportDatabaseWrite(WriteAskingWithoutVersion([&] { return DatabaseDoc->AddRecord(*record); },
                                                       [this] { return DatabaseDoc->WritePending(); }));
+        if (selected >= 0 && selected < DatabaseRows->rowCount() && SelectedRow(LV_database) < 0)
+            SelectRow(LV_database, selected);
+    }
 }
 
 // The row's record as the details dialog takes it. A record of megabytes is
@@ -559,7 +564,7 @@ std::optional<DatabaseRecord> Form1::DetailsRecord(bool fromStash, int row) {
                          : DatabaseRows->Record(row);
     };
     const QString path = fromStash ? StashDoc->Path() : DatabasePath();
-    const qsizetype bytes = fromStash ? 2 * StashRows->RecordBytes(row).size() : DatabaseRows->LineBytes(row);
+    const qsizetype bytes = fromStash ? 2 * StashRows->RecordBytes(row).size() : DatabaseRows->LineLength(row);
     try {
         if (bytes <= LargeReadBytes)
             return make();

@@ -259,6 +259,18 @@ QString StashItemsText(const KeptVersion &version) {
     return count ? QStringLiteral("%1 件物品").arg(*count) : QStringLiteral("格式错误");
 }
 
+// The records a whole-file write drops, named for the question before it.
+QString DroppedText(const QList<DatabaseRecord> &dropped) {
+    if (dropped.isEmpty())
+        return {};
+    QStringList names;
+    for (qsizetype i = 0; i < dropped.size() && i < 5; ++i)
+        names.append(QStringLiteral("“%1”").arg(dropped[i].Name));
+    return QStringLiteral("\n\n文件中现有而这个版本没有的 %1 条记录会被去掉：%2%3。")
+        .arg(dropped.size())
+        .arg(names.join(QStringLiteral("、")), dropped.size() > 5 ? QStringLiteral("等") : QString());
+}
+
 QString DatabaseItemsText(const KeptVersion &version) {
     if (version.Size > DatabaseDocument::CountedVersionBytes)
         return QStringLiteral("未计数");
@@ -361,32 +373,31 @@ void Form1::StepHistory(bool back) {
     ReloadStash();
 }
 
+// Undo and redo of the database take back the user's own change, applied to
+// the file as it is now; only a step that writes the whole file back (the
+// undo of a restore) asks first, naming the records it drops.
 void Form1::StepDatabaseHistory(bool back) {
-    const std::optional<KeptVersion> target = back ? DatabaseDoc->NextUndo() : DatabaseDoc->NextRedo();
-    if (!target) {
+    const std::optional<DatabaseDocument::Step> step =
+        back ? DatabaseDoc->NextUndo() : DatabaseDoc->NextRedo();
+    if (!step) {
         Tell(this,
-             (back ? QStringLiteral("物品数据库%1没有更早的版本可以撤销。")
-                   : QStringLiteral("物品数据库%1没有可以重做的版本。"))
+             (back ? QStringLiteral("物品数据库%1没有可以撤销的改动。")
+                   : QStringLiteral("物品数据库%1没有可以重做的改动。"))
                  .arg(QuotedPath(DatabasePath())),
              StashTitle);
         return;
     }
-    const qsizetype now = DatabaseRows->rowCount();
-    // A version too large to count is named by its size alone.
-    const qsizetype then = target->Size > DatabaseDocument::CountedVersionBytes
-                               ? -1
-                               : DatabaseDocument::VersionRecordCount(*target).value_or(-1);
-    const QString change =
-        back ? ChangeText(then < 0 ? now : then, now, false)
-             : ChangeText(now, then < 0 ? std::nullopt : std::optional<qsizetype>(then), false);
-    const QString question =
-        StepQuestion(back, QStringLiteral("物品数据库%1").arg(QuotedPath(DatabasePath())), change, *target,
-                     DatabaseItemsText(*target));
-    if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
-        return;
+    if (step->WholeFile && step->Writes) {
+        const QString question =
+            QStringLiteral("%1“%2”：把物品数据库%3整个写回 %4 保存的版本（%5）？%6")
+                .arg(back ? QStringLiteral("撤销") : QStringLiteral("重做"), step->What,
+                     QuotedPath(DatabasePath()), VersionTimeText(*step->Writes),
+                     DatabaseItemsText(*step->Writes), DroppedText(DatabaseDoc->RecordsNotIn(*step->Writes)));
+        if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
+            return;
+    }
     ReportDatabaseWrite(
         WriteAskingWithoutVersion([&] { return back ? DatabaseDoc->Undo() : DatabaseDoc->Redo(); }));
-    SelectFirstRow(LV_database);
 }
 
 // A restore is a write like the others: the content it replaces is kept, so
@@ -442,11 +453,12 @@ void Form1::RestoreDatabaseVersion(const KeptVersion &version) {
         Tell(this, QStringLiteral("%1\n无法恢复这个版本。").arg(reason), StashTitle);
         return;
     }
-    const QString question = QStringLiteral("用 %1 保存的版本（%2 条记录）替换物品数据库%3中的 %4 条记录？")
+    const QString question = QStringLiteral("用 %1 保存的版本（%2 条记录）替换物品数据库%3中的 %4 条记录？%5")
                                  .arg(VersionTimeText(version))
                                  .arg(records->size())
                                  .arg(QuotedPath(DatabasePath()))
-                                 .arg(DatabaseRows->rowCount());
+                                 .arg(DatabaseRows->rowCount())
+                                 .arg(DroppedText(DatabaseDoc->RecordsNotIn(version)));
     if (!UserDialogs::Current().AskYesNoDefaultYes(this, question, StashTitle))
         return;
     ReportDatabaseWrite(WriteAskingWithoutVersion([&] { return DatabaseDoc->Restore(version); }));

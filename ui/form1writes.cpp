@@ -57,11 +57,23 @@ bool Form1::ConfirmStashRestore(const QString &question) {
     }
 }
 
-// The change stays in the list: it is written with the next change, or at exit.
+// A change whose write failed stays in the list: it is written with the next
+// change, or at exit. One the user chose not to write without a version is
+// taken out again: the list shows the file, which nothing changed.
 void Form1::ReportDatabaseWrite(const Outcome &written) {
+    if (const std::optional<QString> notice = DatabaseDoc->TakeWriteNotice())
+        Tell(this, *notice, DatabaseTitle);
+    if (written.Result == WriteResult::VersionNotKept && written.Reason.isEmpty()) {
+        DatabaseDoc->DiscardUnwritten();
+        Tell(this,
+             QStringLiteral("没有写入物品数据库%1：这项修改已撤回，列表显示文件现在的内容。")
+                 .arg(QuotedPath(DatabasePath())),
+             DatabaseTitle);
+        return;
+    }
     if (written.ok() || written.Reason.isEmpty())
         return;
-    if (written.Result == WriteResult::ReadOnly) {
+    if (written.Result == WriteResult::ReadOnly || !DatabaseDoc->HasUnwrittenChanges()) {
         Tell(this, written.Reason, DatabaseTitle);
         return;
     }
