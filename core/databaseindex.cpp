@@ -167,11 +167,15 @@ DatabaseIndex IndexLines(Units<Char> text, bool crLf, LineEnds *ends = nullptr, 
 template <typename Char> DatabaseIndex Index(Units<Char> text, bool checkLines = false) {
     LineEnds ends;
     DatabaseIndex index = IndexLines(text, true, &ends, checkLines);
-    // One record may hold a bare LF in a field; only more records make LF the line end.
+    // One record may hold a bare LF in a field; only more records make LF the
+    // line end, or as many in a text whose last line ends in LF, as editors
+    // that end lines in LF save it.
     if (ends.CrLf || !ends.Lf)
         return index;
     DatabaseIndex byLf = IndexLines(text, false, nullptr, checkLines);
-    return byLf.Records.size() > index.Records.size() ? byLf : index;
+    const bool endsInLf = text.Size > 0 && text.Data[text.Size - 1] == Char('\n');
+    const qsizetype more = byLf.Records.size() - index.Records.size();
+    return more > 0 || (more == 0 && endsInLf) ? byLf : index;
 }
 
 template <typename Char> QString Field(Units<Char> text, LineSpan span, int field) {

@@ -150,13 +150,41 @@ void DatabaseDocument::Show(IndexedDatabase file) {
 }
 
 // The list is the file with the changes that have not reached it applied.
+// They are applied to the list's rows, not to a copy of the file: a change
+// whose write found no memory is still shown.
 void DatabaseDocument::ShowWithPending() {
-    if (m_pending.isEmpty()) {
-        ShowIn(m_rows, m_file);
-        return;
+    ShowIn(m_rows, m_file);
+    for (const DatabaseChange &change : m_pending) {
+        if (change.What == DatabaseChange::Remove) {
+            if (const int row = RowOfLine(change.Line, change.Occurrence); row >= 0)
+                m_rows->RemoveRecord(row);
+        } else if (const std::optional<DatabaseRecord> record = RecordOfLine(change.Line)) {
+            // A record put back before another one shows at the end until it is written.
+            m_rows->AppendRecord(*record);
+        }
     }
-    const EditedDatabase edited = ApplyDatabaseChanges(m_file, m_pending);
-    ShowIn(m_rows, IndexDatabaseBytes(edited.Bytes, m_path));
+}
+
+// The row of the occurrence-th line equal to line (counted from 0), or of the
+// last one when there are fewer, as an edit of the file finds it; -1 for none.
+int DatabaseDocument::RowOfLine(const QByteArray &line, int occurrence) const {
+    int found = -1;
+    int seen = 0;
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        if (m_rows->LineLength(row) != line.size() || m_rows->LineBytes(row) != line)
+            continue;
+        found = row;
+        if (seen++ == occurrence)
+            break;
+    }
+    return found;
+}
+
+std::optional<DatabaseRecord> DatabaseDocument::RecordOfLine(const QByteArray &line) const {
+    const IndexedDatabase read = IndexDatabaseBytes("\xEF\xBB\xBF" + line, m_path);
+    if (read.Index.Records.isEmpty())
+        return std::nullopt;
+    return RecordAt(read.Utf8Text(), read.Index.Records.first());
 }
 
 std::optional<QString> DatabaseDocument::TakeWriteNotice() {
@@ -164,14 +192,18 @@ std::optional<QString> DatabaseDocument::TakeWriteNotice() {
 }
 
 QList<DatabaseRecord> DatabaseDocument::UnwrittenRecords() const {
-    QList<DatabaseRecord> records;
+    // A removal that has not reached the file either takes back an unwritten
+    // addition of the same line; the lines left are what the file lacks.
+    QList<QByteArray> lines;
     for (const DatabaseChange &change : m_pending)
-        if (change.What != DatabaseChange::Remove) {
-            const QByteArray text = "\xEF\xBB\xBF" + change.Line;
-            const IndexedDatabase line = IndexDatabaseBytes(text, m_path);
-            if (!line.Index.Records.isEmpty())
-                records.append(RecordAt(line.Utf8Text(), line.Index.Records.first()));
-        }
+        if (change.What != DatabaseChange::Remove)
+            lines.append(change.Line);
+        else if (const qsizetype at = lines.lastIndexOf(change.Line); at >= 0)
+            lines.removeAt(at);
+    QList<DatabaseRecord> records;
+    for (const QByteArray &line : lines)
+        if (const std::optional<DatabaseRecord> record = RecordOfLine(line))
+            records.append(*record);
     return records;
 }
 
@@ -210,12 +242,9 @@ Outcome DatabaseDocument::AddRecords(const QList<DatabaseRecord> &records) {
         return refused;
     if (const DatabaseSave checked = PrepareDatabaseSave(m_path, records); !checked.Result.ok())
         return checked.Result;
-    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
-        for (const DatabaseRecord &record : records)
-            m_pending.append(AppendChange(RecordLine(record)));
-        ShowWithPending();
-        return WritePending();
-    });
+    for (const DatabaseRecord &record : records)
+        m_pending.append(AppendChange(RecordLine(record)));
+    return WriteOrShowPending();
 }
 
 Outcome DatabaseDocument::DeleteRows(const QList<int> &rows) {
@@ -229,12 +258,18 @@ Outcome DatabaseDocument::DeleteRows(const QList<int> &rows) {
         return {};
     // From the bottom up: a removal then never moves the place of the next one.
     std::sort(chosen.begin(), chosen.end(), std::greater<int>());
-    return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
-        for (const int row : chosen)
-            m_pending.append(RemoveChange(m_rows->LineBytes(row), Occurrence(row)));
+    for (const int row : chosen)
+        m_pending.append(RemoveChange(m_rows->LineBytes(row), Occurrence(row)));
+    return WriteOrShowPending();
+}
+
+// A change that does not reach the file stays in the list, to be written with
+// the next one or at exit.
+Outcome DatabaseDocument::WriteOrShowPending() {
+    const Outcome written = NoMemoryIsAMessage(m_path, [&] { return WritePending(); });
+    if (!written.ok())
         ShowWithPending();
-        return WritePending();
-    });
+    return written;
 }
 
 Outcome DatabaseDocument::WritePending() {

@@ -160,6 +160,9 @@ private:
     Outcome Checked(const FileEdit &edit, EditedFile *done);
     void Wrote(const EditedFile &done);
     int Occurrence(int row) const;
+    int RowOfLine(const QByteArray &line, int occurrence) const;
+    std::optional<DatabaseRecord> RecordOfLine(const QByteArray &line) const;
+    Outcome WriteOrShowPending();
     static QList<DatabaseChange> Inverse(const QList<DatabaseChange> &applied);
 
     QString m_path;

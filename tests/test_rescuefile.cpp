@@ -161,7 +161,8 @@ void TestRescueFile::unwrittenRecordsAndTheirAddition() {
     SetFileStepHook({});
     QCOMPARE(writes, 1);
     QCOMPARE(doc.UnwrittenRecords(), QList<DatabaseRecord>{});
-    QCOMPARE(ReadAll(path), DatabaseBytes(SerializeDatabase({kOther, kRune, kOther, kRune})));
+    // The file had no byte-order mark: an edit adds none.
+    QCOMPARE(ReadAll(path), SerializeDatabase({kOther, kRune, kOther, kRune}).toUtf8());
     QVERIFY(doc.Undo().ok());
     QCOMPARE(ReadAll(path), SerializeDatabase({kOther}).toUtf8());
 }

@@ -288,9 +288,12 @@ void TestStashDocument::undoWalksTheWholeHistory() {
         QVERIFY(SetModified(path, clock));
         states.append(ReadAll(path));
     }
+    // The times set above are a change the document did not make: it reads the file again.
+    QVERIFY(doc.ReloadQuietly().ok());
     const QString folder = m_versions->FolderFor(path);
     qint64 firstBytes = 0;
-    QVERIFY(doc.Undo().ok());
+    const Outcome first = doc.Undo();
+    QVERIFY2(first.ok(), qPrintable(first.Reason));
     const QStringList contents = ContentFiles(folder, &firstBytes);
     const int last = int(states.size()) - 1;
     QCOMPARE(ReadAll(path), states[last - 1]);
