@@ -199,15 +199,28 @@ void TestSecurity::swapDuringWriteIsRefused() {
         }
         QVERIFY(other.Swapped());
     }
-    QCOMPARE(result, WriteResult::ChangedOnDisk);
-    QVERIFY2(reason.contains(path) && reason.contains(QStringLiteral("读取之后已被替换")),
-             qPrintable(reason));
+    // An import appends to what the file holds now: it reads the stash again
+    // and appends there, or refuses what is no stash. Every other write is
+    // refused as changed since read.
+    const bool appendsAgain = op == u"append";
+    if (appendsAgain && kind == u"file") {
+        QCOMPARE(result, WriteResult::Done);
+    } else if (appendsAgain) {
+        QVERIFY(result != WriteResult::Done);
+        QVERIFY2(reason.contains(path), qPrintable(reason));
+    } else {
+        QCOMPARE(result, WriteResult::ChangedOnDisk);
+        QVERIFY2(reason.contains(path) && reason.contains(QStringLiteral("在读取之后已被")),
+                 qPrintable(reason));
+    }
     QCOMPARE(ReadAll(victim), Secret);
     const struct stat victimAfter = LstatOf(victim);
     QCOMPARE(victimAfter.st_mode, victimBefore.st_mode);
     QCOMPARE(victimAfter.st_uid, victimBefore.st_uid);
     QCOMPARE(victimAfter.st_ino, victimBefore.st_ino);
-    if (kind == u"file")
+    if (kind == u"file" && appendsAgain)
+        QVERIFY(ReadAll(path).contains("attacker's own bytes" + RuneRecord(1, 0)));
+    else if (kind == u"file")
         QCOMPARE(ReadAll(path), QByteArray("JM\x01\x00", 4) + "attacker's own bytes");
     else
         QVERIFY(QFileInfo(path).isSymLink());

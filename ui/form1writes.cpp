@@ -51,6 +51,9 @@ bool Form1::ConfirmStashRestore(const QString &question) {
             return false;
         if (StashDoc->CurrentState() == before)
             return true;
+        // The answer then is to the file as it is now: it is read again, so
+        // that the write's check right before the rename compares with it.
+        ReloadStash();
         asked =
             question + QStringLiteral("\n\n注意：在回答这个问题期间，这个文件又被其他程序改动了；恢复会替换"
                                       "这些改动（改动后的内容也会保存为一个版本）。请再确认一次。");
