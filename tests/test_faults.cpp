@@ -41,6 +41,17 @@ namespace {
 
 const QString SeedText = QStringLiteral("伊斯|1X1|6号符文|1000A0000500F87CEF03");
 const QString OriginItem = QStringLiteral("1000A0000500F87CEF03");
+
+// A record that could not reach database.txt at the end goes to a rescue file
+// beside it, or is said to be lost when that cannot be written either.
+QStringList WithoutRescueFiles(QStringList names) {
+    names.removeIf([](const QString &name) { return name.startsWith(QStringLiteral("database-rescue-")); });
+    return names;
+}
+
+bool OnlyTheRescueTold(const QList<RecordingUserDialogs::Shown> &messages) {
+    return messages.size() == 1 && messages[0].Text.contains(QStringLiteral("条新记录没能写入物品数据库"));
+}
 constexpr qint64 MiB = 1024 * 1024;
 
 bool SetMode(const QString &path, mode_t mode) {
@@ -300,7 +311,7 @@ private slots:
 
         QByteArray expected;
         if (command == u"exit") {
-            form->DatabaseRows->AppendRecord({"甲", "2X2", "说明", "0011"});
+            QVERIFY(AddUnwrittenRecord(*form, {"甲", "2X2", "说明", "0011"}));
             form->Cmd_exit->click();
             QVERIFY(!form->isVisible());
             expected = DatabaseBytes(SeedText + "\r\n甲|2X2|说明|0011\r\n");
@@ -418,7 +429,7 @@ private slots:
         } else {
             form = StartMainWindow(dir);
             QVERIFY(form);
-            form->DatabaseRows->AppendRecord({"甲", "2X2", "说明", "0011"});
+            QVERIFY(AddUnwrittenRecord(*form, {"甲", "2X2", "说明", "0011"}));
             QVERIFY(SetMode(lockedPath, lockedMode));
             form->Cmd_exit->click();
         }
@@ -433,9 +444,12 @@ private slots:
         QCOMPARE(told[0].Title, QString());
         QVERIFY2(told[0].Text.contains(dir.File("database.txt")) && told[0].Text.contains(reason),
                  qPrintable(told[0].Text));
-        QCOMPARE(notAsked.size(), 0);
+        if (atStart)
+            QCOMPARE(notAsked.size(), 0);
+        else
+            QVERIFY(OnlyTheRescueTold(notAsked));
         QCOMPARE(dir.Read("database.txt"), db);
-        QCOMPARE(Entries(dir.Path()), QStringList{"database.txt"});
+        QCOMPARE(WithoutRescueFiles(Entries(dir.Path())), QStringList{"database.txt"});
     }
 
     // ---- Writes that do not fit --------------------------------------------
@@ -477,7 +491,7 @@ private slots:
         QVERIFY(dir.Write("stash.vlk", OneRuneStash()));
         OpenThroughFileDialog(*form, dialogs, path);
         dialogs.Messages.clear();
-        form->DatabaseRows->AppendRecord({"甲", "2X2", "说明", "0011"});
+        QVERIFY(AddUnwrittenRecord(*form, {"甲", "2X2", "说明", "0011"}));
         const QByteArray dbBefore = dir.Read("database.txt");
         if (disk)
             QVERIFY(disk->Fill());
@@ -504,10 +518,10 @@ private slots:
                  qPrintable(said[0].Text));
         QCOMPARE(dir.Read("stash.vlk"), OneRuneStash());
         QCOMPARE(dir.Read("database.txt"), dbBefore);
-        QCOMPARE(Entries(dir.Path()), entries);
+        QCOMPARE(WithoutRescueFiles(Entries(dir.Path())), entries);
         if (command == u"exit") {
             QVERIFY(!form->isVisible());
-            QCOMPARE(dialogs.Messages.size(), 0);
+            QVERIFY(OnlyTheRescueTold(dialogs.Messages));
             return;
         }
         QCOMPARE(Rows(form->LV_stash), StashRows({{0, 0}}));
@@ -651,7 +665,9 @@ private slots:
         QVERIFY(!form->isVisible());
         QCOMPARE(dialogs.Questions.size(), 0);
         const QString line = name + "|1X1|" + description + u'|' + OriginItem + "\r\n";
-        QCOMPARE(dir.Read("database.txt"), DatabaseBytes(saved ? line : QString()));
+        // An empty file gets the byte-order mark with its first record; one
+        // that got no record stays empty.
+        QCOMPARE(dir.Read("database.txt"), saved ? DatabaseBytes(line) : QByteArray(""));
 
         auto again = StartMainWindow(dir);
         QVERIFY(again);
@@ -663,8 +679,23 @@ private slots:
         QTest::addColumn<QList<QStringList>>("rows"); // empty: read-only for the session
         QTest::addColumn<QString>("said");
         const QByteArray seed = SeedText.toUtf8() + "\r\n";
-        QTest::newRow("a stray byte first: neither UTF-8 nor GB18030")
-            << QByteArray("\xFF") + seed << QList<QStringList>{} << QStringLiteral("只读");
+        // One byte that is no UTF-8 leaves the file UTF-8: that line shows the
+        // byte marked, and the file keeps it.
+        QTest::newRow("a stray byte first")
+            << QByteArray("\xFF") + seed
+            << QList<QStringList>{{"\uFFFD伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"}}
+            << QStringLiteral("不是 UTF-8");
+        QTest::newRow("a Latin-1 byte in a UTF-8 file with a mark")
+            << QByteArray("\xEF\xBB\xBF") + seed + "caf\xE9|1X1||02\r\n" + "甲|1X1|说明|01\r\n"
+            << QList<QStringList>{{"伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"}, {"caf\uFFFD", "1X1", "", "02"}, {"甲", "1X1", "说明", "01"}}
+            << QStringLiteral("第 2 行");
+        // As Windows Notepad saves "Unicode": UTF-16 LE after its mark.
+        const QString utf16 = QStringLiteral("甲|1X1|说明|01\r\n");
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") +
+                                          QByteArray(reinterpret_cast<const char *>(utf16.utf16()),
+                                                     utf16.size() * 2)
+                                   << QList<QStringList>{{"甲", "1X1", "说明", "01"}}
+                                   << QStringLiteral("UTF-16");
         // "甲|1X1|说明|01" in the legacy Chinese encoding.
         QTest::newRow("GB18030") << QByteArray("\xBC\xD7|1X1|\xCB\xB5\xC3\xF7|01\r\n")
                                  << QList<QStringList>{{"甲", "1X1", "说明", "01"}}

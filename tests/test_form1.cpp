@@ -6,6 +6,7 @@
 // the clipboard and the files checked afterwards.
 
 #include "core/fileat.h"
+#include "document/databasedocument.h"
 #include "document/databasemodel.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
@@ -305,9 +306,9 @@ private slots:
         QCOMPARE(Said(Dialogs->Messages), QStringList());
     }
 
-    // Lines that are no records are named at start; the file as read is kept
-    // as a version before the first write drops them, and a file the player
-    // keeps beside it under a name of their own is never touched.
+    // Lines that are no records are named at start and kept: a save appends
+    // its line after them, the exit changes nothing more, and a file the
+    // player keeps beside it under a name of their own is never touched.
     void startNamesLinesThatAreNoRecords() {
         const QByteArray file =
             DatabaseBytes(QStringLiteral("甲|1X2|说明 |0011\r\n\r\n坏|行\r\nx|y|z|w|v\r\n乙||| 00 \r\n|||"));
@@ -324,14 +325,16 @@ private slots:
                  qPrintable(text));
         QCOMPARE(Dir->Read("database.txt"), file);
 
+        QVERIFY(Form->Database()->AddRecord({"丁", "1X1", "", "0A"}).ok());
+        const QByteArray saved = file + "\r\n" + QStringLiteral("丁|1X1||0A\r\n").toUtf8();
+        QCOMPARE(Dir->Read("database.txt"), saved);
         Form->Cmd_exit->click();
         QCOMPARE(Dir->Read("database.txt.bak"), QByteArray("older"));
         const QList<KeptVersion> versions =
             VersionStore(Dir->VersionRoot()).Versions(Dir->File("database.txt"));
         QCOMPARE(versions.size(), 1);
         QCOMPARE(ReadAll(versions.first().Path), file);
-        QCOMPARE(Dir->Read("database.txt"),
-                 DatabaseBytes(QStringLiteral("甲|1X2|说明 |0011\r\n乙||| 00 \r\n|||\r\n")));
+        QCOMPARE(Dir->Read("database.txt"), saved);
     }
 
     // The window reads database.txt while it builds its controls; the load
@@ -992,8 +995,8 @@ private slots:
         Form->SSTab1->setCurrentIndex(1);
         SelectRow(Form->LV_database, 1);
         Form->Cmd_del->click();
-        // As the details dialog adds a record.
-        Form->DatabaseRows->AppendRecord({"伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"});
+        // A record whose write failed: the exit writes it.
+        QVERIFY(AddUnwrittenRecord(*Form, {"伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"}));
 
         if (byButton)
             Form->Cmd_exit->click();
@@ -1018,20 +1021,32 @@ private slots:
                  (QList<QStringList>{{"甲", "2X2", "说明", "0011"}, {"丙", "1X4", " ", "33"}, SeedRow}));
     }
 
-    void exitWithAnEmptyListWritesTheMarkOnly() {
-        QVERIFY(StartWith(""));
-        Form->Cmd_exit->click();
-        QCOMPARE(Dir->Read("database.txt"), QByteArray("\xEF\xBB\xBF"));
+    void startAndCloseChangeNothing_data() {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray seed = SeedText.toUtf8();
+        QTest::newRow("the mark alone") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("no mark, CR LF") << seed + "\r\n甲|1X1||01\r\n";
+        QTest::newRow("CR LF and one bare LF") << DatabaseBytes(SeedText + "\r\n甲|1X1||01\n乙|1X1||02\r\n");
+        QTest::newRow("LF only") << seed + "\n甲|1X1||01\n";
+        QTest::newRow("empty lines, lines that are no records, no last line end")
+            << DatabaseBytes("\r\n笔记\r\n\r\n" + SeedText + "\r\nx|y\r\n甲|1X1||01");
+        QTest::newRow("a stray byte") << QByteArray("\xEF\xBB\xBF") + seed + "\r\ncaf\xE9|1X1||02\r\n";
+        QTest::newRow("GB18030") << QByteArray("\xBC\xD7|1X1|\xCB\xB5\xC3\xF7|01\r\n");
+        const QString utf16 = QStringLiteral("甲|1X1|说明|01\r\n");
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") +
+                                          QByteArray(reinterpret_cast<const char *>(utf16.utf16()),
+                                                     utf16.size() * 2);
     }
 
-    // The rows keep their texts themselves: a text set on a loaded row is what
-    // the list shows and what the exit saves.
-    void exitWritesATextSetOnALoadedRow() {
-        QVERIFY(StartWith(DatabaseBytes("甲|2X2|说明|0011\r\n")));
-        Form->DatabaseRows->setData(Form->DatabaseRows->index(0, 2), QStringLiteral("新说明"));
-        QCOMPARE(Form->LV_database->model()->index(0, 2).data().toString(), QStringLiteral("新说明"));
+    // Starting and closing Varnok never changes database.txt, whatever it holds.
+    void startAndCloseChangeNothing() {
+        QFETCH(QByteArray, file);
+        QVERIFY(StartWith(file));
         Form->Cmd_exit->click();
-        QCOMPARE(Dir->Read("database.txt"), DatabaseBytes("甲|2X2|新说明|0011\r\n"));
+        QVERIFY(!Form->isVisible());
+        QCOMPARE(Dir->Read("database.txt"), file);
+        QVERIFY(VersionStore(Dir->VersionRoot()).Versions(Dir->File("database.txt")).isEmpty());
+        QCOMPARE(Dialogs->Questions.size(), 0);
     }
 
     // A database.txt the user may not write (beside a program in a read-only
@@ -1074,7 +1089,7 @@ private slots:
         QVERIFY(Dir->Write("blocked", "a file where the versions' folder would be"));
         Form->SetVersionRoot(Dir->File("blocked/versions"));
         // A change the file has not got yet: the list alone holds it.
-        Form->DatabaseRows->AppendRecord({"甲", "2X2", "说明", "0011"});
+        QVERIFY(AddUnwrittenRecord(*Form, {"甲", "2X2", "说明", "0011"}));
         Dialogs->AnswerExitWrite = [&](const QString &) {
             return UserDialogs::ExitWrite(answer);
         };
@@ -1132,9 +1147,11 @@ private slots:
         QTest::newRow("quit without saving") << false;
     }
 
-    // database.txt replaced by a folder cannot be written, also by root.
+    // database.txt replaced by a folder cannot be written, also by root: the
+    // record that has not reached it is written when the retry can.
     void exitThatCannotWriteAsksToRetry() {
         QFETCH(bool, retry);
+        QVERIFY(AddUnwrittenRecord(*Form, {"甲", "2X2", "说明", "0011"}));
         QVERIFY(QFile::remove(Dir->File("database.txt")));
         QVERIFY(QDir(Dir->Path()).mkdir("database.txt"));
         Dialogs->AnswerRetry = [&](const QString &) {
@@ -1150,43 +1167,30 @@ private slots:
         QVERIFY2(Dialogs->Questions[0].Text.contains(Dir->File("database.txt")),
                  qPrintable(Dialogs->Questions[0].Text));
         if (retry)
-            QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText + "\r\n"));
+            QCOMPARE(Dir->Read("database.txt"), DatabaseBytes("甲|2X2|说明|0011\r\n"));
         else
             QVERIFY(QFileInfo(Dir->File("database.txt")).isDir());
     }
 
-    void exitRefusesARecordTheFileCannotHold_data() {
+    void recordTheFileCannotHoldIsRefused_data() {
         QTest::addColumn<QStringList>("record");
-        QTest::addColumn<bool>("retry");
-        QTest::newRow("| in the name, back to the window") << QStringList{"a|b", "1X1", "", "00"} << true;
-        QTest::newRow("CR LF in the description, back") << QStringList{"a", "1X1", "x\r\ny", "00"} << true;
-        QTest::newRow("| in the data, quit without saving") << QStringList{"a", "1X1", "", "0|0"} << false;
+        QTest::newRow("| in the name") << QStringList{"a|b", "1X1", "", "00"};
+        QTest::newRow("CR LF in the description") << QStringList{"a", "1X1", "x\r\ny", "00"};
+        QTest::newRow("| in the data") << QStringList{"a", "1X1", "", "0|0"};
     }
 
-    // Such a record would read back differently; the user may go back and
-    // remove it, or give up this run's changes.
-    void exitRefusesARecordTheFileCannotHold() {
+    // Such a record would read back differently: it is refused when it is
+    // added, with the file named, and the list and the file stay as they were.
+    void recordTheFileCannotHoldIsRefused() {
         QFETCH(QStringList, record);
-        QFETCH(bool, retry);
-        Form->DatabaseRows->AppendRecord({record[0], record[1], record[2], record[3]});
-        Dialogs->AnswerRetry = [&](const QString &) {
-            return retry;
-        };
-
-        Form->Cmd_exit->click();
-        QCOMPARE(Dialogs->Questions.size(), 1);
-        QVERIFY2(Dialogs->Questions[0].Text.contains(Dir->File("database.txt")),
-                 qPrintable(Dialogs->Questions[0].Text));
-        QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText));
-        QCOMPARE(Form->isVisible(), retry);
-        if (!retry)
-            return;
-        QCOMPARE(Form->SSTab1->currentIndex(), 1);
-        QCOMPARE(SelectedIndex(Form->LV_database), 1);
-        Form->Cmd_del->click();
+        const QList<QStringList> rows = Rows(Form->LV_database);
+        const Outcome added = Form->Database()->AddRecord({record[0], record[1], record[2], record[3]});
+        QVERIFY(!added.ok());
+        QVERIFY2(added.Reason.contains(Dir->File("database.txt")), qPrintable(added.Reason));
+        QCOMPARE(Rows(Form->LV_database), rows);
         Form->Cmd_exit->click();
         QVERIFY(!Form->isVisible());
-        QCOMPARE(Dialogs->Questions.size(), 1);
+        QCOMPARE(Dialogs->Questions.size(), 0);
         QCOMPARE(Dir->Read("database.txt"), DatabaseBytes(SeedText + "\r\n"));
     }
     void unwrittenRecordsAreRescued_data() {

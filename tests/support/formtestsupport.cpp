@@ -3,6 +3,9 @@
 
 #include "tests/support/formtestsupport.h"
 
+#include "core/fileat.h"
+#include "document/databasedocument.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -18,6 +21,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace varnok::test {
 
@@ -97,6 +101,15 @@ std::unique_ptr<Form1> StartMainWindow(const TempAppDir &dir) {
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
     return form;
+}
+
+bool AddUnwrittenRecord(Form1 &form, const DatabaseRecord &record) {
+    SetFileStepHook([](FileStep step, const QString &) {
+        return step == FileStep::BeforeReplace || step == FileStep::InPlaceWrite ? EIO : 0;
+    });
+    const Outcome added = form.Database()->AddRecord(record);
+    SetFileStepHook({});
+    return !added.ok() && form.Database()->HasUnwrittenChanges();
 }
 
 void OpenThroughFileDialog(Form1 &form, RecordingUserDialogs &dialogs, const QString &path) {

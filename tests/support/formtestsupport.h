@@ -108,6 +108,11 @@ private:
 // it does not load or show.
 std::unique_ptr<Form1> StartMainWindow(const TempAppDir &dir);
 
+// A record that the list shows and database.txt has not got yet, as a write
+// that failed leaves it: it is written with the next change or at exit.
+// False when the record could not be added so.
+bool AddUnwrittenRecord(Form1 &form, const DatabaseRecord &record);
+
 // Opens path through the open command, answering the file dialog with it.
 void OpenThroughFileDialog(Form1 &form, RecordingUserDialogs &dialogs, const QString &path);
 
