@@ -25,9 +25,8 @@ QString FileLock::LockFileName(const QString &lockedFile) {
     const QFileInfo info(lockedFile);
     const QString canonical = info.canonicalFilePath();
     const QString full = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-    return QString::fromLatin1(QCryptographicHash::hash(PathBytes(full), QCryptographicHash::Sha256)
-                                   .toHex()
-                                   .left(32)) +
+    return QString::fromLatin1(
+               QCryptographicHash::hash(PathBytes(full), QCryptographicHash::Sha256).toHex().left(32)) +
            QStringLiteral(".lock");
 }
 

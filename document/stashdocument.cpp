@@ -10,9 +10,9 @@
 #include "core/stashwriter.h"
 #include "core/wholefile.h"
 
-#include <QFileInfo>
 #include "document/filewatcher.h"
 #include "document/stashmodel.h"
+#include <QFileInfo>
 
 namespace varnok {
 

@@ -687,7 +687,9 @@ private slots:
             << QStringLiteral("不是 UTF-8");
         QTest::newRow("a Latin-1 byte in a UTF-8 file with a mark")
             << QByteArray("\xEF\xBB\xBF") + seed + "caf\xE9|1X1||02\r\n" + "甲|1X1|说明|01\r\n"
-            << QList<QStringList>{{"伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"}, {"caf\uFFFD", "1X1", "", "02"}, {"甲", "1X1", "说明", "01"}}
+            << QList<QStringList>{{"伊斯", "1X1", "6号符文", "1000A0000500F87CEF03"},
+                                  {"caf\uFFFD", "1X1", "", "02"},
+                                  {"甲", "1X1", "说明", "01"}}
             << QStringLiteral("第 2 行");
         // As Windows Notepad saves "Unicode": UTF-16 LE after its mark.
         const QString utf16 = QStringLiteral("甲|1X1|说明|01\r\n");

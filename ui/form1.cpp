@@ -564,7 +564,8 @@ std::optional<DatabaseRecord> Form1::DetailsRecord(bool fromStash, int row) {
                          : DatabaseRows->Record(row);
     };
     const QString path = fromStash ? StashDoc->Path() : DatabasePath();
-    const qsizetype bytes = fromStash ? 2 * StashRows->RecordBytes(row).size() : DatabaseRows->LineLength(row);
+    const qsizetype bytes =
+        fromStash ? 2 * StashRows->RecordBytes(row).size() : DatabaseRows->LineLength(row);
     try {
         if (bytes <= LargeReadBytes)
             return make();
