@@ -34,6 +34,7 @@ class StashDocument;
 class StashGrid;
 class StashModel;
 struct DatabaseRecord;
+struct PastedItems;
 
 // The main window: the stash grid, the command buttons, the path of the open
 // stash file and the two lists. It shows two documents, the open stash and the
@@ -182,6 +183,7 @@ private:
     void TellWhenListTooLong(QTreeView *list, const QString &kind, const std::function<QString()> &path);
     void ShowDetails(QTreeView *list);
     void RunImport(const QString &itemText, const QString &sizeCode);
+    void ImportPastedItems(const PastedItems &items);
     QList<DatabaseRecord> SelectedAsRecords(QTreeView *list) const;
     void SaveToDatabase(const QList<DatabaseRecord> &records, const QStringList &refused);
     void RemoveSeveralFromStash(const QList<int> &rows);
