@@ -49,8 +49,6 @@ Form3::Form3(const QString &stashPath, const QList<DatabaseRecord> &items, QWidg
     CreateControls();
     PlaceControls();
     ConnectHandlers();
-    // The items are what was pasted: to change them, paste again.
-    TXT_data->setReadOnly(true);
     QStringList named;
     for (qsizetype k = 0; k < items.size(); ++k)
         named.append(
@@ -59,6 +57,9 @@ Form3::Form3(const QString &stashPath, const QList<DatabaseRecord> &items, QWidg
                 .arg(items[k].Name.isEmpty() ? QStringLiteral("未命名") : items[k].Name, items[k].SizeCode));
     TXT_data->setToolTip(named.join(u'\n'));
     Form_Load();
+    // The items are what was pasted: to change them, paste again. (Showing
+    // the text sets the box's own read-only state, so this comes after it.)
+    TXT_data->setReadOnly(true);
 }
 
 std::optional<qint64> Form3::CountFromText(const QString &text) {
