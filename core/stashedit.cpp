@@ -83,6 +83,17 @@ std::optional<QString> LineEndInItem(const QString &text) {
         .arg(text[at] == u'\n' ? QStringLiteral("换行符（LF）") : QStringLiteral("回车符（CR）"));
 }
 
+Outcome CheckPlacement(Cell start, ItemSize size) {
+    if (start.X < 0 || start.X > 9 || start.Y < 0 || start.Y > 9 || size.W < 1 || size.H < 1)
+        return Outcome::Failed(WriteResult::BadPlacement,
+                               QStringLiteral("导入位置 (%1, %2) 或大小 %3X%4 无效。")
+                                   .arg(start.X)
+                                   .arg(start.Y)
+                                   .arg(size.W)
+                                   .arg(size.H));
+    return Outcome();
+}
+
 } // namespace
 
 Outcome CheckAppendRequest(const AppendRequest &request) {
@@ -108,15 +119,7 @@ Outcome CheckAppendRequest(const AppendRequest &request) {
         return Outcome::Failed(
             WriteResult::NotHex,
             QStringLiteral("导入数据不是十六进制文本：每两个字符必须是 0-9、A-F 中的两个数字。"));
-    const Cell start = request.Start;
-    if (start.X < 0 || start.X > 9 || start.Y < 0 || start.Y > 9 || request.Size.W < 1 || request.Size.H < 1)
-        return Outcome::Failed(WriteResult::BadPlacement,
-                               QStringLiteral("导入位置 (%1, %2) 或大小 %3X%4 无效。")
-                                   .arg(start.X)
-                                   .arg(start.Y)
-                                   .arg(request.Size.W)
-                                   .arg(request.Size.H));
-    return Outcome();
+    return CheckPlacement(request.Start, request.Size);
 }
 
 StashEdit AppendToStash(QByteArray old, const AppendRequest &request, const QString &fileName) {
@@ -219,19 +222,13 @@ Outcome AppendItemAt(QByteArray *bytes, const QString &text, const QList<Cell> &
 } // namespace
 
 Outcome CheckAppendItemsRequest(const AppendItemsRequest &request) {
-    const Cell start = request.Start;
-    if (start.X < 0 || start.X > 9 || start.Y < 0 || start.Y > 9 || request.Size.W < 1 || request.Size.H < 1)
-        return Outcome::Failed(WriteResult::BadPlacement,
-                               QStringLiteral("导入位置 (%1, %2) 或大小 %3X%4 无效。")
-                                   .arg(start.X)
-                                   .arg(start.Y)
-                                   .arg(request.Size.W)
-                                   .arg(request.Size.H));
+    if (const Outcome placement = CheckPlacement(request.Start, request.Size); !placement.ok())
+        return placement;
     if (request.CopiesEach < 0)
         return Outcome::Failed(WriteResult::NegativeCount,
                                QStringLiteral("导入数量 %1 不是 0 或正整数。").arg(request.CopiesEach));
     const qint64 total = qint64(request.ItemTexts.size()) * request.CopiesEach;
-    const int maxCount = CapacityFrom(start, request.Size).MaxCount;
+    const int maxCount = CapacityFrom(request.Start, request.Size).MaxCount;
     if (total > maxCount)
         return DoesNotFit(request, maxCount, total);
     return Outcome();

@@ -29,6 +29,7 @@ namespace varnok {
 class DatabaseDocument;
 class DatabaseModel;
 class FindBar;
+class Form3;
 class ItemNames;
 class StashDocument;
 class StashGrid;
@@ -184,6 +185,7 @@ private:
     void ShowDetails(QTreeView *list);
     void RunImport(const QString &itemText, const QString &sizeCode);
     void ImportPastedItems(const PastedItems &items);
+    void RunImportDialog(Form3 &dialog);
     QList<DatabaseRecord> SelectedAsRecords(QTreeView *list) const;
     void SaveToDatabase(const QList<DatabaseRecord> &records, const QStringList &refused);
     void RemoveSeveralFromStash(const QList<int> &rows);

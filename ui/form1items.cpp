@@ -120,15 +120,7 @@ void Form1::ImportPastedItems(const PastedItems &items) {
         });
         return appended;
     });
-    if (dialog.SizeNote())
-        Tell(this, *dialog.SizeNote(), StashTitle);
-    CentreOver(&dialog, *this);
-    dialog.exec();
-    Inserted = dialog.Imported();
-    if (Inserted) {
-        ReloadStash();
-        Inserted = false;
-    }
+    RunImportDialog(dialog);
     QStringList refused = items.Refused;
     for (const ItemRefusal &refusal : dialog.ItemsResult().Refused)
         refused.append(dialog.RefusalText(refusal));
