@@ -50,6 +50,21 @@ ImportSize SizeForImport(const QString &code) {
             why + QStringLiteral("，以 1X1 计算可导入的数量；请在“占位”中选择物品的实际尺寸。")};
 }
 
+ImportSize SizeForItems(const QStringList &codes) {
+    if (codes.isEmpty())
+        return SizeForImport(SizeCodes().first());
+    ImportSize shared{QString(), ItemSize{0, 0}, std::nullopt};
+    for (qsizetype k = 0; k < codes.size(); ++k) {
+        const ImportSize taken = SizeForImport(codes[k]);
+        shared.Size.W = qMax(shared.Size.W, taken.Size.W);
+        shared.Size.H = qMax(shared.Size.H, taken.Size.H);
+        if (taken.Note && !shared.Note)
+            shared.Note = QStringLiteral("第 %1 件物品：%2").arg(k + 1).arg(*taken.Note);
+    }
+    shared.Code = QStringLiteral("%1X%2").arg(shared.Size.W).arg(shared.Size.H);
+    return shared;
+}
+
 Capacity CapacityFrom(Cell start, ItemSize size) {
     Capacity capacity;
     capacity.ColCount = (10 - start.X) / size.W;

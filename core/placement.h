@@ -38,6 +38,12 @@ struct ImportSize {
 };
 ImportSize SizeForImport(const QString &code);
 
+// The footprint that several items share in one import: the widest width and
+// the tallest height of their size codes, each taken as SizeForImport takes
+// it, so that every item fits into each cell of the placement. Note is the
+// first item's note, naming the item by its place (from 1).
+ImportSize SizeForItems(const QStringList &codes);
+
 // How many copies fit from a start cell to the grid's right and bottom edges.
 struct Capacity {
     int ColCount = 0;

@@ -44,6 +44,8 @@ enum class WriteResult {
     ReadOnly,            // the file may not be written in this session
     CountAlreadyRight,   // the header's count already equals the records found: nothing to repair
     NoRecordsToCount,    // no record was found, so no count could be put right
+    DoesNotFit,          // the copies of several items asked for do not all fit into the grid
+    NoItemTaken,         // every one of several items was refused: nothing to append
 };
 Q_ENUM_NS(WriteResult)
 

@@ -83,6 +83,17 @@ std::optional<QString> LineEndInItem(const QString &text) {
         .arg(text[at] == u'\n' ? QStringLiteral("换行符（LF）") : QStringLiteral("回车符（CR）"));
 }
 
+Outcome CheckPlacement(Cell start, ItemSize size) {
+    if (start.X < 0 || start.X > 9 || start.Y < 0 || start.Y > 9 || size.W < 1 || size.H < 1)
+        return Outcome::Failed(WriteResult::BadPlacement,
+                               QStringLiteral("导入位置 (%1, %2) 或大小 %3X%4 无效。")
+                                   .arg(start.X)
+                                   .arg(start.Y)
+                                   .arg(size.W)
+                                   .arg(size.H));
+    return Outcome();
+}
+
 } // namespace
 
 Outcome CheckAppendRequest(const AppendRequest &request) {
@@ -108,15 +119,7 @@ Outcome CheckAppendRequest(const AppendRequest &request) {
         return Outcome::Failed(
             WriteResult::NotHex,
             QStringLiteral("导入数据不是十六进制文本：每两个字符必须是 0-9、A-F 中的两个数字。"));
-    const Cell start = request.Start;
-    if (start.X < 0 || start.X > 9 || start.Y < 0 || start.Y > 9 || request.Size.W < 1 || request.Size.H < 1)
-        return Outcome::Failed(WriteResult::BadPlacement,
-                               QStringLiteral("导入位置 (%1, %2) 或大小 %3X%4 无效。")
-                                   .arg(start.X)
-                                   .arg(start.Y)
-                                   .arg(request.Size.W)
-                                   .arg(request.Size.H));
-    return Outcome();
+    return CheckPlacement(request.Start, request.Size);
 }
 
 StashEdit AppendToStash(QByteArray old, const AppendRequest &request, const QString &fileName) {
@@ -153,6 +156,125 @@ StashEdit AppendToStash(QByteArray old, const AppendRequest &request, const QStr
                            .arg(request.N)
                            .arg(QuotedPath(fileName)));
     return StashEdit{Outcome(), std::move(bytes)};
+}
+
+namespace {
+
+Outcome DoesNotFit(const AppendItemsRequest &request, int maxCount, qint64 total) {
+    return Outcome::Failed(WriteResult::DoesNotFit,
+                           QStringLiteral("从格子 X %1, Y %2 起只能放下 %3 件占位 %4X%5 的物品，"
+                                          "%6 件物品各导入 %7 件，共 %8 件，放不下。")
+                               .arg(request.Start.X)
+                               .arg(request.Start.Y)
+                               .arg(maxCount)
+                               .arg(request.Size.W)
+                               .arg(request.Size.H)
+                               .arg(request.ItemTexts.size())
+                               .arg(request.CopiesEach)
+                               .arg(total));
+}
+
+// What is wrong with one item of several, said also where the one-item
+// import says nothing (an odd length leaves the dialog open there).
+std::optional<Outcome> ItemProblem(const AppendItemsRequest &request, const QString &text) {
+    const Outcome checked =
+        CheckAppendRequest(AppendRequest{text, request.CopiesEach, request.Size, request.Start});
+    if (checked.ok())
+        return std::nullopt;
+    if (checked.Result == WriteResult::OddLength)
+        return Outcome::Failed(WriteResult::OddLength,
+                               QStringLiteral("物品数据有 %1 个字符，不是偶数。").arg(text.size()));
+    return checked;
+}
+
+// The copies of one item at the given cells, after the bytes; the bytes as
+// they were, and why, when some copy cannot be placed or read back.
+Outcome AppendItemAt(QByteArray *bytes, const QString &text, const QList<Cell> &cells,
+                     const QString &fileName) {
+    const QByteArray item = *ItemBytesFromText(text);
+    const bool hasRowByte = item.size() > 6;
+    const quint8 textByte6 = hasRowByte ? quint8(item.at(6)) : 0;
+    if (hasRowByte && textByte6 + cells.last().Y / 4 > 255)
+        return Outcome::Failed(WriteResult::RowByteOverflow,
+                               QStringLiteral("导入数据的第 7 个字节加上行号后超过 255（FF），无法放置。"));
+    const qsizetype oldSize = bytes->size();
+    bytes->resize(oldSize + cells.size() * item.size());
+    char *out = bytes->data() + oldSize;
+    for (const Cell cell : cells) {
+        std::copy(item.cbegin(), item.cend(), out);
+        const CellBytes encoded = EncodeCell(cell, textByte6);
+        if (item.size() > 5)
+            out[5] = char(encoded.Byte5);
+        if (hasRowByte)
+            out[6] = char(encoded.Byte6);
+        out += item.size();
+    }
+    if (CopiesReadAsRecords(*bytes, oldSize, item.size()))
+        return Outcome();
+    bytes->truncate(oldSize);
+    return Outcome::Failed(
+        WriteResult::CopiesNotRecords,
+        QStringLiteral("导入数据不能作为 %1 件物品读回：文件%2的物品数将与其中的物品不符。")
+            .arg(cells.size())
+            .arg(QuotedPath(fileName)));
+}
+
+} // namespace
+
+Outcome CheckAppendItemsRequest(const AppendItemsRequest &request) {
+    if (const Outcome placement = CheckPlacement(request.Start, request.Size); !placement.ok())
+        return placement;
+    if (request.CopiesEach < 0)
+        return Outcome::Failed(WriteResult::NegativeCount,
+                               QStringLiteral("导入数量 %1 不是 0 或正整数。").arg(request.CopiesEach));
+    const qint64 total = qint64(request.ItemTexts.size()) * request.CopiesEach;
+    const int maxCount = CapacityFrom(request.Start, request.Size).MaxCount;
+    if (total > maxCount)
+        return DoesNotFit(request, maxCount, total);
+    return Outcome();
+}
+
+ItemsEdit AppendItemsToStash(QByteArray old, const AppendItemsRequest &request, const QString &fileName) {
+    ItemsEdit result;
+    if (const Outcome checked = CheckAppendItemsRequest(request); !checked.ok()) {
+        result.Edit.Result = checked;
+        return result;
+    }
+    const int total = int(request.ItemTexts.size()) * request.CopiesEach;
+    if (total == 0) {
+        result.Edit.Bytes = std::move(old);
+        return result;
+    }
+    if (const Outcome header =
+            CheckHeader(old, AppendRequest{QString(), total, request.Size, request.Start}, fileName);
+        !header.ok()) {
+        result.Edit.Result = header;
+        return result;
+    }
+    // Within the grid every row is small: the capacity rule held above.
+    const QList<Cell> cells = PlacementCells(total, request.Size, request.Start);
+    QByteArray bytes = std::move(old);
+    for (qsizetype k = 0; k < request.ItemTexts.size(); ++k) {
+        const QString &text = request.ItemTexts[k];
+        std::optional<Outcome> problem = ItemProblem(request, text);
+        if (!problem)
+            if (const Outcome placed =
+                    AppendItemAt(&bytes, text, cells.mid(result.Added, request.CopiesEach), fileName);
+                !placed.ok())
+                problem = placed;
+        if (problem)
+            result.Refused.append(ItemRefusal{int(k + 1), *problem});
+        else
+            result.Added += request.CopiesEach;
+    }
+    if (result.Added == 0) {
+        result.Edit.Result = Outcome::Failed(
+            WriteResult::NoItemTaken, QStringLiteral("%1 件物品都不能导入。").arg(request.ItemTexts.size()));
+        return result;
+    }
+    WriteStashCount(bytes, *ReadStashCount(bytes) + result.Added);
+    result.Edit.Bytes = std::move(bytes);
+    return result;
 }
 
 StashEdit ResetStashBytes(QByteArrayView old, const QString &fileName) {

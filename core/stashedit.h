@@ -8,7 +8,9 @@
 #include "core/results.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace varnok {
 
@@ -36,6 +38,43 @@ Outcome CheckAppendRequest(const AppendRequest &request);
 // gives no bytes, whatever would leave the header and the records apart; the
 // reasons name fileName. n = 0 gives the old bytes unchanged.
 StashEdit AppendToStash(QByteArray old, const AppendRequest &request, const QString &fileName);
+
+// Several items appended at once (a paste of share lines): each item's copies
+// in turn, all along one placement sequence from the start cell, with one
+// footprint for all of them.
+struct AppendItemsRequest {
+    QStringList ItemTexts;
+    int CopiesEach = 1;
+    ItemSize Size;
+    Cell Start;
+};
+
+// An item of the request left out, by its place in the request (from 1).
+struct ItemRefusal {
+    int Number = 0;
+    Outcome Why;
+};
+
+// The outcome of an append of several items: the whole refused, or the new
+// content with the copies of every item that could go, and the items that
+// could not.
+struct ItemsEdit {
+    StashEdit Edit;
+    QList<ItemRefusal> Refused;
+    int Added = 0; // the copies appended
+};
+
+// The checks of a request of several items that need no file: the placement,
+// the count, and that every copy fits into the grid from the start cell (the
+// capacity rule of the import, for the copies of all items together).
+Outcome CheckAppendItemsRequest(const AppendItemsRequest &request);
+
+// The old content plus the copies of each item in turn, the count raised by
+// their number, in one edit. An item that cannot go (its text is no item, or
+// its copies would not read back as records) is left out and named, and the
+// next item takes its cells; what concerns the whole (the request, the
+// header's count) refuses the whole, as does an edit in which no item is left.
+ItemsEdit AppendItemsToStash(QByteArray old, const AppendItemsRequest &request, const QString &fileName);
 
 // The empty item list in place of the old content. A file that has content
 // and does not begin with "JM" is not a stash and is refused; an empty file

@@ -69,6 +69,29 @@ Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request, Re
                          [&](QByteArray bytes) { return AppendToStash(std::move(bytes), request, path); });
 }
 
+ItemsAppended AppendItemsToFile(const QString &path, const AppendItemsRequest &request,
+                                ReplaceObserver *observer) {
+    ItemsAppended appended;
+    if (const Outcome exists = CheckStashFileExists(path); !exists.ok()) {
+        appended.Result = exists;
+        return appended;
+    }
+    appended.Result = CheckAppendItemsRequest(request);
+    // No copies: the count stays as it is, so the file is left untouched.
+    if (!appended.Result.ok() || request.ItemTexts.isEmpty() || request.CopiesEach == 0)
+        return appended;
+    // The edit may run again on the file as it is then: what it said last holds.
+    appended.Result = EditStashFile(path, observer, [&](QByteArray bytes) {
+        ItemsEdit edit = AppendItemsToStash(std::move(bytes), request, path);
+        appended.Added = edit.Added;
+        appended.Refused = std::move(edit.Refused);
+        return std::move(edit.Edit);
+    });
+    if (!appended.Result.ok())
+        appended.Added = 0;
+    return appended;
+}
+
 WriteResult ResetStash(const QString &path, QString *reason) {
     return Report(ResetStashFile(path), reason);
 }

@@ -48,4 +48,14 @@ Outcome ResetStashFile(const QString &path, ReplaceObserver *observer = nullptr)
 Outcome AppendCopiesToFile(const QString &path, const AppendRequest &request,
                            ReplaceObserver *observer = nullptr);
 
+// Several items appended in one write (AppendItemsToStash): the outcome of
+// the write, the copies it added and the items it left out.
+struct ItemsAppended {
+    Outcome Result;
+    int Added = 0;
+    QList<ItemRefusal> Refused;
+};
+ItemsAppended AppendItemsToFile(const QString &path, const AppendItemsRequest &request,
+                                ReplaceObserver *observer = nullptr);
+
 } // namespace varnok

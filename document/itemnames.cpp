@@ -155,6 +155,13 @@ void ItemNames::FieldsChanged(int firstColumn, int lastColumn) {
 }
 
 std::optional<ItemName> ItemNames::Find(const QString &itemText) const {
+    const std::optional<int> row = FirstRow(itemText);
+    if (!row)
+        return std::nullopt;
+    return NameOf(*row);
+}
+
+std::optional<int> ItemNames::FirstRow(const QString &itemText) const {
     if (m_stale)
         Rebuild();
     if (m_slots.empty())
@@ -165,7 +172,7 @@ std::optional<ItemName> ItemNames::Find(const QString &itemText) const {
         if (slot.Row < 0)
             return std::nullopt;
         if (slot.Hash == hash && ItemTextOf(slot.Row) == itemText)
-            return NameOf(slot.Row);
+            return slot.Row;
     }
 }
 

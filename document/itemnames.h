@@ -44,6 +44,8 @@ public:
 
     // The name of the first record whose item text is itemText, exactly; none when no record has it.
     std::optional<ItemName> Find(const QString &itemText) const;
+    // The database row of that record, for its other fields.
+    std::optional<int> FirstRow(const QString &itemText) const;
     // The name of a stash record, given its bytes as the file holds them (at any cell).
     std::optional<ItemName> FindRecord(QByteArrayView record) const;
 

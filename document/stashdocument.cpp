@@ -148,6 +148,18 @@ WriteResult StashDocument::AppendCopies(const QString &itemText, int count, int 
     return written.Result;
 }
 
+ItemsAppended StashDocument::AppendItems(const AppendItemsRequest &request) {
+    ItemsAppended appended;
+    const Outcome written = NoMemoryIsAMessage(m_path, [&] {
+        appended = AppendItemsToFile(m_path, request, m_versions);
+        return Written(appended.Result.Result, appended.Result.Reason);
+    });
+    appended.Result = written;
+    if (!written.ok())
+        appended.Added = 0;
+    return appended;
+}
+
 Outcome StashDocument::RemoveRow(int row) {
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
         const FileLock lock = Lock();

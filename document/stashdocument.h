@@ -7,6 +7,7 @@
 #include "core/recordremoval.h"
 #include "core/results.h"
 #include "core/stashreader.h"
+#include "core/stashwriter.h"
 #include "core/versionstore.h"
 #include "core/wholefile.h"
 #include "document/largeread.h"
@@ -74,6 +75,8 @@ public:
     // Appends copies of one item as AppendCopies does.
     WriteResult AppendCopies(const QString &itemText, int count, int itemW, int itemH, int startX, int startY,
                              QString *reason);
+    // Appends the copies of several items in one write, as AppendItemsToFile does.
+    ItemsAppended AppendItems(const AppendItemsRequest &request);
     // Takes a row's record out of the file, provided the file is still what
     // was read. Like every write, it leaves reading the file back to its caller.
     Outcome RemoveRow(int row);

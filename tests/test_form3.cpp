@@ -106,6 +106,8 @@ private slots:
     void countRule();
     void pickResetsTypedCount();
     void pickOfSameEntryResetsTypedCount();
+    void severalItemsCountRule_data();
+    void severalItemsCountRule();
 
     void commitAppendsAndCloses_data();
     void commitAppendsAndCloses();
@@ -517,6 +519,52 @@ void TestForm3::modalRunEndsWithImport() {
     QVERIFY(sawModal);
     QVERIFY(dialog.Imported());
     QCOMPARE(Cells(ScanStash(ReadAll(path))), QList<Cell>({{0, 0}, {1, 0}}));
+}
+
+void TestForm3::severalItemsCountRule_data() {
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a third of the grid each") << QPoint(0, 0) << "1X1"
+                                              << "50"
+                                              << "33";
+    QTest::newRow("emptied") << QPoint(0, 0) << "1X1"
+                             << ""
+                             << "33";
+    QTest::newRow("a count that fits stays") << QPoint(0, 0) << "1X1"
+                                             << "7"
+                                             << "7";
+    QTest::newRow("2X2 from (5,0): ten cells") << QPoint(5, 0) << "2X2"
+                                               << "4"
+                                               << "3";
+    QTest::newRow("none fit: one of each, to be refused") << QPoint(9, 9) << "1X1"
+                                                          << "5"
+                                                          << "1";
+}
+
+// Given several items, the dialog lists their texts to read, starts at the
+// footprint that holds each of them and at one copy of each, and keeps the
+// count at what lets all of them fit (one at least).
+void TestForm3::severalItemsCountRule() {
+    QFETCH(QPoint, start);
+    QFETCH(QString, size);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    const QList<DatabaseRecord> items{
+        {"a", "1X1", "", OriginItem}, {"b", "1X2", "", StashItem}, {"c", "2X2", "", OriginItem + "00"}};
+    Form3 dialog(QString(), items);
+    QCOMPARE(dialog.TXT_data->ExactText(), OriginItem + u'\n' + StashItem + u'\n' + OriginItem + "00");
+    QVERIFY(dialog.TXT_data->isReadOnly());
+    QCOMPARE(dialog.Combo_size->currentText(), QStringLiteral("2X2"));
+    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("1"));
+    QVERIFY(!dialog.SizeNote());
+    Pick(dialog.Combo_X, QString::number(start.x()));
+    Pick(dialog.Combo_Y, QString::number(start.y()));
+    Pick(dialog.Combo_size, size);
+    QCOMPARE(dialog.TXT_num->text(), QStringLiteral("1"));
+    dialog.TXT_num->setText(typed);
+    QCOMPARE(dialog.TXT_num->text(), shown);
 }
 
 int main(int argc, char *argv[]) {

@@ -43,6 +43,8 @@ private slots:
     void everyCopyUpToMaxCountFitsTheGrid();
     void countRule_data();
     void countRule();
+    void sizeForItems_data();
+    void sizeForItems();
 };
 
 void TestPlacement::sizeCodes() {
@@ -206,6 +208,34 @@ void TestPlacement::countRule() {
     QFETCH(QString, text);
     QFETCH(std::optional<int>, count);
     QCOMPARE(CountWithin(text, 25), count);
+}
+
+void TestPlacement::sizeForItems_data() {
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("note"); // its start; empty: none
+
+    QTest::newRow("all alike") << QStringList{"1X3", "1X3"} << "1X3" << QString();
+    QTest::newRow("the wider and the taller") << QStringList{"1X4", "2X2", "1X1"} << "2X4" << QString();
+    QTest::newRow("a footprint none of them has")
+        << QStringList{"1X1", "2X1"} << "2X1" << QStringLiteral("第 2 件物品：记录的尺寸代码“2X1”");
+    QTest::newRow("a code without a size counts as 1X1")
+        << QStringList{"1X2", "大"} << "1X2" << QStringLiteral("第 2 件物品：记录的尺寸代码“大”读不出宽和高");
+    QTest::newRow("the first note") << QStringList{"", "x"} << "1X1"
+                                    << QStringLiteral("第 1 件物品：记录没有尺寸代码");
+}
+
+// Several items imported together share the footprint that holds each of them.
+void TestPlacement::sizeForItems() {
+    QFETCH(QStringList, codes);
+    QFETCH(QString, code);
+    QFETCH(QString, note);
+    const ImportSize taken = SizeForItems(codes);
+    QCOMPARE(taken.Code, code);
+    QCOMPARE(taken.Size, *ParseSizeCode(code));
+    QCOMPARE(taken.Note.has_value(), !note.isEmpty());
+    if (taken.Note)
+        QVERIFY2(taken.Note->startsWith(note), qPrintable(*taken.Note));
 }
 
 QTEST_GUILESS_MAIN(TestPlacement)

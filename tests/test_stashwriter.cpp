@@ -3,6 +3,7 @@
 
 #include "core/stashwriter.h"
 
+#include "core/itemrecord.h"
 #include "core/stashreader.h"
 #include "tests/filesizelimit.h"
 #include "tests/support/stashfixtures.h"
@@ -75,6 +76,9 @@ private slots:
     void replace_failsAsUnprivilegedUser();
     void replace_failsOnFullDisk_data();
     void replace_failsOnFullDisk();
+
+    void appendItems_data();
+    void appendItems();
 };
 
 // A stash, whatever it holds, becomes an empty item list. Clearing a file that
@@ -620,6 +624,102 @@ void TestStashWriter::replace_failsOnFullDisk() {
     QVERIFY2(reason.contains(path), qPrintable(reason));
     QCOMPARE(ReadAll(path), before);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("stash.vlk")});
+}
+
+void TestStashWriter::appendItems_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("each");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<WriteResult>("result");
+    QTest::addColumn<Cells>("cells");        // of the copies appended, in order
+    QTest::addColumn<QList<int>>("of");      // the item of each copy, by its place in items
+    QTest::addColumn<QList<int>>("refused"); // the items left out, by number
+    QTest::addColumn<QString>("said");       // part of the whole's or the first refusal's reason
+
+    const QByteArray stash = StashFile(1, RuneRecord(5, 5));
+    const QString rune = RuneItemText(0, 0);
+    const QString ring = QStringLiteral("00003000000008112233");
+    // A record start in its second half: the copy would read as two records.
+    const QString split = QStringLiteral("1000A0000500F80000000000000008");
+    const QPoint origin(0, 0);
+    const QList<int> none;
+
+    QTest::newRow("one of each, in turn")
+        << stash << QStringList{rune, ring, rune} << 1 << origin << WriteResult::Done
+        << Cells{{0, 0}, {1, 0}, {2, 0}} << QList<int>{0, 1, 2} << none << QString();
+    QTest::newRow("two of each round the band's end")
+        << StashFile(0) << QStringList{ring, rune} << 2 << QPoint(8, 4) << WriteResult::Done
+        << Cells{{8, 4}, {9, 4}, {8, 5}, {9, 5}} << QList<int>{0, 0, 1, 1} << none << QString();
+    QTest::newRow("an odd length is left out, the next takes its cells")
+        << stash << QStringList{rune, QStringLiteral("123"), ring} << 2 << origin << WriteResult::Done
+        << Cells{{0, 0}, {1, 0}, {2, 0}, {3, 0}} << QList<int>{0, 0, 2, 2} << QList<int>{2}
+        << QStringLiteral("物品数据有 3 个字符，不是偶数。");
+    QTest::newRow("an item that would not read back is left out")
+        << stash << QStringList{split, rune} << 1 << origin << WriteResult::Done << Cells{{0, 0}}
+        << QList<int>{1} << QList<int>{1} << QStringLiteral("不能作为 1 件物品读回");
+    QTest::newRow("no item left") << stash << QStringList{QStringLiteral("12 "), split} << 1 << origin
+                                  << WriteResult::NoItemTaken << Cells{} << none << QList<int>{1, 2}
+                                  << QStringLiteral("2 件物品都不能导入。");
+    QTest::newRow("more than fit") << stash << QStringList{rune, ring, rune} << 1 << QPoint(9, 9)
+                                   << WriteResult::DoesNotFit << Cells{} << none << none
+                                   << QStringLiteral(
+                                          "只能放下 1 件占位 1X1 的物品，3 件物品各导入 1 件，共 3 件");
+    QTest::newRow("the count would pass its limit")
+        << StashFile(32766) << QStringList{rune, ring} << 1 << origin << WriteResult::CountOverflow << Cells{}
+        << none << none << QStringLiteral("已有 32766 件物品");
+    QTest::newRow("bytes behind a count of none")
+        << StashFile(0, Filler(3)) << QStringList{rune, ring} << 1 << origin << WriteResult::StrayBytes
+        << Cells{} << none << none << QStringLiteral("请先清空共享仓库");
+    QTest::newRow("no stash") << QByteArray("PK\x03\x04") << QStringList{rune, ring} << 1 << origin
+                              << WriteResult::NotStashFile << Cells{} << none << none << QStringLiteral("JM");
+    QTest::newRow("start outside the grid")
+        << stash << QStringList{rune, ring} << 1 << QPoint(10, 0) << WriteResult::BadPlacement << Cells{}
+        << none << none << QStringLiteral("(10, 0)");
+    QTest::newRow("no copies") << stash << QStringList{rune, ring} << 0 << origin << WriteResult::Done
+                               << Cells{} << none << none << QString();
+}
+
+// The copies of several items in one edit: what can go goes, along one
+// placement sequence, and reads back as the old records plus one record per
+// copy; what concerns the whole refuses the whole and gives no bytes.
+void TestStashWriter::appendItems() {
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, items);
+    QFETCH(int, each);
+    QFETCH(QPoint, start);
+    QFETCH(WriteResult, result);
+    QFETCH(Cells, cells);
+    QFETCH(QList<int>, of);
+    QFETCH(QList<int>, refused);
+    QFETCH(QString, said);
+
+    const ItemsEdit edit = AppendItemsToStash(
+        before, AppendItemsRequest{items, each, ItemSize{1, 1}, Cell{start.x(), start.y()}},
+        QStringLiteral("s.vlk"));
+    QCOMPARE(edit.Edit.Result.Result, result);
+    QList<int> numbers;
+    for (const ItemRefusal &refusal : edit.Refused)
+        numbers << refusal.Number;
+    QCOMPARE(numbers, refused);
+    const QString reason = edit.Refused.isEmpty() || !edit.Edit.Result.ok() ? edit.Edit.Result.Reason
+                                                                            : edit.Refused[0].Why.Reason;
+    QVERIFY2(reason.contains(said), qPrintable(reason));
+    if (result != WriteResult::Done) {
+        QVERIFY(edit.Edit.Bytes.isEmpty());
+        return;
+    }
+    QCOMPARE(edit.Added, cells.size());
+    const ScanResult scan = ScanStash(edit.Edit.Bytes);
+    QCOMPARE(scan.Outcome, ScanOutcome::Ok);
+    const int old = HeaderCount(before);
+    QCOMPARE(scan.Records.size(), old + cells.size());
+    QCOMPARE(edit.Edit.Bytes.mid(4, before.size() - 4), before.mid(4));
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const StashRecord &r = scan.Records[old + i];
+        QCOMPARE(QPoint(r.X, r.Y), cells[i]);
+        QCOMPARE(ToOriginForm(r.ItemText), items[of[i]]);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStashWriter)

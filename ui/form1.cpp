@@ -472,6 +472,11 @@ void Form1::RunImport(const QString &itemText, const QString &sizeCode) {
         *reason = written.Reason;
         return written.Result;
     });
+    RunImportDialog(dialog);
+}
+
+// The dialog's note first, then the dialog; a completed import reloads the stash.
+void Form1::RunImportDialog(Form3 &dialog) {
     if (dialog.SizeNote())
         Tell(this, *dialog.SizeNote(), StashTitle);
     CentreOver(&dialog, *this);

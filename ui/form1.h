@@ -29,11 +29,13 @@ namespace varnok {
 class DatabaseDocument;
 class DatabaseModel;
 class FindBar;
+class Form3;
 class ItemNames;
 class StashDocument;
 class StashGrid;
 class StashModel;
 struct DatabaseRecord;
+struct PastedItems;
 
 // The main window: the stash grid, the command buttons, the path of the open
 // stash file and the two lists. It shows two documents, the open stash and the
@@ -182,6 +184,8 @@ private:
     void TellWhenListTooLong(QTreeView *list, const QString &kind, const std::function<QString()> &path);
     void ShowDetails(QTreeView *list);
     void RunImport(const QString &itemText, const QString &sizeCode);
+    void ImportPastedItems(const PastedItems &items);
+    void RunImportDialog(Form3 &dialog);
     QList<DatabaseRecord> SelectedAsRecords(QTreeView *list) const;
     void SaveToDatabase(const QList<DatabaseRecord> &records, const QStringList &refused);
     void RemoveSeveralFromStash(const QList<int> &rows);

@@ -7,13 +7,16 @@
 #include "core/itemrecord.h"
 #include "core/pasteditems.h"
 #include "core/shareline.h"
+#include "core/stashwriter.h"
 #include "core/wholefile.h"
 #include "document/databasedocument.h"
 #include "document/databasemodel.h"
 #include "document/itemnames.h"
 #include "document/stashdocument.h"
 #include "document/stashmodel.h"
+#include "ui/dialogkit.h"
 #include "ui/form1parts.h"
+#include "ui/form3.h"
 #include "ui/itemlists.h"
 #include "ui/uitexts.h"
 
@@ -43,8 +46,9 @@ QString RefusedText(const QStringList &refused) {
 
 } // namespace
 
-// A stash item as the database would hold it: in origin form, with the name
-// and size code of the record that knows it, else unnamed at the smallest size.
+// A stash item as the database would hold it: in origin form, with the name,
+// size code and description of the record that knows it, else unnamed at the
+// smallest size.
 QList<DatabaseRecord> Form1::SelectedAsRecords(QTreeView *list) const {
     QList<DatabaseRecord> records;
     for (const int row : SelectedRows(list)) {
@@ -53,9 +57,9 @@ QList<DatabaseRecord> Form1::SelectedAsRecords(QTreeView *list) const {
             continue;
         }
         const QString origin = ToOriginForm(StashRows->Record(row).ItemText);
-        const std::optional<ItemName> name = Names->Find(origin);
-        records.append({name ? name->Name : QString(), name ? name->SizeCode : QStringLiteral("1X1"),
-                        QString(), origin});
+        const std::optional<int> known = Names->FirstRow(origin);
+        records.append(known ? DatabaseRows->Record(*known)
+                             : DatabaseRecord{QString(), QStringLiteral("1X1"), QString(), origin});
     }
     return records;
 }
@@ -77,20 +81,16 @@ void Form1::PasteItems() {
     PasteText(QGuiApplication::clipboard()->text());
 }
 
-// On the database page the items become records; on the stash page one item
-// goes to the import dialog, as the import command would take it.
+// On the database page the items become records; on the stash page they go
+// to the import dialog, one item as the import command would take it.
 void Form1::PasteText(const QString &text) {
     const PastedItems items = ParsePastedItems(text);
     if (SSTab1->currentIndex() != 0) {
         SaveToDatabase(items.Records, items.Refused);
         return;
     }
-    if (items.Records.size() != 1) {
-        QString said = items.Records.isEmpty()
-                           ? QStringLiteral("粘贴的文本中没有可以导入的物品。")
-                           : QStringLiteral("粘贴的文本中有 %1 件物品；导入到共享仓库一次只能导入一件。"
-                                            "请粘贴到物品数据库，再逐件导入。")
-                                 .arg(items.Records.size());
+    if (items.Records.isEmpty()) {
+        QString said = QStringLiteral("粘贴的文本中没有可以导入的物品。");
         if (!items.Refused.isEmpty())
             said += u'\n' + RefusedText(items.Refused);
         Tell(this, said, StashTitle);
@@ -100,9 +100,37 @@ void Form1::PasteText(const QString &text) {
         Tell(this, QStringLiteral("请先打开共享仓库，再粘贴物品导入。"), StashTitle);
         return;
     }
+    if (items.Records.size() > 1) {
+        ImportPastedItems(items);
+        return;
+    }
     if (!items.Refused.isEmpty())
         Tell(this, RefusedText(items.Refused), StashTitle);
     RunImport(items.Records.first().ItemText, items.Records.first().SizeCode);
+}
+
+// Several items: one dialog, one write, then what was imported and what was not.
+void Form1::ImportPastedItems(const PastedItems &items) {
+    Form3 dialog(StashPath, items.Records);
+    dialog.WriteItemsThrough([this](const AppendItemsRequest &request) {
+        ItemsAppended appended;
+        appended.Result = WriteAskingWithoutVersion([&] {
+            appended = StashDoc->AppendItems(request);
+            return appended.Result;
+        });
+        return appended;
+    });
+    RunImportDialog(dialog);
+    QStringList refused = items.Refused;
+    for (const ItemRefusal &refusal : dialog.ItemsResult().Refused)
+        refused.append(dialog.RefusalText(refusal));
+    if (!dialog.Imported() && items.Refused.isEmpty())
+        return;
+    const ItemsAppended &done = dialog.ItemsResult();
+    QString said = QStringLiteral("已导入 %1 件物品，拒绝 %2 条。").arg(done.Added).arg(refused.size());
+    if (!refused.isEmpty())
+        said += u'\n' + RefusedText(refused);
+    Tell(this, said, StashTitle);
 }
 
 // One write for all of them; records the database holds exactly already are skipped.

@@ -18,6 +18,13 @@ namespace varnok {
 
 namespace {
 
+QString ItemTextLines(const QList<DatabaseRecord> &items) {
+    QStringList texts;
+    for (const DatabaseRecord &item : items)
+        texts.append(item.ItemText);
+    return texts.join(u'\n');
+}
+
 QComboBox *CellCombo(QWidget *parent) {
     auto *combo = new QComboBox(parent);
     for (int cell = 0; cell <= 9; ++cell)
@@ -34,6 +41,25 @@ Form3::Form3(const QString &stashPath, const QString &itemText, const QString &s
     PlaceControls();
     ConnectHandlers();
     Form_Load();
+}
+
+Form3::Form3(const QString &stashPath, const QList<DatabaseRecord> &items, QWidget *parent)
+    : QDialog(parent), StashPath(stashPath), ItemText(ItemTextLines(items)), Items(items) {
+    MakeFixedDialog(this, QStringLiteral("导入共享仓库"), 3525, 4845);
+    CreateControls();
+    PlaceControls();
+    ConnectHandlers();
+    QStringList named;
+    for (qsizetype k = 0; k < items.size(); ++k)
+        named.append(
+            QStringLiteral("%1. %2（%3）")
+                .arg(k + 1)
+                .arg(items[k].Name.isEmpty() ? QStringLiteral("未命名") : items[k].Name, items[k].SizeCode));
+    TXT_data->setToolTip(named.join(u'\n'));
+    Form_Load();
+    // The items are what was pasted: to change them, paste again. (Showing
+    // the text sets the box's own read-only state, so this comes after it.)
+    TXT_data->setReadOnly(true);
 }
 
 std::optional<qint64> Form3::CountFromText(const QString &text) {
@@ -102,7 +128,14 @@ void Form3::Form_Load() {
     Loaded = false;
     Combo_X->setCurrentIndex(0);
     Combo_Y->setCurrentIndex(0);
-    SelectSizeCode(SizeCode);
+    if (Items.isEmpty()) {
+        SelectSizeCode(SizeCode);
+    } else {
+        QStringList codes;
+        for (const DatabaseRecord &item : Items)
+            codes.append(item.SizeCode);
+        SelectSize(SizeForItems(codes));
+    }
     TXT_data->SetExactText(ItemText);
     Loaded = true;
     UpdateCapacity();
@@ -112,7 +145,10 @@ void Form3::Form_Load() {
 // by the design's rule where it can be (shown as an entry of its own), else
 // taken as 1X1; the capacity follows the entry shown, and SizeNote says why.
 void Form3::SelectSizeCode(const QString &code) {
-    const ImportSize taken = SizeForImport(code);
+    SelectSize(SizeForImport(code));
+}
+
+void Form3::SelectSize(const ImportSize &taken) {
     if (Combo_size->findText(taken.Code) < 0)
         Combo_size->addItem(taken.Code);
     Combo_size->setCurrentIndex(Combo_size->findText(taken.Code));
@@ -129,7 +165,13 @@ void Form3::UpdateCapacity() {
     ColCount = capacity.ColCount;
     RowCount = capacity.RowCount;
     MaxCount = capacity.MaxCount;
-    TXT_num->setText(QString::number(MaxCount));
+    TXT_num->setText(QString::number(Items.isEmpty() ? MaxCount : 1));
+}
+
+// Several items share the copies that fit; one of each is always allowed,
+// so that items that do not fit are refused with the reason.
+int Form3::CountBound() const {
+    return Items.isEmpty() ? MaxCount : qMax(1, MaxCount / ItemCount());
 }
 
 void Form3::Combo_size_Click() {
@@ -148,15 +190,19 @@ void Form3::Combo_Y_Click() {
 }
 
 void Form3::TXT_num_Change() {
-    if (!CountWithin(TXT_num->text(), MaxCount))
-        TXT_num->setText(QString::number(MaxCount));
+    if (!CountWithin(TXT_num->text(), CountBound()))
+        TXT_num->setText(QString::number(CountBound()));
 }
 
 void Form3::Cmd_insert_Click() {
-    const std::optional<int> count = CountWithin(TXT_num->text(), MaxCount);
+    const std::optional<int> count = CountWithin(TXT_num->text(), CountBound());
     if (!count) {
         // The count rule runs on every change, so this is only a safety net.
         TXT_num_Change();
+        return;
+    }
+    if (!Items.isEmpty()) {
+        CommitItems(*count);
         return;
     }
     QString reason;
@@ -178,6 +224,37 @@ void Form3::Cmd_insert_Click() {
         ShowWriteFailure(reason);
         return;
     }
+}
+
+void Form3::CommitItems(int copiesEach) {
+    QStringList texts;
+    for (const DatabaseRecord &item : Items)
+        texts.append(item.ItemText);
+    const AppendItemsRequest request{texts, copiesEach, ItemSize{ItemW, ItemH}, Cell{StartX, StartY}};
+    Appended = WriteItems ? WriteItems(request) : AppendItemsToFile(StashPath, request, Versions);
+    switch (Appended.Result.Result) {
+    case WriteResult::Done:
+        Done = true;
+        accept();
+        return;
+    case WriteResult::Missing:
+        UserDialogs::Current().Message(this, FileMissingText, QString());
+        return;
+    default: {
+        QStringList said{Appended.Result.Reason};
+        for (const ItemRefusal &refusal : Appended.Refused)
+            said.append(RefusalText(refusal));
+        ShowWriteFailure(said.join(u'\n'));
+        return;
+    }
+    }
+}
+
+QString Form3::RefusalText(const ItemRefusal &refusal) const {
+    const QString &name = Items.value(refusal.Number - 1).Name;
+    return QStringLiteral("导入数据第 %1 行的物品%2没有导入：%3")
+        .arg(refusal.Number)
+        .arg(name.isEmpty() ? QString() : QStringLiteral("“%1”").arg(name), refusal.Why.Reason);
 }
 
 void Form3::ShowWriteFailure(const QString &reason) {

@@ -3,11 +3,15 @@
 
 #pragma once
 
+#include "core/itemdatabase.h"
+#include "core/placement.h"
 #include "core/results.h"
+#include "core/stashwriter.h"
 #include "core/wholefile.h"
 #include "ui/exacttextbox.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -23,6 +27,13 @@ namespace varnok {
 
 // The import dialog: appends copies of one item to a stash file and tells
 // whether it did. It knows nothing of the main window.
+//
+// Given several items (a paste), it appends the copies of each in turn along
+// one placement sequence: TXT_data lists their item texts, one a line, to
+// read; Combo_size starts at a footprint that holds each of them; TXT_num is
+// the number of copies of each, one to begin with, at most what lets all of
+// them fit (at least one, so that items that do not fit are refused, not
+// imported as none).
 class Form3 : public QDialog {
     Q_OBJECT
 
@@ -32,6 +43,9 @@ public:
     Form3(const QString &stashPath, const QString &itemText, const QString &sizeCode,
           QWidget *parent = nullptr);
 
+    // Several items at once; their names and size codes only set the dialog up.
+    Form3(const QString &stashPath, const QList<DatabaseRecord> &items, QWidget *parent = nullptr);
+
     // The import keeps the content it replaces through the observer (a version store).
     void KeepVersionsWith(ReplaceObserver *observer) { Versions = observer; }
     // The write of the import, in place of appending to the file at stashPath:
@@ -39,6 +53,16 @@ public:
     using Writer = std::function<WriteResult(const QString &itemText, int count, int itemW, int itemH,
                                              int startX, int startY, QString *reason)>;
     void WriteThrough(Writer writer) { Write = std::move(writer); }
+    // The write of an import of several items, in place of AppendItemsToFile.
+    using ItemsWriter = std::function<ItemsAppended(const AppendItemsRequest &request)>;
+    void WriteItemsThrough(ItemsWriter writer) { WriteItems = std::move(writer); }
+    // What the import of several items wrote and left out, once it was done.
+    const ItemsAppended &ItemsResult() const { return Appended; }
+    // How many items the dialog imports at once.
+    int ItemCount() const { return Items.isEmpty() ? 1 : int(Items.size()); }
+    // One item that the import of several left out, named by its line in
+    // TXT_data and its name, with why.
+    QString RefusalText(const ItemRefusal &refusal) const;
 
     // True once an import was completed; the dialog has then closed.
     bool Imported() const { return Done; }
@@ -91,6 +115,9 @@ private:
     void PlaceControls();
     void ConnectHandlers();
     void SelectSizeCode(const QString &code);
+    void SelectSize(const ImportSize &taken);
+    int CountBound() const;
+    void CommitItems(int copiesEach);
     void ShowWriteFailure(const QString &reason);
 
     QString StashPath;
@@ -100,6 +127,9 @@ private:
     std::optional<QString> Note;
     ReplaceObserver *Versions = nullptr;
     Writer Write;
+    QList<DatabaseRecord> Items; // empty for the import of one item
+    ItemsWriter WriteItems;
+    ItemsAppended Appended;
 };
 
 } // namespace varnok
