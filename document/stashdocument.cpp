@@ -151,6 +151,7 @@ WriteResult StashDocument::AppendCopies(const QString &itemText, int count, int 
 ItemsAppended StashDocument::AppendItems(const AppendItemsRequest &request) {
     ItemsAppended appended;
     const Outcome written = NoMemoryIsAMessage(m_path, [&] {
+        const FileLock lock = Lock();
         appended = AppendItemsToFile(m_path, request, m_versions);
         return Written(appended.Result.Result, appended.Result.Reason);
     });
