@@ -18,18 +18,13 @@ namespace varnok {
 
 namespace {
 
-// The list shows the file's records: its bytes are shared with the list, and
-// the places of the records, counted after the byte-order mark, are moved past it.
+// The list shows the file's records: its bytes and the places of its records,
+// counted after the byte-order mark, are shared with the list, not copied.
 void ShowIn(DatabaseModel *rows, const IndexedDatabase &file) {
-    QList<LineSpan> records = file.Index.Records;
-    if (file.Encoding != TextEncoding::Utf8) {
-        rows->SetUtf8Text(file.Converted, std::move(records));
-        return;
-    }
-    if (file.MarkLength > 0)
-        for (LineSpan &record : records)
-            record.Start += file.MarkLength;
-    rows->SetUtf8Text(file.Bytes, std::move(records));
+    if (file.Encoding != TextEncoding::Utf8)
+        rows->SetUtf8Text(file.Converted, file.Index.Records);
+    else
+        rows->SetUtf8Text(file.Bytes, file.Index.Records, file.MarkLength);
 }
 
 QString NameOfLine(const QByteArray &line) {

@@ -32,10 +32,15 @@ void DatabaseModel::SetText(const QString &dbText) {
     SetUtf8Text(utf8, IndexDatabaseUtf8(utf8).Records);
 }
 
-void DatabaseModel::SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> records) {
+void DatabaseModel::SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> records, qsizetype skip) {
     beginResetModel();
     LongLineStart = -1;
-    Utf8Text = utf8Text;
+    // The places count from past the skipped start: a view of the bytes from
+    // there, which the held array keeps alive, spares copying the text or
+    // moving every place.
+    HeldText = utf8Text;
+    Utf8Text =
+        skip > 0 ? QByteArray::fromRawData(HeldText.constData() + skip, HeldText.size() - skip) : HeldText;
     Rows = std::move(records);
     Added.clear();
     endResetModel();
@@ -45,6 +50,7 @@ void DatabaseModel::SetRecords(QList<DatabaseRecord> records) {
     beginResetModel();
     LongLineStart = -1;
     Utf8Text.clear();
+    HeldText.clear();
     Added = std::move(records);
     Rows.clear();
     Rows.reserve(Added.size());

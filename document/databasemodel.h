@@ -25,9 +25,10 @@ public:
 
     // Shows the records of the text.
     void SetText(const QString &dbText);
-    // Shows the records of the text in UTF-8 (without the byte-order mark),
-    // found by IndexDatabaseUtf8; the bytes are shared, not copied.
-    void SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> records);
+    // Shows the records of the text in UTF-8 found by IndexDatabaseUtf8, their
+    // places counted from skip bytes in (past a byte-order mark); the bytes
+    // are shared, not copied.
+    void SetUtf8Text(const QByteArray &utf8Text, QList<LineSpan> records, qsizetype skip = 0);
     // Shows these records instead, none of them from a text.
     void SetRecords(QList<DatabaseRecord> records);
     DatabaseRecord Record(int row) const;
@@ -59,6 +60,7 @@ private:
     QString Field(int row, int field) const;
     QString ShownField(int row, int field) const;
 
+    QByteArray HeldText; // owns the bytes that Utf8Text may only view
     QByteArray Utf8Text;
     QList<LineSpan> Rows;
     QList<DatabaseRecord> Added;
