@@ -622,7 +622,10 @@ void TestDatabaseDocument::twoProcessesKeepEveryWrite_data() {
 void TestDatabaseDocument::twoProcessesKeepEveryWrite() {
     QFETCH(bool, secondLink);
     QFETCH(bool, appender);
-    const int count = 40;
+    // The soak in the README runs it with each writer adding 200.
+    const int count = qEnvironmentVariableIsSet("VARNOK_SOAK_COUNT")
+                          ? qEnvironmentVariableIntValue("VARNOK_SOAK_COUNT")
+                          : 40;
     WriteBytes(m_path, Lines({Kept}));
     const QString stash = m_dir->filePath(QStringLiteral("stash.d2i"));
     WriteBytes(stash, EmptyStash());
