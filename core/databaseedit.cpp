@@ -48,6 +48,7 @@ bool Remove(Text &text, DatabaseChange &change) {
         change.Followed = text.LineOf(text.Index.Records[at + 1]).toByteArray();
     else
         change.Followed.reset();
+    change.LineEnd = text.After().sliced(span.Start + span.Length, span.EndLength).toByteArray();
     text.Bytes.remove(text.Mark + span.Start, span.Length + span.EndLength);
     return true;
 }
@@ -59,7 +60,9 @@ void InsertBefore(Text &text, const DatabaseChange &change) {
         return;
     }
     const LineSpan span = text.Index.Records[found.first()];
-    text.Bytes.insert(text.Mark + span.Start, change.Line + LineEndOf(text.After()));
+    // A line put back ends as it ended before: a bare LF stays a bare LF.
+    const QByteArray end = change.LineEnd.isEmpty() ? LineEndOf(text.After()) : change.LineEnd;
+    text.Bytes.insert(text.Mark + span.Start, change.Line + end);
 }
 
 } // namespace

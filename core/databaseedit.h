@@ -25,8 +25,11 @@ struct DatabaseChange {
     QByteArray Line; // the record's line without its line end
     int Occurrence = -1;
     std::optional<QByteArray> Before;
-    // A removal as made: the line that followed the removed one, for its undo.
+    // A removal as made: the line that followed the removed one and the
+    // removed line's own line end, for its undo; an insertion puts LineEnd
+    // after its line when it is set.
     std::optional<QByteArray> Followed;
+    QByteArray LineEnd;
     bool Applied = false; // false when the file held no line to remove
 };
 

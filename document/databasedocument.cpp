@@ -336,7 +336,9 @@ Outcome DatabaseDocument::WriteChanges(const QList<DatabaseChange> &changes, QLi
     EditedFile done;
     const Outcome written = Checked(
         [&](const QByteArray &now, bool) -> FileEditResult {
-            EditedDatabase edited = ApplyDatabaseChanges(IndexDatabaseBytes(now, m_path), changes);
+            // The file as the list read it, most often: its index is there already.
+            EditedDatabase edited =
+                ApplyDatabaseChanges(now == m_file.Bytes ? m_file : IndexDatabaseBytes(now, m_path), changes);
             *applied = edited.Applied;
             converted = edited.Converted;
             from = edited.From;
@@ -479,6 +481,7 @@ QList<DatabaseChange> DatabaseDocument::Inverse(const QList<DatabaseChange> &app
         if (change->What == DatabaseChange::Remove) {
             back.What = DatabaseChange::InsertBefore;
             back.Before = change->Followed;
+            back.LineEnd = change->LineEnd;
         } else {
             // The last equal record: the one this change added, unless another came after it.
             back.What = DatabaseChange::Remove;

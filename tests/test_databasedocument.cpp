@@ -411,6 +411,7 @@ void TestDatabaseDocument::oddFilesEditOnlyTheirLine_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("saved");   // the file after saving Added
     QTest::addColumn<QByteArray>("deleted"); // the file after deleting the record "删"
+    QTest::addColumn<QByteArray>("undone");  // and after the undo of that delete
 
     const QByteArray mark("\xEF\xBB\xBF");
     const auto utf8 = [&](const QString &text) {
@@ -419,33 +420,40 @@ void TestDatabaseDocument::oddFilesEditOnlyTheirLine_data() {
     const QString crlf = Kept + "\r\n" + Gone + "\r\n" + Last + "\r\n";
     const QString withAdded = crlf + Added + "\r\n";
     const QString withoutGone = Kept + "\r\n" + Last + "\r\n";
-    QTest::newRow("CR LF") << utf8(crlf) << utf8(withAdded) << utf8(withoutGone);
-    QTest::newRow("no byte-order mark") << crlf.toUtf8() << withAdded.toUtf8() << withoutGone.toUtf8();
+    QTest::newRow("CR LF") << utf8(crlf) << utf8(withAdded) << utf8(withoutGone) << utf8(crlf);
+    QTest::newRow("no byte-order mark")
+        << crlf.toUtf8() << withAdded.toUtf8() << withoutGone.toUtf8() << crlf.toUtf8();
     const QString lf = Kept + "\n" + Gone + "\n" + Last + "\n";
-    QTest::newRow("LF only") << utf8(lf) << utf8(lf + Added + "\n") << utf8(Kept + "\n" + Last + "\n");
+    QTest::newRow("LF only") << utf8(lf) << utf8(lf + Added + "\n") << utf8(Kept + "\n" + Last + "\n")
+                             << utf8(lf);
     // A bare LF after a record's item text ends that record.
     const QString mixed = Kept + "\r\n" + Gone + "\n" + Last + "\r\n";
-    QTest::newRow("mixed line ends") << utf8(mixed) << utf8(mixed + Added + "\r\n") << utf8(withoutGone);
+    QTest::newRow("mixed line ends") << utf8(mixed) << utf8(mixed + Added + "\r\n") << utf8(withoutGone)
+                                     << utf8(mixed);
     const QString open = Kept + "\r\n" + Gone + "\r\n" + Last;
     QTest::newRow("no final line end")
-        << utf8(open) << utf8(open + "\r\n" + Added + "\r\n") << utf8(Kept + "\r\n" + Last);
+        << utf8(open) << utf8(open + "\r\n" + Added + "\r\n") << utf8(Kept + "\r\n" + Last) << utf8(open);
     const QString others = Kept + "\r\n\r\n# 我的物品\r\n" + Gone + "\r\n一|二\r\n\r\n" + Last + "\r\n";
     QTest::newRow("empty lines and lines that are no records")
         << utf8(others) << utf8(others + Added + "\r\n")
-        << utf8(Kept + "\r\n\r\n# 我的物品\r\n一|二\r\n\r\n" + Last + "\r\n");
+        << utf8(Kept + "\r\n\r\n# 我的物品\r\n一|二\r\n\r\n" + Last + "\r\n")
+        // The record goes back right before the record that followed it.
+        << utf8(Kept + "\r\n\r\n# 我的物品\r\n一|二\r\n\r\n" + Gone + "\r\n" + Last + "\r\n");
     // A bare LF inside a description stays a character of it.
     const QString inField = QStringLiteral("多|1X1|第一行\n第二行|5000\r\n") + Gone + "\r\n";
-    QTest::newRow("bare LF in a description") << utf8(inField) << utf8(inField + Added + "\r\n")
-                                              << utf8(QStringLiteral("多|1X1|第一行\n第二行|5000\r\n"));
+    QTest::newRow("bare LF in a description")
+        << utf8(inField) << utf8(inField + Added + "\r\n")
+        << utf8(QStringLiteral("多|1X1|第一行\n第二行|5000\r\n")) << utf8(inField);
     // One Latin-1 byte: the file stays UTF-8, that line is kept byte for byte.
     const QByteArray stray = mark + Kept.toUtf8() + "\r\nCaf\xE9|1X1|x|4000\r\n" + Gone.toUtf8() + "\r\n";
     QTest::newRow("stray invalid byte") << stray << stray + Added.toUtf8() + "\r\n"
-                                        << mark + Kept.toUtf8() + "\r\nCaf\xE9|1X1|x|4000\r\n";
+                                        << mark + Kept.toUtf8() + "\r\nCaf\xE9|1X1|x|4000\r\n"
+                                        << stray;
     // Legacy encodings are written as UTF-8 with a byte-order mark at the first change.
     if (!Gb18030(crlf).isEmpty())
-        QTest::newRow("GB18030") << Gb18030(crlf) << utf8(withAdded) << utf8(withoutGone);
-    QTest::newRow("UTF-16 LE") << Utf16(crlf, true) << utf8(withAdded) << utf8(withoutGone);
-    QTest::newRow("UTF-16 BE") << Utf16(crlf, false) << utf8(withAdded) << utf8(withoutGone);
+        QTest::newRow("GB18030") << Gb18030(crlf) << utf8(withAdded) << utf8(withoutGone) << utf8(crlf);
+    QTest::newRow("UTF-16 LE") << Utf16(crlf, true) << utf8(withAdded) << utf8(withoutGone) << utf8(crlf);
+    QTest::newRow("UTF-16 BE") << Utf16(crlf, false) << utf8(withAdded) << utf8(withoutGone) << utf8(crlf);
 }
 
 // Saving appends one line, deleting takes exactly one line out: every other
@@ -454,6 +462,7 @@ void TestDatabaseDocument::oddFilesEditOnlyTheirLine() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, saved);
     QFETCH(QByteArray, deleted);
+    QFETCH(QByteArray, undone);
     const auto doc = Loaded(bytes);
     QVERIFY(doc);
     int refused = -1;
@@ -476,6 +485,9 @@ void TestDatabaseDocument::oddFilesEditOnlyTheirLine() {
     QCOMPARE(ReadAll(m_path), deleted);
     QVERIFY(again->Save(&refused).ok());
     QCOMPARE(ReadAll(m_path), deleted);
+    // The undo puts the line back where it was, with its own line end.
+    QVERIFY(again->Undo().ok());
+    QCOMPARE(ReadAll(m_path), undone);
 }
 
 // Lines appended by hand while Varnok runs, ended in LF in a CR LF file, are
