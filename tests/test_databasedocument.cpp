@@ -6,6 +6,7 @@
 #include "core/versionstore.h"
 #include "document/databasemodel.h"
 #include "tests/support/stashfixtures.h"
+#include "tests/support/testpass.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -69,6 +70,7 @@ private:
 };
 
 void TestDatabaseDocument::init() {
+    VARNOK_SLOW_CASES("largeFileReadWhileWaiting");
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_path = m_dir->filePath(QStringLiteral("database.txt"));

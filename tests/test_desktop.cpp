@@ -13,6 +13,7 @@
 #include "document/datafolder.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
+#include "tests/support/testpass.h"
 #include "tests/support/unprivileged.h"
 #include "ui/form1.h"
 
@@ -199,6 +200,10 @@ class TestDesktop : public QObject {
     QString m_installLog;
 
 private slots:
+    void init() {
+        VARNOK_SLOW_CASES("ignoredHangUpStaysIgnored", "helpNamesTheDatabaseFolder",
+                          "endSignalsCloseAsTheWindowDoes");
+    }
     void initTestCase() {
         QCoreApplication::setApplicationName(QStringLiteral("Varnok"));
         QVERIFY(m_prefix.isValid());

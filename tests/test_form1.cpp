@@ -9,6 +9,7 @@
 #include "document/databasemodel.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
+#include "tests/support/testpass.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
@@ -106,6 +107,7 @@ private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Varnok")); }
 
     void init() {
+        VARNOK_SLOW_CASES("startShowsTheDatabaseAsItIsAtLoad");
         Dir = std::make_unique<TempAppDir>();
         Dialogs = std::make_unique<RecordingUserDialogs>();
         Form = StartMainWindow(*Dir);
