@@ -108,7 +108,10 @@ private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Varnok")); }
 
     void init() {
-        VARNOK_SLOW_CASES("startShowsTheDatabaseAsItIsAtLoad");
+        VARNOK_SLOW_CASES("startShowsTheDatabaseAsItIsAtLoad", "commandsWithoutASelectedRowDoNothing",
+                          "twoWindowsKeepBothRecords", "unwrittenRecordsAreRescued",
+                          "importRunsTheDialogAndReloads", "openOfAnUnreadableFileSaysWhy",
+                          "clearThatCannotWriteSaysWhy");
         Dir = std::make_unique<TempAppDir>();
         Dialogs = std::make_unique<RecordingUserDialogs>();
         Form = StartMainWindow(*Dir);
