@@ -85,6 +85,12 @@ QString DataFolderRefusal(const DataFolder &folder) {
         .arg(cause, ShownPath(DatabaseIn(folder.Path)));
 }
 
+QString DatabaseReadOnlyReason(const DataFolder &folder) {
+    if (QString refusal = DataFolderRefusal(folder); !refusal.isEmpty())
+        return refusal;
+    return folder.ReadOnly ? ReadOnlyDatabaseText(folder) : QString();
+}
+
 QString DescribeDataFolder(const DataFolder &folder) {
     const QString file = ShownPath(DatabaseIn(folder.Path));
     if (!folder.BesideProgram)

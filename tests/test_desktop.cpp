@@ -620,6 +620,11 @@ private slots:
             QCOMPARE(::chmod(native.constData(), mode_t(fault.toInt(nullptr, 8))), 0);
         }
         const QString refusal = DataFolderRefusal(DataFolder{folder, beside, false});
+        // The start makes the database read-only for the session for the same reason.
+        QCOMPARE(DatabaseReadOnlyReason(DataFolder{folder, beside, false}), refusal);
+        if (beside) // beside the program, only a file the user may not write is read-only
+            QCOMPARE(DatabaseReadOnlyReason(DataFolder{folder, true, true}),
+                     ReadOnlyDatabaseText(DataFolder{folder, true, true}));
         if (why.isEmpty()) {
             QCOMPARE(refusal, QString());
             return;
