@@ -26,7 +26,7 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));
     const varnok::DataFolder data =
-        varnok::ChooseDataFolder(QCoreApplication::applicationDirPath(), varnok::UserDataFolder());
+        varnok::ChooseDataFolder(varnok::ProgramFolder(), varnok::UserDataFolder());
     const QString stashFile = varnok::ParseCommandLine(*app, data, varnok::RawArguments(argc, argv), named);
     if (!qobject_cast<QApplication *>(app.get()))
         return 0;

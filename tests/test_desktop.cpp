@@ -777,6 +777,35 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
     }
 
+    // A copy of the program in a folder named in bytes keeps its database
+    // beside itself, in that very folder.
+    void programFolderIsItsBytes() {
+        QTemporaryDir tmp;
+        const QByteArray folder = QFile::encodeName(tmp.path()) + "/port\xB2\xD6";
+        const auto removed = qScopeGuard([&folder] {
+            ::unlink((folder + "/varnok").constData());
+            ::rmdir(folder.constData());
+        });
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        QFile original(QStringLiteral(VARNOK_PROGRAM));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray program = original.readAll();
+        {
+            const FileDescriptor copy(
+                ::open((folder + "/varnok").constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0755));
+            QVERIFY(copy.valid() &&
+                    ::write(copy.get(), program.constData(), size_t(program.size())) == program.size());
+        }
+        // Started by a name the toolkit can spell; the system knows its folder by bytes.
+        const QString link = tmp.filePath(QStringLiteral("run"));
+        QCOMPARE(::symlink((folder + "/varnok").constData(), QFile::encodeName(link).constData()), 0);
+        const Ran help = Run(link, {QStringLiteral("--help")}, WithoutDisplay());
+        QVERIFY2(help.ExitCode == 0, qPrintable(help.Output));
+        QVERIFY2(help.Output.contains(QStringLiteral("Item database: ") + tmp.path() +
+                                      QStringLiteral("/port\\xB2\\xD6/database.txt\n(beside the program")),
+                 qPrintable(help.Output));
+    }
+
     void versionAnswersOnTheTerminal() {
         const Ran version =
             Run(QStringLiteral(VARNOK_PROGRAM), {QStringLiteral("--version")}, WithoutDisplay());

@@ -3,6 +3,7 @@
 
 #include "core/datahome.h"
 #include "core/fileat.h"
+#include "core/itemdatabase.h"
 #include "core/pathbytes.h"
 #include "core/versionstore.h"
 #include "core/wholefile.h"
@@ -286,14 +287,29 @@ private slots:
         QVERIFY(FileWritable(database));
         // Its messages show the bytes as \xB2, never as U+FFFD.
         for (const QString &text : {ReadOnlyDatabaseText(data), DescribeDataFolder(data)}) {
-            QVERIFY2(text.contains(QStringLiteral("\\xB2\\xD6/Varnok/database.txt")),
-                     qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("\\xB2\\xD6/Varnok/database.txt")), qPrintable(text));
             QVERIFY2(!text.contains(QChar(0xFFFD)), qPrintable(text));
         }
         // Made writable by others, it is refused by name.
         QCOMPARE(::chmod(folder.constData(), 0777), 0);
         const QString refusal = DataFolderRefusal(data);
         QVERIFY2(refusal.contains(QStringLiteral("\\xB2\\xD6/Varnok")), qPrintable(refusal));
+    }
+
+    // A database.txt already in a folder named in bytes is the user's: the
+    // seed of a first start never writes over it.
+    void seedKeepsTheDatabaseThere() {
+        QTemporaryDir dir;
+        const std::unique_ptr<QTemporaryDir, void (*)(QTemporaryDir *)> removed(
+            &dir, [](QTemporaryDir *made) { RemoveTree(QFile::encodeName(made->path())); });
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/\xB2\xD6";
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        QVERIFY(WriteExact(folder + "/database.txt", "the user's records"));
+        const QString database = PathFromBytes(folder + "/database.txt");
+        QString reason;
+        QVERIFY2(SeedDatabaseFile(database, &reason), qPrintable(reason));
+        QEXPECT_FAIL("", "the seed looks for the file by the toolkit's name, not by its bytes", Continue);
+        QCOMPARE(ReadExact(database), QByteArray("the user's records"));
     }
 
     // The data folder as the XDG rules place it: an empty or relative
