@@ -806,6 +806,36 @@ private slots:
                  qPrintable(help.Output));
     }
 
+    // The window's start reads the database.txt of a folder named in bytes,
+    // and leaves it as it is (the seed is for a missing one only).
+    void databaseInAFolderNamedInBytesIsTheUsers() {
+        QTemporaryDir tmp;
+        const QByteArray folder = QFile::encodeName(tmp.path()) + "/port\xB2\xD6";
+        const QByteArray file = folder + "/database.txt";
+        const auto removed = qScopeGuard([&] {
+            ::unlink(file.constData());
+            ::rmdir(folder.constData());
+        });
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        const QByteArray held = DatabaseBytes(QStringLiteral("我的|1X1|自己的|0011\r\n"));
+        {
+            const FileDescriptor made(
+                ::open(file.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644));
+            QVERIFY(made.valid() &&
+                    ::write(made.get(), held.constData(), size_t(held.size())) == held.size());
+        }
+        RecordingUserDialogs dialogs;
+        Form1 form(PathFromBytes(folder));
+        QVERIFY(form.Form_Load());
+        QCOMPARE(form.LV_database->model()->rowCount(), 1);
+        QCOMPARE(form.LV_database->model()->index(0, 0).data().toString(), QStringLiteral("我的"));
+        QByteArray now(held.size() + 16, '\0');
+        const FileDescriptor read(::open(file.constData(), O_RDONLY | O_CLOEXEC));
+        QVERIFY(read.valid());
+        now.truncate(::read(read.get(), now.data(), size_t(now.size())));
+        QCOMPARE(now, held);
+    }
+
     void versionAnswersOnTheTerminal() {
         const Ran version =
             Run(QStringLiteral(VARNOK_PROGRAM), {QStringLiteral("--version")}, WithoutDisplay());
