@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace varnok {
 
 bool AnswersOnTerminal(int argc, char *argv[]) {
@@ -78,6 +80,15 @@ QString ParseCommandLine(const QCoreApplication &app, const DataFolder &data, co
         std::exit(2);
     }
     return files.isEmpty() ? QString() : AbsolutePath(files.first());
+}
+
+QString ProgramFolder() {
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return QCoreApplication::applicationDirPath();
+    target.truncate(length);
+    return PathFromBytes(target.left(qMax<qsizetype>(1, target.lastIndexOf('/'))));
 }
 
 } // namespace varnok

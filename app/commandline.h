@@ -31,6 +31,12 @@ QList<QByteArray> RawArguments(int argc, char *argv[]);
 // U+FFFD where a name is not UTF-8, and that text names another file.
 QStringList ExactArguments(const QStringList &decoded, const QList<QByteArray> &raw);
 
+// The program's folder by its exact bytes (from /proc/self/exe): the
+// toolkit's applicationDirPath puts U+FFFD where the name is not UTF-8, and a
+// copy of the program in such a folder would look for its database.txt in
+// another folder, or none.
+QString ProgramFolder();
+
 // Reads the command line after the toolkit has taken its own options:
 // answers --help and --version on the terminal and ends the program, and
 // gives the absolute path of the stash file to open, or the empty text.

@@ -26,7 +26,7 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));
     const varnok::DataFolder data =
-        varnok::ChooseDataFolder(QCoreApplication::applicationDirPath(), varnok::UserDataFolder());
+        varnok::ChooseDataFolder(varnok::ProgramFolder(), varnok::UserDataFolder());
     const QString stashFile = varnok::ParseCommandLine(*app, data, varnok::RawArguments(argc, argv), named);
     if (!qobject_cast<QApplication *>(app.get()))
         return 0;
@@ -36,10 +36,8 @@ int main(int argc, char *argv[]) {
     varnok::Application::LoadQtChineseTexts();
 
     varnok::Form1 window(data.Path);
-    if (const QString refusal = varnok::DataFolderRefusal(data); !refusal.isEmpty())
-        window.SetDatabaseReadOnly(refusal);
-    else if (data.ReadOnly)
-        window.SetDatabaseReadOnly(varnok::ReadOnlyDatabaseText(data));
+    if (const QString why = varnok::DatabaseReadOnlyReason(data); !why.isEmpty())
+        window.SetDatabaseReadOnly(why);
     window.SetOpenFolder(varnok::FirstOpenFolder(data, QDir::homePath()));
     // Caught from the start: a signal during the start waits for the event
     // loop, then saves as a session's end does and closes without a question

@@ -20,6 +20,8 @@ public:
 
     void Message(QWidget *, const QString &text, const QString &) override { LastMessage = text; }
     QString OpenFileName(QWidget *, const QString &, const QString &) override { return FileName; }
+    // No save is asked of the benchmarks: a save dialog is answered as cancelled.
+    QString SaveFileName(QWidget *, const QString &, const QString &) override { return QString(); }
     bool AskRetry(QWidget *, const QString &, const QString &) override { return false; }
     ExitWrite AskExitWrite(QWidget *, const QString &, const QString &) override {
         return ExitWrite::Discard;

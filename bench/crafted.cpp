@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHelpEvent>
+#include <QMap>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -113,16 +114,34 @@ public:
     }
     void Tick() {
         const qint64 now = m_clock.elapsed();
-        m_longest = qMax(m_longest, now - m_last);
+        const QString span =
+            QStringLiteral("%1 .. %2").arg(QLatin1String(m_phaseAtLast), QLatin1String(m_phase));
+        m_longestIn[span] = qMax(m_longestIn.value(span), now - m_last);
+        if (now - m_last > m_longest) {
+            m_longest = now - m_last;
+            m_longestAt = QStringLiteral("%1 ms after the start, from %2 to %3")
+                              .arg(m_last)
+                              .arg(QLatin1String(m_phaseAtLast), QLatin1String(m_phase));
+        }
         m_last = now;
+        m_phaseAtLast = m_phase;
     }
+    // Names the step that runs now, so that the longest stretch can say where it was.
+    void Enter(const char *phase) { m_phase = phase; }
     qint64 Longest() const { return m_longest; }
+    QString LongestAt() const { return m_longestAt; }
+    // The longest stretch that began in one step and ended in another (or the same), for each pair seen.
+    QMap<QString, qint64> LongestIn() const { return m_longestIn; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    const char *m_phase = "start";
+    const char *m_phaseAtLast = "start";
+    QString m_longestAt;
+    QMap<QString, qint64> m_longestIn;
 };
 
 // Hovers the first point of the grid that lies in cell (0, 0).
@@ -169,25 +188,36 @@ int main(int argc, char *argv[]) {
     bench::AnsweringDialogs dialogs(stash);
     std::unique_ptr<Form1> form;
     const auto steps = [&] {
+        meter.Enter("making the window");
         form = std::make_unique<Form1>(folder);
+        meter.Enter("Form_Load");
         if (!form->Form_Load())
             return;
+        meter.Enter("show");
         form->show();
         QApplication::processEvents();
         if (kind == QStringLiteral("stash")) {
+            meter.Enter("open");
             form->Cmd_open_Click();
         } else if (kind == QStringLiteral("empty67m")) {
+            meter.Enter("database page");
             form->SSTab1->setCurrentIndex(1);
             form->LV_database->repaint();
         } else if (kind == QStringLiteral("names26m")) {
+            meter.Enter("open");
             form->Cmd_open_Click();
+            meter.Enter("hover");
             HoverFirstCell(form->Pic_stash);
         } else if (kind == QStringLiteral("line256m")) {
+            meter.Enter("database page");
             form->SSTab1->setCurrentIndex(1);
             CloseDialogWhenShown();
+            meter.Enter("details");
             form->LV_database_DblClick();
         }
+        meter.Enter("events after");
         QApplication::processEvents();
+        meter.Enter("done");
     };
     QTimer::singleShot(20, [&] {
         steps();
@@ -195,6 +225,11 @@ int main(int argc, char *argv[]) {
             std::printf("%s %lld %lld %lld %s\n", qPrintable(kind), size, PeakRssKiB(), meter.Longest(),
                         qPrintable(dialogs.LastMessage.simplified()));
             std::fflush(stdout);
+            std::fprintf(stderr, "longest stretch: %lld ms, %s\n", meter.Longest(),
+                         qPrintable(meter.LongestAt()));
+            const QMap<QString, qint64> spans = meter.LongestIn();
+            for (auto span = spans.begin(); span != spans.end(); ++span)
+                std::fprintf(stderr, "  %s: %lld ms\n", qPrintable(span.key()), span.value());
             std::_Exit(0);
         });
     });

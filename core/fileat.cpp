@@ -275,7 +275,7 @@ bool Locate(const QString &path, bool followLast, FileAt *file, QString *cause) 
             info.st_uid != folder.Info.st_uid) {
             *cause =
                 QStringLiteral("它是其他用户可以写入的文件夹%1中属于另一个用户的符号链接，Varnok 不跟随它")
-                    .arg(QStringLiteral("“%1”").arg(QDir::toNativeSeparators(folder.PathText())));
+                    .arg(QStringLiteral("“%1”").arg(ShownPath(folder.PathText())));
             return false;
         }
         QByteArray target(qMax<qsizetype>(info.st_size, 255) + 1, '\0');
@@ -302,7 +302,7 @@ bool IsRegularFile(const QString &path) {
     // Where the walk refuses (a link the rule does not follow), the answer
     // is left to the read that follows, which tells why.
     if (!LocateFile(path, &at, &cause))
-        return QFileInfo(path).isFile();
+        return PathIsFile(path);
     return ::fstatat(at.Folder.get(), at.Name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(info.st_mode);
 }

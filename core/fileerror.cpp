@@ -3,8 +3,9 @@
 
 #include "core/fileerror.h"
 
+#include "core/pathbytes.h"
+
 #include <QFileDevice>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -51,7 +52,7 @@ QString ErrorCauseText(int errnum) {
 }
 
 QString FileErrorCause(const QFileDevice &file, int errnum) {
-    if (errnum == 0 && QFileInfo(file.fileName()).isDir())
+    if (errnum == 0 && PathIsFolder(file.fileName()))
         errnum = EISDIR;
     return errnum == 0 ? file.errorString() : ErrorCauseText(errnum, file.errorString());
 }

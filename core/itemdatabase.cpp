@@ -4,9 +4,9 @@
 #include "core/itemdatabase.h"
 
 #include "core/databaseindex.h"
+#include "core/pathbytes.h"
 #include "core/wholefile.h"
 
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cctype>
@@ -224,7 +224,9 @@ bool WriteDatabaseFile(const QString &path, const QString &text, QString *reason
 }
 
 bool SeedDatabaseFile(const QString &path, QString *reason) {
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+    // Looked for by the name's exact bytes: a folder whose name is no UTF-8
+    // must not hide the user's file from this look.
+    if (PathTaken(path))
         return true;
     return WriteDatabaseFile(path, SeedRecordText(), reason);
 }

@@ -3,6 +3,8 @@
 
 #include "core/pathbytes.h"
 
+#include <sys/stat.h>
+
 namespace varnok {
 
 namespace {
@@ -140,6 +142,21 @@ bool PathFromRecord(const QByteArray &record, QString *path) {
         return false;
     *path = PathFromBytes(record.sliced(space + 1, length));
     return true;
+}
+
+bool PathIsFolder(const QString &path) {
+    struct stat info {};
+    return ::stat(PathBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PathIsFile(const QString &path) {
+    struct stat info {};
+    return ::stat(PathBytes(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool PathTaken(const QString &path) {
+    struct stat info {};
+    return ::lstat(PathBytes(path).constData(), &info) == 0;
 }
 
 } // namespace varnok

@@ -38,6 +38,14 @@ QString ShownPath(const QString &path);
 // source puts where the real name held bytes that are not UTF-8.
 bool SurvivesToolkitDecoding(const QString &path);
 
+// What is at a path, looked up by its exact bytes (the toolkit's QFileInfo
+// would look up the name with U+FFFD in place of a byte that is not UTF-8):
+// a folder or a regular file, following links as stat does; anything at all,
+// a link that leads nowhere included.
+bool PathIsFolder(const QString &path);
+bool PathIsFile(const QString &path);
+bool PathTaken(const QString &path);
+
 // A path written to a text file so that every byte of it survives, a
 // newline included: its length in bytes, a space, its bytes, a newline
 // ("17 /home/a/b.vlk\n"). PathFromRecord reads that, and also the plain

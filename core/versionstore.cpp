@@ -78,13 +78,12 @@ bool OwnFolder(int fd, const QString &path, QString *cause) {
 
 // Creates the folder and its missing parents, readable by the user only.
 bool MakeFolder(const QString &path, QString *cause) {
-    const QFileInfo info(path);
-    if (info.isDir())
+    if (PathIsFolder(path))
         return true;
-    const QString parent = info.absolutePath();
-    if (parent != info.absoluteFilePath() && !MakeFolder(parent, cause))
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent != path && !MakeFolder(parent, cause))
         return false;
-    if (::mkdir(PathBytes(path).constData(), 0700) == 0 || (errno == EEXIST && QFileInfo(path).isDir()))
+    if (::mkdir(PathBytes(path).constData(), 0700) == 0 || (errno == EEXIST && PathIsFolder(path)))
         return true;
     *cause = SystemCause();
     return false;

@@ -4,6 +4,7 @@
 #include "document/databasedocument.h"
 
 #include "core/filelock.h"
+#include "core/pathbytes.h"
 #include "core/wholefile.h"
 #include "document/databasemodel.h"
 #include "document/filewatcher.h"
@@ -75,7 +76,7 @@ DatabaseDocument::DatabaseDocument(const QString &path, VersionStore *versions, 
 DatabaseDocument::~DatabaseDocument() = default;
 
 Outcome DatabaseDocument::Seed() {
-    const bool missing = !QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink();
+    const bool missing = !PathTaken(m_path);
     QString reason;
     if (!SeedDatabaseFile(m_path, &reason))
         return Outcome::Failed(WriteResult::FileError, reason);

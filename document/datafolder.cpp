@@ -23,15 +23,14 @@ QString DatabaseIn(const QString &dir) {
 } // namespace
 
 bool ProgramFolderWritable(const QString &dir) {
-    const QString path = QDir::cleanPath(QDir(dir).absolutePath());
+    const QString path = AbsolutePath(dir);
     if (path == QStringLiteral("/usr") || path.startsWith(QStringLiteral("/usr/")))
         return false;
     return ::access(PathBytes(path).constData(), W_OK | X_OK) == 0;
 }
 
 bool DatabasePresent(const QString &path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return PathTaken(path);
 }
 
 bool FileWritable(const QString &path) {
@@ -56,20 +55,20 @@ QString FirstOpenFolder(const DataFolder &folder, const QString &homeDir) {
 // Every folder made is the user's alone: the database and its versions are
 // nobody else's business.
 bool MakeDataFolder(const DataFolder &folder) {
-    const QString path = QDir::cleanPath(QDir(folder.Path).absolutePath());
-    if (QFileInfo(path).isDir())
+    const QString path = AbsolutePath(folder.Path);
+    if (PathIsFolder(path))
         return true;
     const QString parent = QFileInfo(path).absolutePath();
     if (parent != path && !MakeDataFolder(DataFolder{parent, folder.BesideProgram, folder.ReadOnly}))
         return false;
-    return ::mkdir(PathBytes(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
+    return ::mkdir(PathBytes(path).constData(), 0700) == 0 || PathIsFolder(path);
 }
 
 QString ReadOnlyDatabaseText(const DataFolder &folder) {
     const QString file = QDir(folder.Path).filePath(QStringLiteral("database.txt"));
     return QStringLiteral("没有写入物品数据库文件“%1”的权限。本次运行中物品数据库为只读：可以查看和导入其中的"
                           "物品，但不能改动，这个文件不会被写入。")
-        .arg(QDir::toNativeSeparators(file));
+        .arg(ShownPath(file));
 }
 
 QString DataFolderRefusal(const DataFolder &folder) {
@@ -86,8 +85,14 @@ QString DataFolderRefusal(const DataFolder &folder) {
         .arg(cause, ShownPath(DatabaseIn(folder.Path)));
 }
 
+QString DatabaseReadOnlyReason(const DataFolder &folder) {
+    if (QString refusal = DataFolderRefusal(folder); !refusal.isEmpty())
+        return refusal;
+    return folder.ReadOnly ? ReadOnlyDatabaseText(folder) : QString();
+}
+
 QString DescribeDataFolder(const DataFolder &folder) {
-    const QString file = QDir::toNativeSeparators(DatabaseIn(folder.Path));
+    const QString file = ShownPath(DatabaseIn(folder.Path));
     if (!folder.BesideProgram)
         return QStringLiteral("Item database: %1\n(in your data folder, since the program's folder is not "
                               "writable and holds no database.txt: an installed program)")

@@ -66,6 +66,11 @@ QString ReadOnlyDatabaseText(const DataFolder &folder);
 // the session and no version is kept there.
 QString DataFolderRefusal(const DataFolder &folder);
 
+// Why database.txt is read-only for the session, as the message at start says
+// it: the data folder is not the user's (DataFolderRefusal), or the file
+// beside the program is one the user may not write; empty when neither.
+QString DatabaseReadOnlyReason(const DataFolder &folder);
+
 // A sentence for --help that says where database.txt is and why there.
 QString DescribeDataFolder(const DataFolder &folder);
 

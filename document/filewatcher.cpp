@@ -3,17 +3,30 @@
 
 #include "document/filewatcher.h"
 
+#include "core/fileat.h"
+#include "core/pathbytes.h"
+
 #include <QFileInfo>
 
 #include <chrono>
 #include <system_error>
 #include <utility>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace varnok {
 
 namespace {
 
 constexpr int kSettleMilliseconds = 150;
+
+// A rename or a removal in the folder, or of the folder itself; what another
+// file of the folder holds is no concern (a write to it wakes nothing).
+constexpr uint32_t kFolderEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Any change of the file's content, times or place.
+constexpr uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
 
 bool Running(const std::future<void> &work) {
     return work.valid() && work.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
@@ -25,14 +38,68 @@ FileWatcher::FileWatcher(QObject *parent) : QObject(parent) {
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMilliseconds);
     connect(&m_settle, &QTimer::timeout, this, &FileWatcher::Settled);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FileWatcher::Touched);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileWatcher::Touched);
+    // Without inotify (no instance left for this user) nothing is watched,
+    // as the toolkit's watcher would watch nothing; every write still
+    // checks what it read.
+    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify >= 0) {
+        m_events = std::make_unique<QSocketNotifier>(m_inotify, QSocketNotifier::Read);
+        connect(m_events.get(), &QSocketNotifier::activated, this, &FileWatcher::ReadEvents);
+    }
 }
 
 // A comparison under way posts its answer to this object: it must end first.
 FileWatcher::~FileWatcher() {
     if (m_comparing.valid())
         m_comparing.wait();
+    m_events.reset();
+    if (m_inotify >= 0)
+        ::close(m_inotify);
+}
+
+// Every event is a touch, to be looked at once things settle; a watch that
+// the system ended (its file or folder gone) is forgotten.
+void FileWatcher::ReadEvents() {
+    alignas(inotify_event) char buffer[4096];
+    bool touched = false;
+    for (;;) {
+        const ssize_t got = ::read(m_inotify, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->mask & IN_IGNORED) {
+                if (event->wd == m_fileWatch)
+                    m_fileWatch = -1;
+                if (event->wd == m_folderWatch) {
+                    m_folderWatch = -1;
+                    m_folder.clear();
+                }
+            }
+            touched = true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (touched)
+        Touched();
+}
+
+void FileWatcher::WatchFolder(const QString &folder) {
+    if (m_inotify < 0 || (folder == m_folder && m_folderWatch >= 0))
+        return;
+    if (m_folderWatch >= 0)
+        ::inotify_rm_watch(m_inotify, m_folderWatch);
+    m_folderWatch = ::inotify_add_watch(m_inotify, PathBytes(folder).constData(), kFolderEvents);
+    m_folder = m_folderWatch >= 0 ? folder : QString();
+}
+
+// Watches the file now at m_path (watch) or nothing.
+void FileWatcher::WatchFile(bool watch) {
+    if (m_inotify < 0)
+        return;
+    if (m_fileWatch >= 0)
+        ::inotify_rm_watch(m_inotify, m_fileWatch);
+    m_fileWatch = watch ? ::inotify_add_watch(m_inotify, PathBytes(m_path).constData(), kFileEvents) : -1;
 }
 
 void FileWatcher::Watch(const QString &path, const QByteArray &read, const std::optional<FileState> &state) {
@@ -47,9 +114,11 @@ void FileWatcher::Watch(const QString &path, const QByteArray &read, const std::
 }
 
 void FileWatcher::Forget() {
-    const QStringList watched = m_watcher.files() + m_watcher.directories();
-    if (!watched.isEmpty())
-        m_watcher.removePaths(watched);
+    WatchFile(false);
+    if (m_folderWatch >= 0)
+        ::inotify_rm_watch(m_inotify, m_folderWatch);
+    m_folderWatch = -1;
+    m_folder.clear();
     m_settle.stop();
     m_path.clear();
     m_read.clear();
@@ -63,17 +132,13 @@ void FileWatcher::Forget() {
 // it is moved to the file now at the path whenever that is another one. The
 // folder tells of a rename or a removal, which the file's own watch cannot.
 void FileWatcher::FollowPath() {
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!m_watcher.directories().contains(folder))
-        m_watcher.addPath(folder);
-    const bool watching = m_watcher.files().contains(m_path);
+    WatchFolder(QFileInfo(AbsolutePath(m_path)).absolutePath());
     const std::optional<FileState> now = StateOf(m_path);
-    if (watching && now && m_watched && SameFile(*now, *m_watched))
+    if (m_fileWatch >= 0 && now && m_watched && SameFile(*now, *m_watched))
         return;
-    if (watching)
-        m_watcher.removePath(m_path);
     m_watched = now;
-    if (now && !m_watcher.addPath(m_path))
+    WatchFile(now.has_value());
+    if (m_fileWatch < 0)
         m_watched.reset();
 }
 

@@ -6,13 +6,14 @@
 #include "core/wholefile.h"
 
 #include <QByteArray>
-#include <QFileSystemWatcher>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 
 namespace varnok {
@@ -29,6 +30,10 @@ namespace varnok {
 // last seen is not read at all, one of another size is a change without a
 // read, and only a same-size file with new times is compared, on another
 // thread.
+//
+// The folder and the file are watched by their exact bytes (a name that is
+// not UTF-8 included), through inotify: the toolkit's watcher would encode
+// such a name anew and watch another file, or none.
 class FileWatcher : public QObject {
     Q_OBJECT
 
@@ -54,13 +59,20 @@ signals:
     void ChangedElsewhere();
 
 private:
+    void ReadEvents();
+    void WatchFolder(const QString &folder);
+    void WatchFile(bool watch);
     void Touched();
     void Settled();
     void FollowPath();
     void Compare(const FileState &now);
     void Compared(quint64 generation, bool same, const std::optional<FileState> &state);
 
-    QFileSystemWatcher m_watcher;
+    int m_inotify = -1;
+    std::unique_ptr<QSocketNotifier> m_events;
+    int m_folderWatch = -1; // the watch on m_folder, the folder of m_path (-1: none)
+    QString m_folder;
+    int m_fileWatch = -1; // the watch on the file m_watched describes (-1: none)
     // A save is often a burst of writes and renames; the file is looked at
     // once it has been quiet for a moment.
     QTimer m_settle;

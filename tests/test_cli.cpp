@@ -6,6 +6,7 @@
 
 #include "core/shareline.h"
 #include "tests/support/stashfixtures.h"
+#include "tests/support/testpass.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,6 +79,8 @@ private:
 };
 
 void TestCli::init() {
+    VARNOK_SLOW_CASES("import", "wrongUse", "database", "removeClearRepair", "jsonShapes", "stashHistory",
+                      "terminalAnswers", "databaseHistory", "historyRefusals");
     m_dir = std::make_unique<QTemporaryDir>();
     m_data = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid() && m_data->isValid());

@@ -7,6 +7,7 @@
 #include "core/versionstore.h"
 #include "document/databasemodel.h"
 #include "tests/support/stashfixtures.h"
+#include "tests/support/testpass.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -103,6 +104,7 @@ private:
 };
 
 void TestDatabaseDocument::init() {
+    VARNOK_SLOW_CASES("largeFileReadWhileWaiting");
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_path = m_dir->filePath(QStringLiteral("database.txt"));

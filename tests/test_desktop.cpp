@@ -13,6 +13,7 @@
 #include "document/datafolder.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
+#include "tests/support/testpass.h"
 #include "tests/support/unprivileged.h"
 #include "ui/form1.h"
 
@@ -199,6 +200,10 @@ class TestDesktop : public QObject {
     QString m_installLog;
 
 private slots:
+    void init() {
+        VARNOK_SLOW_CASES("ignoredHangUpStaysIgnored", "helpNamesTheDatabaseFolder",
+                          "endSignalsCloseAsTheWindowDoes");
+    }
     void initTestCase() {
         QCoreApplication::setApplicationName(QStringLiteral("Varnok"));
         QVERIFY(m_prefix.isValid());
@@ -615,6 +620,11 @@ private slots:
             QCOMPARE(::chmod(native.constData(), mode_t(fault.toInt(nullptr, 8))), 0);
         }
         const QString refusal = DataFolderRefusal(DataFolder{folder, beside, false});
+        // The start makes the database read-only for the session for the same reason.
+        QCOMPARE(DatabaseReadOnlyReason(DataFolder{folder, beside, false}), refusal);
+        if (beside) // beside the program, only a file the user may not write is read-only
+            QCOMPARE(DatabaseReadOnlyReason(DataFolder{folder, true, true}),
+                     ReadOnlyDatabaseText(DataFolder{folder, true, true}));
         if (why.isEmpty()) {
             QCOMPARE(refusal, QString());
             return;
@@ -765,6 +775,65 @@ private slots:
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
+    }
+
+    // A copy of the program in a folder named in bytes keeps its database
+    // beside itself, in that very folder.
+    void programFolderIsItsBytes() {
+        QTemporaryDir tmp;
+        const QByteArray folder = QFile::encodeName(tmp.path()) + "/port\xB2\xD6";
+        const auto removed = qScopeGuard([&folder] {
+            ::unlink((folder + "/varnok").constData());
+            ::rmdir(folder.constData());
+        });
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        QFile original(QStringLiteral(VARNOK_PROGRAM));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray program = original.readAll();
+        {
+            const FileDescriptor copy(
+                ::open((folder + "/varnok").constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0755));
+            QVERIFY(copy.valid() &&
+                    ::write(copy.get(), program.constData(), size_t(program.size())) == program.size());
+        }
+        // Started by a name the toolkit can spell; the system knows its folder by bytes.
+        const QString link = tmp.filePath(QStringLiteral("run"));
+        QCOMPARE(::symlink((folder + "/varnok").constData(), QFile::encodeName(link).constData()), 0);
+        const Ran help = Run(link, {QStringLiteral("--help")}, WithoutDisplay());
+        QVERIFY2(help.ExitCode == 0, qPrintable(help.Output));
+        QVERIFY2(help.Output.contains(QStringLiteral("Item database: ") + tmp.path() +
+                                      QStringLiteral("/port\\xB2\\xD6/database.txt\n(beside the program")),
+                 qPrintable(help.Output));
+    }
+
+    // The window's start reads the database.txt of a folder named in bytes,
+    // and leaves it as it is (the seed is for a missing one only).
+    void databaseInAFolderNamedInBytesIsTheUsers() {
+        QTemporaryDir tmp;
+        const QByteArray folder = QFile::encodeName(tmp.path()) + "/port\xB2\xD6";
+        const QByteArray file = folder + "/database.txt";
+        const auto removed = qScopeGuard([&] {
+            ::unlink(file.constData());
+            ::rmdir(folder.constData());
+        });
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        const QByteArray held = DatabaseBytes(QStringLiteral("我的|1X1|自己的|0011\r\n"));
+        {
+            const FileDescriptor made(
+                ::open(file.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644));
+            QVERIFY(made.valid() &&
+                    ::write(made.get(), held.constData(), size_t(held.size())) == held.size());
+        }
+        RecordingUserDialogs dialogs;
+        Form1 form(PathFromBytes(folder));
+        QVERIFY(form.Form_Load());
+        QCOMPARE(form.LV_database->model()->rowCount(), 1);
+        QCOMPARE(form.LV_database->model()->index(0, 0).data().toString(), QStringLiteral("我的"));
+        QByteArray now(held.size() + 16, '\0');
+        const FileDescriptor read(::open(file.constData(), O_RDONLY | O_CLOEXEC));
+        QVERIFY(read.valid());
+        now.truncate(::read(read.get(), now.data(), size_t(now.size())));
+        QCOMPARE(now, held);
     }
 
     void versionAnswersOnTheTerminal() {

@@ -6,10 +6,12 @@
 // the clipboard and the files checked afterwards.
 
 #include "core/fileat.h"
+#include "core/itemrecord.h"
 #include "document/databasedocument.h"
 #include "document/databasemodel.h"
 #include "grid/stashgrid.h"
 #include "tests/support/formtestsupport.h"
+#include "tests/support/testpass.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
@@ -107,6 +109,10 @@ private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Varnok")); }
 
     void init() {
+        VARNOK_SLOW_CASES("startShowsTheDatabaseAsItIsAtLoad", "commandsWithoutASelectedRowDoNothing",
+                          "twoWindowsKeepBothRecords", "unwrittenRecordsAreRescued",
+                          "importRunsTheDialogAndReloads", "openOfAnUnreadableFileSaysWhy",
+                          "clearThatCannotWriteSaysWhy");
         Dir = std::make_unique<TempAppDir>();
         Dialogs = std::make_unique<RecordingUserDialogs>();
         Form = StartMainWindow(*Dir);
@@ -801,6 +807,48 @@ private slots:
         Form->Cmd_copy->click();
         QCOMPARE(QApplication::clipboard()->text(), expected);
         QCOMPARE(Said(Dialogs->Messages), QStringList{"kleZ|已复制"});
+    }
+
+    // A stash record above 1 MiB shows only its start in the details dialog,
+    // yet the copy button, a copy in the dialog and a save each take the whole
+    // item text, exactly (the save in origin form).
+    void largeStashRecordIsCopiedAndSavedWhole() {
+        const QStringList stored{"伊斯", "2X3", "6号符文", RuneItemText(3, 6)};
+        QVERIFY(StartWith(DatabaseBytes(stored.join(u'|') + "\r\n")));
+        const QByteArray record = RuneRecord(3, 6) + Filler(600000);
+        const QString whole = QString::fromLatin1(record.toHex().toUpper());
+        QVERIFY(whole.size() > 1024 * 1024);
+        OpenStash(StashFile(1, {record}));
+        Form->SSTab1->setCurrentIndex(0);
+        QTRY_VERIFY(Form->LV_stash->isVisible());
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        Form->Cmd_copy->click();
+        QCOMPARE(QApplication::clipboard()->text(), whole);
+
+        bool startOnly = false;
+        QString copied;
+        ModalDialogCloser closer([&](QDialog *dialog) {
+            auto *details = qobject_cast<Form2 *>(dialog);
+            if (!details)
+                return;
+            startOnly = details->TXT_data->ShowsStartOnly();
+            details->TXT_data->selectAll();
+            details->TXT_data->copy();
+            copied = QApplication::clipboard()->text();
+            details->TXT_name->setText(QStringLiteral("saved"));
+            details->Combo_size->setCurrentIndex(5);
+            QTest::mouseClick(details->Cmd_add, Qt::LeftButton);
+        });
+        const QRect row = RowRect(Form->LV_stash, 0);
+        QTest::mouseClick(Form->LV_stash->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(Form->LV_stash->viewport(), Qt::LeftButton, {}, row.center());
+
+        QCOMPARE(closer.SeenClasses, QStringList{"varnok::Form2"});
+        QVERIFY(startOnly);
+        QCOMPARE(copied, whole);
+        const QStringList saved{"saved", "2X3", "", ToOriginForm(whole)};
+        QCOMPARE(Dir->Read("database.txt"),
+                 DatabaseBytes(stored.join(u'|') + "\r\n" + saved.join(u'|') + "\r\n"));
     }
 
     void doubleClickRunsTheDetails_data() {

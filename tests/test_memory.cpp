@@ -8,6 +8,7 @@
 #include "document/stashdocument.h"
 #include "document/stashmodel.h"
 #include "tests/support/stashfixtures.h"
+#include "tests/support/testpass.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -116,6 +117,12 @@ void TestMemory::init() {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer keeps address space that a limit on it would take away");
 #endif
+    // One operation on each file stays in the quick pass.
+    VARNOK_SLOW_CASES("stashWithoutMemory(append)", "stashWithoutMemory(remove a record)",
+                      "stashWithoutMemory(repair the count)", "stashWithoutMemory(restore a version)",
+                      "stashWithoutMemory(read again)", "databaseWithoutMemory(add a record)",
+                      "databaseWithoutMemory(delete a record)", "databaseWithoutMemory(restore a version)",
+                      "databaseWithoutMemory(read again after an outside change)");
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_versions = std::make_unique<VersionStore>(m_dir->filePath(QStringLiteral("versions")));

@@ -3,13 +3,18 @@
 
 #include "core/datahome.h"
 #include "core/fileat.h"
+#include "core/itemdatabase.h"
 #include "core/pathbytes.h"
 #include "core/versionstore.h"
 #include "core/wholefile.h"
+#include "document/datafolder.h"
+#include "document/filewatcher.h"
 
 #include "tests/support/stashfixtures.h"
+#include "tests/support/testpass.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +22,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace varnok;
@@ -24,14 +30,19 @@ using namespace varnok::test;
 
 namespace {
 
-// What the file of exactly the path's bytes holds (the toolkit's files would
-// open another name).
 // Removes a tree whose names the toolkit cannot spell.
 void RemoveTree(const QByteArray &path) {
     ::nftw(
         path.constData(),
         [](const char *name, const struct stat *, int, struct FTW *) { return ::remove(name); }, 16,
         FTW_DEPTH | FTW_PHYS);
+}
+
+// What the file of exactly the path's bytes holds (the toolkit's files would
+// open another name).
+bool WriteExact(const QByteArray &path, const QByteArray &bytes) {
+    const FileDescriptor fd(::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600));
+    return fd.valid() && ::write(fd.get(), bytes.constData(), size_t(bytes.size())) == bytes.size();
 }
 
 QByteArray ReadExact(const QString &path) {
@@ -50,6 +61,7 @@ class TestPathBytes : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { VARNOK_SLOW_CASES("watcherFollowsTheExactName"); }
     void everyNameComesBack_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
@@ -200,6 +212,103 @@ private slots:
         const QString relative = AbsolutePath(PathFromBytes("../" + name));
         QCOMPARE(::chdir(previous), 0);
         QCOMPARE(relative, path);
+    }
+
+    // The name the toolkit makes of a carried path: where a watch, a look-up
+    // or a folder made through the toolkit would go instead of the file.
+    static QByteArray ToolkitName(const QByteArray &bytes) { return QFile::encodeName(PathFromBytes(bytes)); }
+
+    // The watcher watches the folder and the file of those very bytes: a
+    // change there is seen, and one of the file whose name has U+FFFD in
+    // their place is not.
+    void watcherFollowsTheExactName_data() {
+        QTest::addColumn<QByteArray>("folderName");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("GBK file") << QByteArray("plain") << QByteArray("\xB2\xD6\xBF\xE2.sss");
+        QTest::newRow("GBK folder and file") << QByteArray("\xB2\xD6") << QByteArray("\xB2\xD6\xBF\xE2.sss");
+        QTest::newRow("0xFF folder") << QByteArray("mine\xFF") << QByteArray("shared.vlk");
+    }
+
+    void watcherFollowsTheExactName() {
+        QFETCH(QByteArray, folderName);
+        QFETCH(QByteArray, name);
+        QTemporaryDir dir;
+        const std::unique_ptr<QTemporaryDir, void (*)(QTemporaryDir *)> removed(
+            &dir, [](QTemporaryDir *made) { RemoveTree(QFile::encodeName(made->path())); });
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/' + folderName;
+        const QByteArray file = folder + '/' + name;
+        const QByteArray decoy = ToolkitName(file);
+        QVERIFY(decoy != file);
+        for (const QByteArray &made : {folder, ToolkitName(folder)})
+            QVERIFY(::mkdir(made.constData(), 0700) == 0 || errno == EEXIST);
+        QVERIFY(WriteExact(file, "mine"));
+        QVERIFY(WriteExact(decoy, "the decoy"));
+
+        FileWatcher watcher;
+        watcher.Watch(PathFromBytes(file), QByteArray("mine"));
+        QSignalSpy changes(&watcher, &FileWatcher::ChangedElsewhere);
+        QVERIFY(WriteExact(decoy, "the decoy, changed"));
+        QVERIFY(WriteExact(ToolkitName(folder) + "/new", "a new name in the decoy's folder"));
+        QTest::qWait(400); // the watcher settles 150 ms after the last touch
+        QCOMPARE(changes.size(), 0);
+        QVERIFY(WriteExact(file, "mine, changed"));
+        QTRY_COMPARE(changes.size(), 1);
+        // A rename over it, as a safe save does, is seen in the folder.
+        QVERIFY(WriteExact(folder + "/next", "mine again"));
+        QCOMPARE(::rename((folder + "/next").constData(), file.constData()), 0);
+        QTRY_COMPARE(changes.size(), 2);
+    }
+
+    // The data folder is made, found and reported by its bytes: making it
+    // again finds it there, and nothing is made under the toolkit's name.
+    void dataFolderIsMadeByItsBytes() {
+        QTemporaryDir dir;
+        const std::unique_ptr<QTemporaryDir, void (*)(QTemporaryDir *)> removed(
+            &dir, [](QTemporaryDir *made) { RemoveTree(QFile::encodeName(made->path())); });
+        const QByteArray home = QFile::encodeName(dir.path()) + "/\xB2\xD6"; // "仓" in GBK
+        const QByteArray folder = home + "/Varnok";
+        const DataFolder data{PathFromBytes(folder), false, false};
+        QVERIFY(MakeDataFolder(data));
+        QVERIFY(MakeDataFolder(data)); // there already
+        struct stat info {};
+        QCOMPARE(::stat(folder.constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        QCOMPARE(::lstat(ToolkitName(home).constData(), &info), -1);
+        QVERIFY(ProgramFolderWritable(PathFromBytes(folder)));
+        QVERIFY(PathIsFolder(PathFromBytes(folder)));
+        QVERIFY(!PathIsFile(PathFromBytes(folder)));
+
+        const QString database = PathFromBytes(folder + "/database.txt");
+        QVERIFY(!DatabasePresent(database));
+        QVERIFY(WriteExact(folder + "/database.txt", "records"));
+        QVERIFY(DatabasePresent(database));
+        QVERIFY(PathIsFile(database));
+        QVERIFY(FileWritable(database));
+        // Its messages show the bytes as \xB2, never as U+FFFD.
+        for (const QString &text : {ReadOnlyDatabaseText(data), DescribeDataFolder(data)}) {
+            QVERIFY2(text.contains(QStringLiteral("\\xB2\\xD6/Varnok/database.txt")), qPrintable(text));
+            QVERIFY2(!text.contains(QChar(0xFFFD)), qPrintable(text));
+        }
+        // Made writable by others, it is refused by name.
+        QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        const QString refusal = DataFolderRefusal(data);
+        QVERIFY2(refusal.contains(QStringLiteral("\\xB2\\xD6/Varnok")), qPrintable(refusal));
+    }
+
+    // A database.txt already in a folder named in bytes is the user's: the
+    // seed of a first start never writes over it.
+    void seedKeepsTheDatabaseThere() {
+        QTemporaryDir dir;
+        const std::unique_ptr<QTemporaryDir, void (*)(QTemporaryDir *)> removed(
+            &dir, [](QTemporaryDir *made) { RemoveTree(QFile::encodeName(made->path())); });
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/\xB2\xD6";
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        QVERIFY(WriteExact(folder + "/database.txt", "the user's records"));
+        const QString database = PathFromBytes(folder + "/database.txt");
+        QString reason;
+        QVERIFY2(SeedDatabaseFile(database, &reason), qPrintable(reason));
+        QCOMPARE(ReadExact(database), QByteArray("the user's records"));
     }
 
     // The data folder as the XDG rules place it: an empty or relative

@@ -9,6 +9,7 @@
 #include "core/wholefile.h"
 
 #include "tests/support/stashfixtures.h"
+#include "tests/support/testpass.h"
 #include "tests/support/unprivileged.h"
 
 #include <QDateTime>
@@ -92,6 +93,7 @@ class TestSecurity : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { VARNOK_SLOW_CASES("swapDuringWriteIsRefused"); }
     void swapDuringWriteIsRefused_data();
     void swapDuringWriteIsRefused();
     void linkInSharedFolder_data();

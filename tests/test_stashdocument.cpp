@@ -8,6 +8,7 @@
 #include "document/filewatcher.h"
 #include "document/stashmodel.h"
 #include "tests/support/stashfixtures.h"
+#include "tests/support/testpass.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -91,6 +92,9 @@ private:
 };
 
 void TestStashDocument::init() {
+    VARNOK_SLOW_CASES("undoWalksTheWholeHistory", "watcherReadsOnlyWhatCouldBeUnchanged",
+                      "handEditSeenAfterEveryWrite", "largeFileReadWhileWaiting",
+                      "outsideChangeAndVanishedFile");
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_versions = std::make_unique<VersionStore>(m_dir->filePath(QStringLiteral("versions")));

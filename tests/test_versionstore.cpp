@@ -9,6 +9,7 @@
 #include "core/stashwriter.h"
 #include "tests/filesizelimit.h"
 #include "tests/support/stashfixtures.h"
+#include "tests/support/testpass.h"
 #include "tests/support/unprivileged.h"
 
 #include <QCoreApplication>
@@ -134,6 +135,7 @@ void TestVersionStore::initTestCase() {
 }
 
 void TestVersionStore::init() {
+    VARNOK_SLOW_CASES("asUnprivilegedUser", "contentStaysWhileAStateRefersToIt", "boundRemovesOldest");
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
     QDir(VersionStore::UserRoot()).removeRecursively();

@@ -293,7 +293,10 @@ QList<int> Form1::SelectedRows(const QTreeView *list) {
 
 bool Form1::Form_Load() {
     AppDir = WithTrailingSlash(AppDir);
-    if (const Outcome seeded = DatabaseDoc->Seed(); !seeded.ok()) {
+    // Only a missing database is seeded, and it is looked for by its exact
+    // bytes: the seed's own look by the toolkit's name takes a database.txt in
+    // a folder whose name is not UTF-8 for missing, and would write over it.
+    if (const Outcome seeded = PathTaken(DatabasePath()) ? Outcome{} : DatabaseDoc->Seed(); !seeded.ok()) {
         Tell(this, seeded.Reason + QStringLiteral("\n\n程序将退出。"), DatabaseTitle);
         return false;
     }
