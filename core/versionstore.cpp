@@ -494,6 +494,17 @@ QString VersionStore::UserRoot() {
 
 VersionStore::VersionStore(const QString &root, KeepMethod method) : m_root(root), m_method(method) {}
 
+VersionStore::HeldFolder &VersionStore::HeldFolder::operator=(const HeldFolder &other) {
+    if (this != &other && Fd >= 0)
+        ::close(Take());
+    return *this;
+}
+
+VersionStore::HeldFolder::~HeldFolder() {
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
 // The file's name, shortened where needed so that the hash still fits in a
 // folder name, followed by the hash of its full path.
 QString VersionStore::FolderOfTarget(const QString &target) const {
@@ -647,6 +658,8 @@ bool VersionStore::BeforeReplace(const QString &target, ReplaceKind kind, QStrin
 }
 
 bool VersionStore::BeforeReplaceOf(const OldFile &old, ReplaceKind kind, QString *reason) {
+    if (m_keptIn.Fd >= 0)
+        ::close(m_keptIn.Take()); // the write it was opened for did not happen
     m_justKept.clear();
     m_justLogged = 0;
     m_justMade = false;
@@ -657,9 +670,11 @@ bool VersionStore::BeforeReplaceOf(const OldFile &old, ReplaceKind kind, QString
 }
 
 void VersionStore::AfterReplace(const QString &, bool replaced) {
-    FileDescriptor folder;
+    // The folder the version went to, checked and opened a moment ago: walking
+    // the path to it again would cost a write as much as keeping the version.
+    FileDescriptor folder(m_keptIn.Take());
     QString cause;
-    const bool opened = OpenFolder(m_target, false, &folder, &cause);
+    const bool opened = folder.valid() || OpenFolder(m_target, false, &folder, &cause);
     // A rename that failed left the old file whole, and its state is one too
     // many. A write in place that failed may have left the file half written:
     // its state then holds the only whole copy of the old content.
@@ -740,8 +755,10 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     if (!AdoptOldVersions(folder.get(), &adopted))
         return refuse(SystemCause());
     const QList<LoggedState> states = log->States + adopted;
-    if (!states.isEmpty() && ContentIs(folder.get(), states.last().Content, old))
+    if (!states.isEmpty() && ContentIs(folder.get(), states.last().Content, old)) {
+        m_keptIn.Fd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
         return true;
+    }
     LoggedState state;
     state.Sequence = (adopted.isEmpty() ? log->LastSequence : adopted.last().Sequence) + 1;
     state.Step = m_step;
@@ -764,6 +781,7 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     }
     m_justKept = folderPath + u'/' + PathFromBytes(state.Content);
     m_justLogged = state.Sequence;
+    m_keptIn.Fd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
     return true;
 }
 

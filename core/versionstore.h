@@ -144,6 +144,16 @@ private:
     QString m_justKept;      // the version kept for the replace under way, dropped if it fails
     qint64 m_justLogged = 0; // its state's number in the log
     bool m_justMade = false; // its content is new, made for this write
+    // The folder it was kept in, open until AfterReplace needs it; a copy of
+    // the store holds none.
+    struct HeldFolder {
+        int Fd = -1;
+        HeldFolder() = default;
+        HeldFolder(const HeldFolder &) {}
+        HeldFolder &operator=(const HeldFolder &other);
+        ~HeldFolder();
+        int Take() { return std::exchange(Fd, -1); }
+    } m_keptIn;
     HistoryStep m_step = HistoryStep::Write; // what the write under way is
     ReplaceKind m_kind = ReplaceKind::Rename;
     bool m_keepFailed = false;
