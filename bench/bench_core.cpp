@@ -306,6 +306,52 @@ void BM_Baseline_ReplaceWithVersion(benchmark::State &state) {
 }
 BENCHMARK(BM_Baseline_ReplaceWithVersion)->Unit(benchmark::kMillisecond);
 
+// 10. Keeping a version of the largest stash and of the largest database: a
+// whole-file replace of a file synced to the disk, with the version store
+// (arg 1) or without it (arg 0). Every replaced content is one the store has
+// not kept yet and whose size differs from the newest kept ones, as after a
+// run of imports or saves; once 50 states are kept, each write also thins one.
+const QList<QByteArray> &Variants(bool database) {
+    static QList<QByteArray> stash, db;
+    QList<QByteArray> &variants = database ? db : stash;
+    if (variants.isEmpty()) {
+        const QByteArray base = database ? LargestDatabaseBytes(false) : Stash();
+        for (int i = 0; i < 97; ++i)
+            variants.append(base.left(base.size() - i));
+    }
+    return variants;
+}
+
+void KeepVersion(benchmark::State &state, bool database) {
+    QTemporaryDir dir;
+    QTemporaryDir data;
+    const QString path =
+        dir.filePath(database ? QStringLiteral("database.txt") : QStringLiteral("stash.vlk"));
+    const QList<QByteArray> &variants = Variants(database);
+    WriteWhole(path, variants.last());
+    VersionStore store(data.filePath(QStringLiteral("versions")));
+    VersionStore *observer = state.range(0) == 1 ? &store : nullptr;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SyncToDisk(path);
+        const QByteArray &bytes = variants[next++ % variants.size()];
+        state.ResumeTiming();
+        if (!ReplaceWholeFile(path, bytes, nullptr, observer))
+            state.SkipWithError("replace failed");
+    }
+}
+
+void BM_KeepVersionStash(benchmark::State &state) {
+    KeepVersion(state, false);
+}
+BENCHMARK(BM_KeepVersionStash)->Arg(0)->Arg(1)->ArgName("store")->Unit(benchmark::kMillisecond);
+
+void BM_KeepVersionDatabase(benchmark::State &state) {
+    KeepVersion(state, true);
+}
+BENCHMARK(BM_KeepVersionDatabase)->Arg(0)->Arg(1)->ArgName("store")->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

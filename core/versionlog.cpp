@@ -68,7 +68,7 @@ qsizetype StateAt(const QList<LoggedState> &newestFirst, const QDateTime &moment
 
 ParsedLog ParseLog(const QByteArray &text) {
     ParsedLog log;
-    QList<qint64> dropped;
+    QSet<qint64> dropped;
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype end = text.indexOf('\n', at);
         if (end < 0)
@@ -80,15 +80,16 @@ ParsedLog ParseLog(const QByteArray &text) {
         if (fields.size() == 2 && fields[0] == "D") {
             const qint64 sequence = fields[1].toLongLong(&ok);
             if (ok) {
-                dropped.append(sequence);
+                dropped.insert(sequence);
+                ++log.Drops;
                 log.LastSequence = qMax(log.LastSequence, sequence);
             }
         } else if (ParseStateLine(fields, &state)) {
             log.LastSequence = qMax(log.LastSequence, state.Sequence);
+            log.Mentioned.insert(state.Content);
             log.States.append(state);
         }
     }
-    log.HasDrops = !dropped.isEmpty();
     log.States.removeIf([&](const LoggedState &state) { return dropped.contains(state.Sequence); });
     std::stable_sort(log.States.begin(), log.States.end(),
                      [](const LoggedState &a, const LoggedState &b) { return a.Sequence < b.Sequence; });

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 
 namespace varnok {
 
@@ -26,12 +27,14 @@ struct LoggedState {
 };
 
 // The log is text, one line per state appended as it is kept ("S ..."), and
-// a line "D n" for a state whose write failed after all. A line that does not
-// parse whole (one torn by a crash, say) is skipped; the rest stands.
+// a line "D n" for a state that thinning let go or whose write failed after
+// all. A line that does not parse whole (one torn by a crash, say) is
+// skipped; the rest stands.
 struct ParsedLog {
-    QList<LoggedState> States; // oldest first, the dropped ones left out
-    qint64 LastSequence = 0;   // the highest number used, dropped ones included
-    bool HasDrops = false;
+    QList<LoggedState> States;  // oldest first, the dropped ones left out
+    qint64 LastSequence = 0;    // the highest number used, dropped ones included
+    qsizetype Drops = 0;        // "D" lines: the log is rewritten without them now and then
+    QSet<QByteArray> Mentioned; // every content a state line names, dropped ones included
 };
 ParsedLog ParseLog(const QByteArray &text);
 QByteArray LogLine(const LoggedState &state);

@@ -275,16 +275,6 @@ QStringList VersionNames(int folder) {
     return names;
 }
 
-// The file's own suffix is kept when it is short and plain: the log holds
-// the name, and a long one would only make it too long for the file system.
-QByteArray ContentName(const QByteArray &hash, int number, const QString &suffix) {
-    QByteArray name = hash.toHex();
-    if (number > 0)
-        name += '-' + QByteArray::number(number);
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,16}$"));
-    return plain.match(suffix).hasMatch() ? name + '.' + suffix.toLatin1() : name;
-}
-
 // True when the two open files hold the same bytes.
 bool SameContent(int a, int b, qint64 size) {
     // Small pieces: the memory stays in the cache and no page is newly mapped.
@@ -313,6 +303,28 @@ bool ContentIs(int folder, const QByteArray &name, const OldFile &old) {
     return fd.valid() && SameContent(fd.get(), old.Fd, kept.st_size);
 }
 
+// Looks for the old file's content among the kept ones, by size first: a
+// content of a size no kept state has is new, known without reading a byte,
+// and needs no hash (it is named by the time it was kept). Otherwise the
+// content is hashed once, a kept content of that hash is confirmed byte by
+// byte, and one kept without a hash is compared directly. Sets the state's
+// Content when found and its Hash when one was made; false when a read failed.
+bool FindKeptContent(int folder, const QList<LoggedState> &states, const OldFile &old, LoggedState *state) {
+    QSet<QByteArray> compared;
+    for (auto kept = states.crbegin(); kept != states.crend(); ++kept) {
+        if (kept->Size != state->Size || compared.contains(kept->Content))
+            continue;
+        if (state->Hash.isEmpty() && (state->Hash = ContentHash(old.Fd)).isEmpty())
+            return false;
+        compared.insert(kept->Content);
+        if ((kept->Hash.isEmpty() || kept->Hash == state->Hash) && ContentIs(folder, kept->Content, old)) {
+            state->Content = kept->Content;
+            return true;
+        }
+    }
+    return true;
+}
+
 // Writers of one folder, in this process or another, take turns: a content
 // is never removed between another writer's finding it and logging it.
 class FolderLock {
@@ -329,10 +341,103 @@ private:
     int m_folder;
 };
 
-// The folder's states: the log's, then the versions an earlier layout kept
-// (one file per version, named by the time it was replaced) that the log does
-// not name yet, oldest first. None when the log is there but cannot be read.
-std::optional<ParsedLog> LoadStates(int folder, QList<LoggedState> *adopted) {
+// The file's own suffix as its contents' names end: kept when it is short
+// and plain, since the log holds the name and a long one would only make it
+// too long for the file system.
+QByteArray ContentEnding(const QString &suffix) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,16}$"));
+    return plain.match(suffix).hasMatch() ? '.' + suffix.toLatin1() : QByteArray();
+}
+
+QByteArray ContentName(const QByteArray &hash, int number, const QString &suffix) {
+    QByteArray name = hash.toHex();
+    if (number > 0)
+        name += '-' + QByteArray::number(number);
+    return name + ContentEnding(suffix);
+}
+
+// The name of a content kept without a hash: the time it was kept (UTC) and
+// a number, as versions were named before the log, then the file's suffix.
+QByteArray StampName(const QDateTime &kept, int number, const QString &suffix) {
+    return kept.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz-")).toLatin1() +
+           QByteArray::number(number).rightJustified(2, '0') + ContentEnding(suffix);
+}
+
+// A name this folder's store gives a content: a temporary file on its way to
+// such a name ends otherwise.
+bool IsContentNameFor(const QString &name, const QString &suffix) {
+    if (!IsContentName(name))
+        return false;
+    const QByteArray ending = ContentEnding(suffix);
+    const qsizetype dot = name.indexOf(u'.');
+    return ending.isEmpty() ? dot < 0
+                            : QStringView(name).sliced(qMax<qsizetype>(dot, 0)) == QLatin1String(ending);
+}
+
+QDateTime TimeOf(const struct timespec &time) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000, Qt::UTC);
+}
+
+// The versions an earlier layout kept (one file per version, named by the
+// time it was replaced) that the log does not name, oldest first.
+void AdoptOldLayout(int folder, const ParsedLog &log, qint64 *sequence, QList<LoggedState> *adopted) {
+    QStringList old = VersionNames(folder);
+    std::reverse(old.begin(), old.end());
+    QDateTime before;
+    for (const QString &name : old) {
+        const QByteArray encoded = PathBytes(name);
+        struct stat info {};
+        if (log.Mentioned.contains(encoded) ||
+            ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        LoggedState state;
+        state.Sequence = ++*sequence;
+        state.Step = HistoryStep::TakenOver;
+        state.Stood = before;
+        state.Replaced = StampTime(name);
+        state.Size = info.st_size;
+        state.Content = encoded;
+        before = state.Replaced;
+        adopted->append(state);
+    }
+}
+
+// Contents no line of the log names, in the order they were kept. The line of
+// a content is appended without waiting for the disk: a power cut can lose it
+// while the content, linked before it, and the replace after it stay, and a
+// kill between keeping a content and logging it leaves one too. Either is
+// taken back as a state rather than lost. A content that thinning let go is
+// named by its dropped line and is not taken back.
+void AdoptUnnamedContents(int folder, const ParsedLog &log, const QString &suffix, qint64 *sequence,
+                          QList<LoggedState> *adopted) {
+    QList<LoggedState> found;
+    for (const QString &name : FileNames(folder)) {
+        const QByteArray encoded = PathBytes(name);
+        struct stat info {};
+        if (!IsContentNameFor(name, suffix) || log.Mentioned.contains(encoded) ||
+            ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        LoggedState state;
+        state.Step = HistoryStep::Write;
+        state.Stood = TimeOf(info.st_mtim);    // a link keeps the old file's time
+        state.Replaced = TimeOf(info.st_ctim); // and was made when the file was replaced
+        state.Size = info.st_size;
+        state.Hash = QByteArray::fromHex(encoded.left(HashHexLength));
+        state.Content = encoded;
+        found.append(state);
+    }
+    std::sort(found.begin(), found.end(), [](const LoggedState &a, const LoggedState &b) {
+        return a.Replaced != b.Replaced ? a.Replaced < b.Replaced : a.Content < b.Content;
+    });
+    for (LoggedState &state : found) {
+        state.Sequence = ++*sequence;
+        adopted->append(state);
+    }
+}
+
+// The folder's states: the log's, then the versions it does not name yet,
+// oldest first. None when the log is there but cannot be read.
+std::optional<ParsedLog> LoadStates(int folder, const QString &suffix, QList<LoggedState> *adopted) {
     ParsedLog log;
     QByteArray text;
     struct stat info {};
@@ -343,39 +448,21 @@ std::optional<ParsedLog> LoadStates(int folder, QList<LoggedState> *adopted) {
     } else if (errno != ENOENT) {
         return std::nullopt;
     }
-    QSet<QByteArray> named;
-    for (const LoggedState &state : log.States)
-        named.insert(state.Content);
-    QStringList old = VersionNames(folder);
-    std::reverse(old.begin(), old.end());
     qint64 sequence = log.LastSequence;
-    QDateTime before;
-    for (const QString &name : old) {
-        const QByteArray encoded = PathBytes(name);
-        if (named.contains(encoded) ||
-            ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        LoggedState state;
-        state.Sequence = ++sequence;
-        state.Step = HistoryStep::TakenOver;
-        state.Stood = before;
-        state.Replaced = StampTime(name);
-        state.Size = info.st_size;
-        state.Content = encoded;
-        before = state.Replaced;
-        adopted->append(state);
-    }
+    AdoptOldLayout(folder, log, &sequence, adopted);
+    AdoptUnnamedContents(folder, log, suffix, &sequence, adopted);
     return log;
 }
 
-bool AppendToLog(int folder, const QByteArray &lines) {
+// Appends whole lines in one write: a kill cannot tear it, and a line that did
+// not parse whole is skipped. With sync, waits until the lines are on the disk.
+bool AppendToLog(int folder, const QByteArray &lines, bool sync) {
     const FileDescriptor fd(::openat(folder, LogFileName.constData(),
                                      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                                      0600));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    // One write: a kill cannot tear it, and a line that did not parse whole is skipped.
     for (qsizetype at = 0; at < lines.size();) {
         const ssize_t done = ::write(fd.get(), lines.constData() + at, size_t(lines.size() - at));
         if (done < 0 && errno == EINTR)
@@ -384,7 +471,7 @@ bool AppendToLog(int folder, const QByteArray &lines) {
             return false;
         at += done;
     }
-    return ::fdatasync(fd.get()) == 0;
+    return !sync || ::fdatasync(fd.get()) == 0;
 }
 
 QByteArray LogText(const QList<LoggedState> &states) {
@@ -395,8 +482,7 @@ QByteArray LogText(const QList<LoggedState> &states) {
 }
 
 QDateTime ModifiedTime(const struct stat &info) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
-                                          Qt::UTC);
+    return TimeOf(info.st_mtim);
 }
 
 } // namespace
@@ -406,6 +492,17 @@ QString VersionStore::UserRoot() {
 }
 
 VersionStore::VersionStore(const QString &root, KeepMethod method) : m_root(root), m_method(method) {}
+
+VersionStore::HeldFolder &VersionStore::HeldFolder::operator=(const HeldFolder &other) {
+    if (this != &other && Fd >= 0)
+        ::close(Take());
+    return *this;
+}
+
+VersionStore::HeldFolder::~HeldFolder() {
+    if (Fd >= 0)
+        ::close(Fd);
+}
 
 // The file's name, shortened where needed so that the hash still fits in a
 // folder name, followed by the hash of its full path.
@@ -463,7 +560,7 @@ QList<KeptVersion> VersionStore::LoggedVersions(const QString &file) const {
     QList<LoggedState> adopted;
     if (!OpenFolder(target, false, &folder, &cause))
         return versions;
-    const std::optional<ParsedLog> log = LoadStates(folder.get(), &adopted);
+    const std::optional<ParsedLog> log = LoadStates(folder.get(), QFileInfo(target).suffix(), &adopted);
     if (!log)
         return versions;
     const QList<LoggedState> states = log->States + adopted;
@@ -560,6 +657,8 @@ bool VersionStore::BeforeReplace(const QString &target, ReplaceKind kind, QStrin
 }
 
 bool VersionStore::BeforeReplaceOf(const OldFile &old, ReplaceKind kind, QString *reason) {
+    if (m_keptIn.Fd >= 0)
+        ::close(m_keptIn.Take()); // the write it was opened for did not happen
     m_justKept.clear();
     m_justLogged = 0;
     m_justMade = false;
@@ -570,9 +669,11 @@ bool VersionStore::BeforeReplaceOf(const OldFile &old, ReplaceKind kind, QString
 }
 
 void VersionStore::AfterReplace(const QString &, bool replaced) {
-    FileDescriptor folder;
+    // The folder the version went to, checked and opened a moment ago: walking
+    // the path to it again would cost a write as much as keeping the version.
+    FileDescriptor folder(m_keptIn.Take());
     QString cause;
-    const bool opened = OpenFolder(m_target, false, &folder, &cause);
+    const bool opened = folder.valid() || OpenFolder(m_target, false, &folder, &cause);
     // A rename that failed left the old file whole, and its state is one too
     // many. A write in place that failed may have left the file half written:
     // its state then holds the only whole copy of the old content.
@@ -625,7 +726,7 @@ qint64 VersionStore::LinksKeptTo(const QString &target) const {
 
 void VersionStore::DropJustKept(int folder) {
     const FolderLock lock(folder);
-    AppendToLog(folder, DropLine(m_justLogged));
+    AppendToLog(folder, DropLine(m_justLogged), true);
     if (m_justMade)
         ::unlinkat(folder, PathBytes(QFileInfo(m_justKept).fileName()).constData(), 0);
 }
@@ -647,30 +748,30 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
         return refuse(cause);
     const FolderLock lock(folder.get());
     QList<LoggedState> adopted;
-    const std::optional<ParsedLog> log = LoadStates(folder.get(), &adopted);
+    const std::optional<ParsedLog> log = LoadStates(folder.get(), QFileInfo(target).suffix(), &adopted);
     if (!log)
         return refuse(SystemCause());
     if (!AdoptOldVersions(folder.get(), &adopted))
         return refuse(SystemCause());
     const QList<LoggedState> states = log->States + adopted;
-    if (!states.isEmpty() && ContentIs(folder.get(), states.last().Content, old))
+    if (!states.isEmpty() && ContentIs(folder.get(), states.last().Content, old)) {
+        m_keptIn.Fd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
         return true;
-    const QByteArray hash = ContentHash(old.Fd);
-    if (hash.isEmpty())
-        return refuse(SystemCause());
+    }
     LoggedState state;
     state.Sequence = (adopted.isEmpty() ? log->LastSequence : adopted.last().Sequence) + 1;
     state.Step = m_step;
     state.Stood = ModifiedTime(old.Info);
     state.Replaced = m_clock().toUTC();
     state.Size = old.Info.st_size;
-    state.Hash = hash;
-    for (auto kept = states.crbegin(); kept != states.crend() && state.Content.isEmpty(); ++kept)
-        if (kept->Hash == hash && kept->Size == state.Size && ContentIs(folder.get(), kept->Content, old))
-            state.Content = kept->Content;
-    if (state.Content.isEmpty() && !KeepContent(folder.get(), old, kind, hash, &state.Content, &cause))
+    if (!FindKeptContent(folder.get(), states, old, &state))
+        return refuse(SystemCause());
+    if (state.Content.isEmpty() &&
+        !KeepContent(folder.get(), old, kind, state.Hash, state.Replaced, &state.Content, &cause))
         return refuse(cause);
-    if (!AppendToLog(folder.get(), LogLine(state))) {
+    // Not waited for: the line reaches the disk with the replace that follows,
+    // or its content is taken back unnamed (LoadStates).
+    if (!AppendToLog(folder.get(), LogLine(state), false)) {
         cause = SystemCause();
         if (m_justMade)
             ::unlinkat(folder.get(), state.Content.constData(), 0);
@@ -679,6 +780,7 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     }
     m_justKept = folderPath + u'/' + PathFromBytes(state.Content);
     m_justLogged = state.Sequence;
+    m_keptIn.Fd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
     return true;
 }
 
@@ -691,18 +793,19 @@ bool VersionStore::AdoptOldVersions(int folder, QList<LoggedState> *adopted) con
     for (LoggedState &state : *adopted) {
         const FileDescriptor fd(
             ::openat(folder, state.Content.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (fd.valid())
+        if (fd.valid() && state.Hash.isEmpty())
             state.Hash = ContentHash(fd.get());
         lines += LogLine(state);
     }
-    return AppendToLog(folder, lines);
+    return AppendToLog(folder, lines, true);
 }
 
-// Keeps the old file's content under its hash's name: a link to the old file
-// where allowed, else a copy. A file already there under that name that holds
-// other bytes (two contents with one hash) makes the name take a number.
+// Keeps the old file's content under its hash's name, or without a hash under
+// the time it was kept: a link to the old file where allowed, else a copy. A
+// file already there under that name that holds other bytes (two contents
+// with one hash, two kept in one millisecond) makes the name take a number.
 bool VersionStore::KeepContent(int folder, const OldFile &old, ReplaceKind kind, const QByteArray &hash,
-                               QByteArray *name, QString *cause) {
+                               const QDateTime &kept, QByteArray *name, QString *cause) {
     // A link would share the inode that an in-place write is about to overwrite.
     const bool link = kind == ReplaceKind::Rename && m_method == KeepMethod::LinkWherePossible;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(old.Fd);
@@ -710,7 +813,8 @@ bool VersionStore::KeepContent(int folder, const OldFile &old, ReplaceKind kind,
     const mode_t copyMode = old.Info.st_mode & 0600;
     const QString suffix = QFileInfo(m_target).suffix();
     for (int number = 0; number < 100; ++number) {
-        const QByteArray candidate = ContentName(hash, number, suffix);
+        const QByteArray candidate =
+            hash.isEmpty() ? StampName(kept, number, suffix) : ContentName(hash, number, suffix);
         struct stat there {};
         if (::fstatat(folder, candidate.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
             // One left by a write that was cut short before it logged its state.
@@ -753,7 +857,7 @@ QList<bool> VersionStore::ThinnedKeep(const QList<LoggedState> &newestFirst, con
 void VersionStore::Prune(int folder) const {
     const FolderLock lock(folder);
     QList<LoggedState> adopted;
-    const std::optional<ParsedLog> log = LoadStates(folder, &adopted);
+    const std::optional<ParsedLog> log = LoadStates(folder, QFileInfo(m_target).suffix(), &adopted);
     if (!log)
         return;
     const qint64 old = QDateTime::currentSecsSinceEpoch() - LeftoverAgeSeconds;
@@ -770,23 +874,31 @@ void VersionStore::Prune(int folder) const {
     const QList<bool> keep = ThinnedKeep(newestFirst, m_clock());
     QList<LoggedState> kept;
     QSet<QByteArray> referenced;
+    QByteArray drops;
     for (qsizetype i = newestFirst.size() - 1; i >= 0; --i) {
-        if (!keep[i])
+        if (!keep[i]) {
+            drops += DropLine(newestFirst[i].Sequence);
             continue;
+        }
         kept.append(newestFirst[i]);
         referenced.insert(newestFirst[i].Content);
     }
-    QString cause;
-    // The log first: a kill between the two steps leaves a content no state
-    // refers to, which the next thinning removes, never a state without its content.
-    if ((kept.size() != newestFirst.size() || log->HasDrops || !adopted.isEmpty()) &&
-        !WriteNewFileAt(folder, LogFileName, LogText(kept), -1, 0600, false, &cause))
+    // The states go first, by a line each: a kill before the contents are
+    // removed leaves contents that only dropped states name, which the next
+    // thinning removes, never a state without its content. The log is
+    // written anew, and waited for, only once it holds more dropped lines
+    // than the bound of states, or states it does not name yet.
+    if (!drops.isEmpty() && !AppendToLog(folder, drops, false))
         return;
     for (const QString &name : names) {
         const QByteArray encoded = PathBytes(name);
         if ((IsContentName(name) || IsVersionName(name)) && !referenced.contains(encoded))
             ::unlinkat(folder, encoded.constData(), 0);
     }
+    QString cause;
+    const qsizetype dropped = log->Drops + (newestFirst.size() - kept.size());
+    if (!adopted.isEmpty() || dropped > MaxVersions)
+        WriteNewFileAt(folder, LogFileName, LogText(kept), -1, 0600, false, &cause);
 }
 
 } // namespace varnok

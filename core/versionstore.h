@@ -42,9 +42,12 @@ enum class KeepMethod {
 // Keeps the content a write is about to replace, so that the write can be
 // undone. Each file has a folder of its own below the root, named after the
 // file and a short hash of its full path. In it each distinct content is kept
-// once, named by its XXH3-128 hash (an equal hash is confirmed byte by byte),
-// and a log lists the file's states in the order they were written: which
-// content, when it stood, when it was replaced. A write that brings back a
+// once: a content of a size no kept content has is new without a read and is
+// named by the time it was kept; one that shares its size with a kept one is
+// hashed (XXH3-128), confirmed byte by byte against the kept one of that hash
+// (or against one kept without a hash) and, if new, named by its hash. A log
+// lists the file's states in the order they were written: which content, when
+// it stood, when it was replaced. A write that brings back a
 // content already kept (an undo, a redo, a restore) adds a line to the log and
 // no content. A content is complete whenever it is present: a hard link (made
 // in one step) or a copy written under a temporary name and renamed; it is
@@ -127,7 +130,7 @@ private:
     bool OpenFolder(const QString &target, bool create, FileDescriptor *folder, QString *cause) const;
     bool KeepVersion(const OldFile &old, ReplaceKind kind, QString *reason);
     bool KeepContent(int folder, const OldFile &old, ReplaceKind kind, const QByteArray &hash,
-                     QByteArray *name, QString *cause);
+                     const QDateTime &kept, QByteArray *name, QString *cause);
     bool AdoptOldVersions(int folder, QList<LoggedState> *adopted) const;
     void DropJustKept(int folder);
     void Prune(int folder) const;
@@ -141,6 +144,16 @@ private:
     QString m_justKept;      // the version kept for the replace under way, dropped if it fails
     qint64 m_justLogged = 0; // its state's number in the log
     bool m_justMade = false; // its content is new, made for this write
+    // The folder it was kept in, open until AfterReplace needs it; a copy of
+    // the store holds none.
+    struct HeldFolder {
+        int Fd = -1;
+        HeldFolder() = default;
+        HeldFolder(const HeldFolder &) {}
+        HeldFolder &operator=(const HeldFolder &other);
+        ~HeldFolder();
+        int Take() { return std::exchange(Fd, -1); }
+    } m_keptIn;
     HistoryStep m_step = HistoryStep::Write; // what the write under way is
     ReplaceKind m_kind = ReplaceKind::Rename;
     bool m_keepFailed = false;

@@ -69,11 +69,14 @@ QList<QByteArray> LegalHashes(Target target, qint64 *startMs, qint64 *cycleMs) {
 }
 
 // Every file below the store's root whose name is a content's: its hash in 32
-// hexadecimal digits, then at most the file's own suffix. The store's listing
-// is not asked, so a content no state refers to is looked at too.
+// hexadecimal digits or the time it was kept, then at most the file's own
+// suffix. The store's listing is not asked, so a content no state refers to is
+// looked at too.
 QStringList VersionFiles(const QString &root, int *others) {
-    static const QRegularExpression stamp(QStringLiteral("^[0-9a-f]{32}"));
-    static const QRegularExpression version(QStringLiteral("^[0-9a-f]{32}(-[0-9]+)?(\\.[^.]*)?$"));
+    static const QRegularExpression stamp(
+        QStringLiteral("^([0-9a-f]{32}|[0-9]{8}-[0-9]{6}-[0-9]{3}-[0-9]{2})"));
+    static const QRegularExpression version(
+        QStringLiteral("^([0-9a-f]{32}(-[0-9]+)?|[0-9]{8}-[0-9]{6}-[0-9]{3}-[0-9]{2})(\\.[^.]*)?$"));
     QStringList files;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -193,7 +196,7 @@ void TestCrashConsistency::killedWriterLeavesWholeFile() {
             wholeVersions.insert(version);
         }
         // Every state the log lists still has its content, whole. A content
-        // never changes once present (its name is its hash): each is read once.
+        // never changes once present: each is read once.
         for (const varnok::KeptVersion &version : store.LoggedVersions(path)) {
             QVERIFY2(version.Size >= 0,
                      qPrintable(QStringLiteral("kill %1 (seed %2): state %3 lost its content %4")

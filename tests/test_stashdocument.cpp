@@ -11,7 +11,6 @@
 #include "tests/support/testpass.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,15 +38,29 @@ QList<QPoint> RowCells(const StashDocument &doc) {
     return cells;
 }
 
-// The files of the store that hold contents, and their bytes together.
-QStringList ContentFiles(const QString &folder, qint64 *bytes) {
-    static const QRegularExpression content(QStringLiteral("^[0-9a-f]{32}"));
-    QStringList names = QDir(folder).entryList(QDir::Files);
-    names.removeIf([](const QString &name) { return !content.match(name).hasMatch(); });
-    *bytes = 0;
-    for (const QString &name : names)
-        *bytes += QFileInfo(folder + u'/' + name).size();
-    return names;
+// What a folder of the store takes on the disk: the files that hold contents
+// (every name but the store's own records) with the blocks they take, and the
+// log's length.
+struct StoreUse {
+    QStringList Contents;
+    qint64 ContentBytesOnDisk = 0;
+    qint64 LogBytes = 0;
+};
+
+StoreUse UseOf(const QString &folder) {
+    StoreUse use;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &info) != 0)
+            return StoreUse{};
+        if (name == QLatin1String("log.txt")) {
+            use.LogBytes = info.st_size;
+        } else if (name != QLatin1String("path.txt") && name != QLatin1String("last-write.txt")) {
+            use.Contents.append(name);
+            use.ContentBytesOnDisk += qint64(info.st_blocks) * 512;
+        }
+    }
+    return use;
 }
 
 bool SetModified(const QString &path, const QDateTime &time) {
@@ -295,10 +308,10 @@ void TestStashDocument::undoWalksTheWholeHistory() {
     // The times set above are a change the document did not make: it reads the file again.
     QVERIFY(doc.ReloadQuietly().ok());
     const QString folder = m_versions->FolderFor(path);
-    qint64 firstBytes = 0;
-    const Outcome first = doc.Undo();
-    QVERIFY2(first.ok(), qPrintable(first.Reason));
-    const QStringList contents = ContentFiles(folder, &firstBytes);
+    const Outcome firstUndo = doc.Undo();
+    QVERIFY2(firstUndo.ok(), qPrintable(firstUndo.Reason));
+    const StoreUse first = UseOf(folder);
+    QVERIFY(!first.Contents.isEmpty());
     const int last = int(states.size()) - 1;
     QCOMPARE(ReadAll(path), states[last - 1]);
     for (int step = 2; step <= reachable; ++step) {
@@ -315,9 +328,16 @@ void TestStashDocument::undoWalksTheWholeHistory() {
         QVERIFY2(ReadAll(path) == states[last - step], qPrintable(QStringLiteral("redo to %1").arg(step)));
     }
     QVERIFY(!doc.NextRedo());
-    qint64 bytes = 0;
-    QCOMPARE(ContentFiles(folder, &bytes), contents);
-    QCOMPARE(bytes, firstBytes);
+    // Not one content was written by the walk: the store grew by its log's
+    // lines, one a step, and by nothing else on the disk.
+    const StoreUse walked = UseOf(folder);
+    QCOMPARE(walked.Contents, first.Contents);
+    QCOMPARE(walked.ContentBytesOnDisk, first.ContentBytesOnDisk);
+    const int steps = (reachable - 1) + reachable;
+    QVERIFY2(walked.LogBytes - first.LogBytes <= steps * 160,
+             qPrintable(QStringLiteral("the log grew by %1 bytes in %2 steps")
+                            .arg(walked.LogBytes - first.LogBytes)
+                            .arg(steps)));
     // A write ends the walk and thins: the newest states stay, by number, not by time.
     QVERIFY(doc.Clear().ok());
     const QList<KeptVersion> kept = doc.Versions();

@@ -113,6 +113,7 @@ private slots:
     void dayEnds();
     void contentStaysWhileAStateRefersToIt();
     void oldLayoutTakenOver();
+    void contentWhoseLineWasLostIsTakenBack();
     void leftoverCopiesGoOnceOld();
     void sameNameInTwoFoldersKeepsTwoHistories();
     void symbolicLinkSharesTheTargetsHistory();
@@ -491,6 +492,25 @@ void TestVersionStore::oldLayoutTakenOver() {
     for (const QString &name : old)
         QVERIFY2(QFileInfo::exists(folder + u'/' + name), qPrintable(name));
     QCOMPARE(Entries(folder).size(), old.size() + 3);
+}
+
+// A state's line is appended to the log without waiting for the disk: a power
+// cut may lose it while its content, kept before it, stays. Such contents are
+// listed as states and outlive the next write's thinning, whether named by
+// their time (the first of a size) or by their hash (a size kept already).
+void TestVersionStore::contentWhoseLineWasLostIsTakenBack() {
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    const QByteArray a = StashFile(1, RuneRecord(0, 0));
+    const QByteArray b = StashFile(1, RuneRecord(3, 3));
+    QVERIFY(WriteBytes(path, a));
+    VersionStore store;
+    QString reason;
+    for (const QByteArray &next : {b, StashFile(1, RuneRecord(5, 5))})
+        QVERIFY2(ReplaceWholeFile(path, next, &reason, &store), qPrintable(reason));
+    QVERIFY(WriteBytes(store.FolderFor(path) + QStringLiteral("/log.txt"), QByteArray()));
+    QCOMPARE(KeptBytes(store, path), (QList<QByteArray>{b, a}));
+    QVERIFY2(ReplaceWholeFile(path, StashFile(0), &reason, &store), qPrintable(reason));
+    QCOMPARE(KeptBytes(store, path), (QList<QByteArray>{StashFile(1, RuneRecord(5, 5)), b, a}));
 }
 
 // A copy that was cut short leaves its temporary file in the folder. A write
