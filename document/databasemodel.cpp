@@ -70,7 +70,10 @@ QByteArray DatabaseModel::LineBytes(int row) const {
     if (row < 0 || row >= Rows.size())
         return {};
     const LineSpan span = Rows[row];
-    return span.Start < 0 ? RecordLine(Added[-(span.Start + 1)]) : Utf8Text.mid(span.Start, span.Length);
+    // A copy of its own: Utf8Text may only view bytes that a later reset frees,
+    // and mid() of the whole of it would share them.
+    return span.Start < 0 ? RecordLine(Added[-(span.Start + 1)])
+                          : QByteArray(Utf8Text.constData() + span.Start, span.Length);
 }
 
 qsizetype DatabaseModel::LineLength(int row) const {
