@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -485,13 +488,104 @@ QDateTime ModifiedTime(const struct stat &info) {
     return TimeOf(info.st_mtim);
 }
 
+// A window's hold on a folder's history: a file named "hold-" and the
+// holder's process number, locked (shared) while the hold stands. Thinning
+// keeps every state while a live hold is there, and removes a hold file it can
+// lock for itself: its holder is gone.
+const QByteArray HoldPrefix = "hold-";
+
+bool IsHoldName(const QString &name) {
+    return name.startsWith(QLatin1String(HoldPrefix));
+}
+
+// True when a live hold is among the names; stale holds are removed on the way.
+bool HistoryHeld(int folder, const QStringList &names) {
+    bool held = false;
+    for (const QString &name : names) {
+        if (!IsHoldName(name))
+            continue;
+        const QByteArray encoded = PathBytes(name);
+        const FileDescriptor fd(
+            ::openat(folder, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid())
+            continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, encoded.constData(), 0);
+        else
+            held = true;
+    }
+    return held;
+}
+
 } // namespace
+
+// The holds of one store: for each held file (its canonical path) the hold
+// file, made under the folder's lock the first time the folder is there.
+struct HistoryHold {
+    FileDescriptor Folder;
+    FileDescriptor File;
+    QByteArray Name;
+    HistoryHold() = default;
+    HistoryHold(const HistoryHold &) = delete;
+    HistoryHold &operator=(const HistoryHold &) = delete;
+    ~HistoryHold() {
+        if (File.valid())
+            ::unlinkat(Folder.get(), Name.constData(), 0);
+    }
+};
+
+struct HistoryHolds {
+    std::map<QString, std::unique_ptr<HistoryHold>> Held; // null until the hold file is made
+};
 
 QString VersionStore::UserRoot() {
     return UserDataFolder() + QStringLiteral("/versions");
 }
 
-VersionStore::VersionStore(const QString &root, KeepMethod method) : m_root(root), m_method(method) {}
+VersionStore::VersionStore(const QString &root, KeepMethod method)
+    : m_root(root), m_method(method), m_holds(std::make_shared<HistoryHolds>()) {}
+
+void VersionStore::HoldHistory(const QString &file) {
+    const QString target = CanonicalTarget(file);
+    if (m_holds->Held.count(target) > 0)
+        return;
+    m_holds->Held[target];
+    // Made now, also for a file without a history yet, so that the states
+    // another process writes while the window is open are held too. Where
+    // the folder cannot be made, the first version kept makes the hold.
+    FileDescriptor folder;
+    QString cause;
+    const QString before = std::exchange(m_target, target);
+    if (OpenFolder(target, true, &folder, &cause) && RecordOwner(folder.get(), target, &cause)) {
+        const FolderLock lock(folder.get());
+        MakeHold(folder.get());
+    }
+    m_target = before;
+}
+
+void VersionStore::ReleaseHistory(const QString &file) {
+    m_holds->Held.erase(CanonicalTarget(file));
+}
+
+// Made under the folder's lock: thinning, which takes that lock too, never
+// meets a hold file that is not locked yet.
+void VersionStore::MakeHold(int folder) {
+    const auto held = m_holds->Held.find(m_target);
+    if (held == m_holds->Held.end() || held->second)
+        return;
+    auto hold = std::make_unique<HistoryHold>();
+    hold->Folder = FileDescriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    for (int attempt = 0; attempt < 10 && !hold->File.valid(); ++attempt) {
+        hold->Name = HoldPrefix + QByteArray::number(::getpid()) + RandomNameEnding();
+        hold->File = FileDescriptor(::openat(folder, hold->Name.constData(),
+                                             O_CREAT | O_EXCL | O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+    }
+    if (!hold->Folder.valid() || !hold->File.valid())
+        return;
+    if (::flock(hold->File.get(), LOCK_SH | LOCK_NB) != 0)
+        return; // removed again as the hold is dropped
+    held->second = std::move(hold);
+}
 
 VersionStore::HeldFolder &VersionStore::HeldFolder::operator=(const HeldFolder &other) {
     if (this != &other && Fd >= 0)
@@ -747,6 +841,7 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     if (!OpenFolder(target, true, &folder, &cause) || !RecordOwner(folder.get(), target, &cause))
         return refuse(cause);
     const FolderLock lock(folder.get());
+    MakeHold(folder.get());
     QList<LoggedState> adopted;
     const std::optional<ParsedLog> log = LoadStates(folder.get(), QFileInfo(target).suffix(), &adopted);
     if (!log)
@@ -871,7 +966,9 @@ void VersionStore::Prune(int folder) const {
     }
     QList<LoggedState> newestFirst = log->States + adopted;
     std::reverse(newestFirst.begin(), newestFirst.end());
-    const QList<bool> keep = ThinnedKeep(newestFirst, m_clock());
+    QList<bool> keep = ThinnedKeep(newestFirst, m_clock());
+    if (HistoryHeld(folder, names))
+        keep.fill(true);
     QList<LoggedState> kept;
     QSet<QByteArray> referenced;
     QByteArray drops;

@@ -12,11 +12,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace varnok {
 
 class FileDescriptor;
+struct HistoryHolds;
 
 // One earlier state of a file, as the version store keeps it. States that
 // held the same content share its file.
@@ -68,7 +70,8 @@ public:
     // does the state that stood at the end (midnight UTC) of each of the last
     // KeptDays days and KeptMonths months; a state stays when any rule keeps
     // it. Undo and redo steps thin nothing, so that every state the walk
-    // started from stays reachable until a write ends the walk.
+    // started from stays reachable until a write ends the walk. A window's
+    // hold (HoldHistory) keeps every state its undo can reach.
     static constexpr int MaxVersions = 50;
     static constexpr int KeptDays = 30;
     static constexpr int KeptMonths = 12;
@@ -87,6 +90,16 @@ public:
     // set one that runs ahead or back.
     using Clock = std::function<QDateTime()>;
     void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+    // While a window has the file open, its undo can walk back through every
+    // state written since it opened the file, and through the whole history
+    // once it undoes: those states stay, whatever the bound, until the hold
+    // is released (or the store, or the process, ends). The hold is a file in
+    // the version folder, locked while held, so that every Varnok process's
+    // thinning honours it and a hold left by a process that died is seen to
+    // be one and removed.
+    void HoldHistory(const QString &file);
+    void ReleaseHistory(const QString &file);
 
     // The folder that holds the versions of the file; it may not exist yet.
     QString FolderFor(const QString &file) const;
@@ -134,6 +147,7 @@ private:
     bool AdoptOldVersions(int folder, QList<LoggedState> *adopted) const;
     void DropJustKept(int folder);
     void Prune(int folder) const;
+    void MakeHold(int folder);
 
     QString m_root;
     KeepMethod m_method;
@@ -158,6 +172,9 @@ private:
     ReplaceKind m_kind = ReplaceKind::Rename;
     bool m_keepFailed = false;
     bool m_allowWithoutVersion = false;
+    // The files whose history is held, and their hold files once made; a copy
+    // of the store shares them.
+    std::shared_ptr<HistoryHolds> m_holds;
 };
 
 } // namespace varnok

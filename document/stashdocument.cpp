@@ -91,6 +91,13 @@ void StashDocument::Show(const QString &path, const QByteArray &bytes, StashPlac
                          const std::optional<FileState> &read) {
     if (path != m_path || bytes.size() != m_bytes.size())
         m_countedExtra.clear();
+    // Undo can walk back through the whole history of the file the window
+    // shows: no thinning, in this process or another, takes a state of it.
+    if (path != m_path) {
+        if (!m_path.isEmpty())
+            m_versions->ReleaseHistory(m_path);
+        m_versions->HoldHistory(path);
+    }
     m_path = path;
     m_read = read;
     m_bytes = bytes;

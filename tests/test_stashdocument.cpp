@@ -279,7 +279,8 @@ void TestStashDocument::undoWalksTheWholeHistory_data() {
     QTest::addColumn<int>("reachable");   // how many undo steps the walk can take
 
     QTest::newRow("50 imports walk back to the empty stash") << 0 << 50 << 50;
-    QTest::newRow("clock 400 days ahead for 50 writes, then right for 20") << 50 << 20 << 50;
+    QTest::newRow("60 imports walk back to the empty stash") << 0 << 60 << 60;
+    QTest::newRow("clock 400 days ahead for 50 writes, then right for 20") << 50 << 20 << 70;
 }
 
 // Each import is one write and one state; undo walks them back in the order

@@ -109,6 +109,8 @@ private slots:
     void refusedWriteKeepsNothing();
     void restoreAndRestoreOfRestore();
     void boundRemovesOldest();
+    void heldHistoryIsNotThinned_data();
+    void heldHistoryIsNotThinned();
     void dayEnds_data();
     void dayEnds();
     void contentStaysWhileAStateRefersToIt();
@@ -366,6 +368,62 @@ void TestVersionStore::boundRemovesOldest() {
     QCOMPARE(KeptBytes(store, path), expected);
     QCOMPARE(Entries(store.FolderFor(path)).size(),
              VersionStore::MaxVersions + 3); // path.txt, last-write.txt, log.txt
+}
+
+void TestVersionStore::heldHistoryIsNotThinned_data() {
+    QTest::addColumn<bool>("historyFirst"); // the file has a history before the hold
+    QTest::addColumn<QString>("holder");    // live, released, died
+    QTest::addColumn<bool>("allKept");
+
+    for (const bool first : {false, true}) {
+        const char *history = first ? "file with a history" : "file without a history";
+        QTest::addRow("%s, held by a live window", history) << first << QStringLiteral("live") << true;
+        QTest::addRow("%s, hold released", history) << first << QStringLiteral("released") << false;
+        QTest::addRow("%s, holder died", history) << first << QStringLiteral("died") << false;
+    }
+}
+
+// Another store stands for another Varnok process: its thinning must honour
+// a window's hold on the history, and only while the window holds it. A
+// holder that died leaves its hold file unlocked, and that file goes.
+void TestVersionStore::heldHistoryIsNotThinned() {
+    QFETCH(bool, historyFirst);
+    QFETCH(QString, holder);
+    QFETCH(bool, allKept);
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, "content 0"));
+    VersionStore writer;
+    QString reason;
+    int written = 0;
+    const auto write = [&] {
+        ++written;
+        return ReplaceWholeFile(path, "content " + QByteArray::number(written), &reason, &writer);
+    };
+    if (historyFirst)
+        QVERIFY2(write(), qPrintable(reason));
+    const QString folder = writer.FolderFor(path);
+    std::optional<VersionStore> window(std::in_place);
+    if (holder == u"died") {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(WriteBytes(folder + QStringLiteral("/hold-999999.AbCdEf"), QByteArray()));
+    } else {
+        window->HoldHistory(path);
+        if (holder == u"released")
+            window->ReleaseHistory(path);
+    }
+    while (written < VersionStore::MaxVersions + 7)
+        QVERIFY2(write(), qPrintable(reason));
+    QList<QByteArray> expected;
+    for (int i = written - 1; i >= 0 && (allKept || expected.size() < VersionStore::MaxVersions); --i)
+        expected.append("content " + QByteArray::number(i));
+    QCOMPARE(KeptBytes(writer, path), expected);
+    const QStringList holds = QDir(folder).entryList({QStringLiteral("hold-*")}, QDir::Files);
+    QCOMPARE(holds.size(), holder == u"live" ? 1 : 0);
+    // Once the window lets go, the next write thins to the bound.
+    window.reset();
+    QVERIFY(QDir(folder).entryList({QStringLiteral("hold-*")}, QDir::Files).isEmpty());
+    QVERIFY2(write(), qPrintable(reason));
+    QCOMPARE(KeptBytes(writer, path).size(), VersionStore::MaxVersions);
 }
 
 void TestVersionStore::dayEnds_data() {
