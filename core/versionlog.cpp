@@ -20,7 +20,7 @@ QByteArray TimeField(const QDateTime &time) {
     return time.isValid() ? QByteArray::number(time.toMSecsSinceEpoch()) : QByteArray("-");
 }
 
-bool ParseTime(const QByteArray &field, QDateTime *time) {
+bool ParseTime(QByteArrayView field, QDateTime *time) {
     if (field == "-") {
         *time = QDateTime();
         return true;
@@ -32,8 +32,32 @@ bool ParseTime(const QByteArray &field, QDateTime *time) {
     return ok;
 }
 
-bool ParseStateLine(const QList<QByteArray> &fields, LoggedState *state) {
-    if (fields.size() != 8 || fields[0] != "S" || fields[2].size() != 1)
+// A line's fields, split at single spaces, viewed in place: the log is read
+// at every write.
+constexpr qsizetype MaxFields = 8;
+struct Fields {
+    QByteArrayView At[MaxFields];
+    qsizetype Count = 0; // MaxFields + 1 when there are more
+};
+
+Fields SplitLine(QByteArrayView line) {
+    Fields fields;
+    for (qsizetype start = 0;;) {
+        const qsizetype space = line.indexOf(' ', start);
+        if (fields.Count == MaxFields) {
+            fields.Count = MaxFields + 1;
+            return fields;
+        }
+        fields.At[fields.Count++] = line.sliced(start, (space < 0 ? line.size() : space) - start);
+        if (space < 0)
+            return fields;
+        start = space + 1;
+    }
+}
+
+bool ParseStateLine(const Fields &line, LoggedState *state) {
+    const QByteArrayView *fields = line.At;
+    if (line.Count != 8 || fields[0] != "S" || fields[2].size() != 1)
         return false;
     bool seqOk = false;
     bool sizeOk = false;
@@ -46,10 +70,11 @@ bool ParseStateLine(const QList<QByteArray> &fields, LoggedState *state) {
     if (!ParseTime(fields[3], &state->Stood) || !ParseTime(fields[4], &state->Replaced) ||
         !state->Replaced.isValid())
         return false;
-    state->Hash = fields[6] == "-" ? QByteArray() : QByteArray::fromHex(fields[6]);
+    state->Hash = fields[6] == "-" ? QByteArray() : QByteArray::fromHex(fields[6].toByteArray());
     if (fields[6] != "-" && (fields[6].size() != 32 || state->Hash.size() != 16))
         return false;
-    state->Content = QByteArray::fromPercentEncoding(fields[7]);
+    state->Content = fields[7].contains('%') ? QByteArray::fromPercentEncoding(fields[7].toByteArray())
+                                             : fields[7].toByteArray();
     return !state->Content.isEmpty() && !state->Content.contains('/') && state->Content != "." &&
            state->Content != "..";
 }
@@ -73,12 +98,12 @@ ParsedLog ParseLog(const QByteArray &text) {
         const qsizetype end = text.indexOf('\n', at);
         if (end < 0)
             break; // a last line without its end was cut short
-        const QList<QByteArray> fields = text.mid(at, end - at).split(' ');
+        const Fields fields = SplitLine(QByteArrayView(text).sliced(at, end - at));
         at = end + 1;
         LoggedState state;
         bool ok = false;
-        if (fields.size() == 2 && fields[0] == "D") {
-            const qint64 sequence = fields[1].toLongLong(&ok);
+        if (fields.Count == 2 && fields.At[0] == "D") {
+            const qint64 sequence = fields.At[1].toLongLong(&ok);
             if (ok) {
                 dropped.insert(sequence);
                 ++log.Drops;

@@ -37,7 +37,6 @@ namespace varnok {
 
 namespace {
 
-const QString PathFileName = QStringLiteral("path.txt");
 const QString StampFileName = QStringLiteral("last-write.txt");
 const QByteArray LogFileName = "log.txt";
 // A content's name: its hash in 32 hexadecimal digits, "-N" in the unlikely
@@ -176,68 +175,85 @@ bool RecordOwner(int folder, const QString &target, QString *cause) {
     return WriteNewFileAt(folder, "path.txt", PathRecord(target), -1, 0600, false, cause);
 }
 
-bool HasStamp(QStringView name) {
-    if (name.size() < StampLength || name[8] != u'-' || name[15] != u'-' || name[19] != u'-')
+// The store's names are ASCII and are handled as the directory gives them:
+// a listing follows every write.
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int Number(QByteArrayView digits) {
+    int number = 0;
+    for (const char c : digits)
+        number = number * 10 + (c - '0');
+    return number;
+}
+
+bool HasStamp(QByteArrayView name) {
+    if (name.size() < StampLength || name[8] != '-' || name[15] != '-' || name[19] != '-')
         return false;
     for (const qsizetype i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 16, 17, 18, 20, 21})
-        if (name[i] < u'0' || name[i] > u'9')
+        if (!IsDigit(name[i]))
             return false;
     return true;
 }
 
-QDateTime StampTime(QStringView name) {
+QDateTime StampTime(QByteArrayView name) {
     if (!HasStamp(name))
         return QDateTime();
-    const QDate date(name.first(4).toInt(), name.sliced(4, 2).toInt(), name.sliced(6, 2).toInt());
-    const QTime time(name.sliced(9, 2).toInt(), name.sliced(11, 2).toInt(), name.sliced(13, 2).toInt(),
-                     name.sliced(16, 3).toInt());
+    const QDate date(Number(name.first(4)), Number(name.sliced(4, 2)), Number(name.sliced(6, 2)));
+    const QTime time(Number(name.sliced(9, 2)), Number(name.sliced(11, 2)), Number(name.sliced(13, 2)),
+                     Number(name.sliced(16, 3)));
     return QDateTime(date, time, Qt::UTC);
+}
+
+qsizetype Dots(QByteArrayView text) {
+    return std::count(text.begin(), text.end(), '.');
 }
 
 // A version's name is the stamp, optionally followed by the file's own
 // suffix; a copy's temporary file carries a further suffix and is no version.
-bool IsVersionName(const QString &name) {
+bool IsVersionName(QByteArrayView name) {
     if (!HasStamp(name))
         return false;
-    const QStringView rest = QStringView(name).sliced(StampLength);
-    return rest.isEmpty() || (rest.startsWith(u'.') && rest.count(u'.') == 1);
+    const QByteArrayView rest = name.sliced(StampLength);
+    return rest.isEmpty() || (rest.startsWith('.') && Dots(rest) == 1);
 }
 
-bool IsContentName(QStringView name) {
+bool IsContentName(QByteArrayView name) {
     if (name.size() < HashHexLength)
         return false;
     for (qsizetype i = 0; i < HashHexLength; ++i)
-        if (!((name[i] >= u'0' && name[i] <= u'9') || (name[i] >= u'a' && name[i] <= u'f')))
+        if (!(IsDigit(name[i]) || (name[i] >= 'a' && name[i] <= 'f')))
             return false;
-    QStringView rest = name.sliced(HashHexLength);
-    if (rest.startsWith(u'-')) {
+    QByteArrayView rest = name.sliced(HashHexLength);
+    if (rest.startsWith('-')) {
         qsizetype digits = 1;
-        while (digits < rest.size() && rest[digits].isDigit())
+        while (digits < rest.size() && IsDigit(rest[digits]))
             ++digits;
         if (digits == 1)
             return false;
         rest = rest.sliced(digits);
     }
-    return rest.isEmpty() || (rest.startsWith(u'.') && rest.size() > 1 && rest.count(u'.') == 1);
+    return rest.isEmpty() || (rest.startsWith('.') && rest.size() > 1 && Dots(rest) == 1);
 }
 
 // A temporary file the store made (a content, the log or path.txt under a
 // temporary name) and left behind when a copy was cut short.
-bool IsLeftoverName(const QString &name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
+bool IsLeftoverName(QByteArrayView name) {
+    const qsizetype dot = name.lastIndexOf('.');
     if (dot < 0 || name.size() - dot != 7)
         return false;
-    const QString base = name.first(dot);
-    return IsVersionName(base) || IsContentName(base) || base == PathFileName ||
-           base == QString::fromLatin1(LogFileName);
+    const QByteArrayView base = name.first(dot);
+    return IsVersionName(base) || IsContentName(base) || base == QByteArrayView("path.txt") ||
+           base == LogFileName;
 }
 
 // Every regular file's name in the folder, in no particular order; a link is
 // no file of the store's. Read straight from the directory: a listing follows
 // every write, and QDir makes a file information object per entry and looks up
 // what the directory already says.
-QStringList FileNames(int folder) {
-    QStringList names;
+QByteArrayList FileNames(int folder) {
+    QByteArrayList names;
     const int fd = ::dup(folder);
     DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!dir) {
@@ -247,8 +263,8 @@ QStringList FileNames(int folder) {
     }
     ::rewinddir(dir);
     while (const dirent *entry = ::readdir(dir)) {
-        const QString name = PathFromBytes(entry->d_name);
-        if (name == u'.' || name == QStringLiteral(".."))
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
             continue;
         bool regular = entry->d_type == DT_REG;
         // Some file systems do not say.
@@ -265,17 +281,10 @@ QStringList FileNames(int folder) {
 }
 
 // Newest first.
-void SortVersionNames(QStringList &names) {
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return QStringView(a).first(StampLength) > QStringView(b).first(StampLength);
+void SortVersionNames(QByteArrayList &names) {
+    std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
+        return QByteArrayView(a).first(StampLength) > QByteArrayView(b).first(StampLength);
     });
-}
-
-QStringList VersionNames(int folder) {
-    QStringList names = FileNames(folder);
-    names.removeIf([](const QString &name) { return !IsVersionName(name); });
-    SortVersionNames(names);
-    return names;
 }
 
 // True when the two open files hold the same bytes.
@@ -368,13 +377,11 @@ QByteArray StampName(const QDateTime &kept, int number, const QString &suffix) {
 
 // A name this folder's store gives a content: a temporary file on its way to
 // such a name ends otherwise.
-bool IsContentNameFor(const QString &name, const QString &suffix) {
+bool IsContentNameFor(QByteArrayView name, const QByteArray &ending) {
     if (!IsContentName(name))
         return false;
-    const QByteArray ending = ContentEnding(suffix);
-    const qsizetype dot = name.indexOf(u'.');
-    return ending.isEmpty() ? dot < 0
-                            : QStringView(name).sliced(qMax<qsizetype>(dot, 0)) == QLatin1String(ending);
+    const qsizetype dot = name.indexOf('.');
+    return ending.isEmpty() ? dot < 0 : name.sliced(qMax<qsizetype>(dot, 0)) == ending;
 }
 
 QDateTime TimeOf(const struct timespec &time) {
@@ -383,12 +390,14 @@ QDateTime TimeOf(const struct timespec &time) {
 
 // The versions an earlier layout kept (one file per version, named by the
 // time it was replaced) that the log does not name, oldest first.
-void AdoptOldLayout(int folder, const ParsedLog &log, qint64 *sequence, QList<LoggedState> *adopted) {
-    QStringList old = VersionNames(folder);
+void AdoptOldLayout(int folder, const QByteArrayList &names, const ParsedLog &log, qint64 *sequence,
+                    QList<LoggedState> *adopted) {
+    QByteArrayList old = names;
+    old.removeIf([](const QByteArray &name) { return !IsVersionName(name); });
+    SortVersionNames(old);
     std::reverse(old.begin(), old.end());
     QDateTime before;
-    for (const QString &name : old) {
-        const QByteArray encoded = PathBytes(name);
+    for (const QByteArray &encoded : old) {
         struct stat info {};
         if (log.Mentioned.contains(encoded) ||
             ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -397,7 +406,7 @@ void AdoptOldLayout(int folder, const ParsedLog &log, qint64 *sequence, QList<Lo
         state.Sequence = ++*sequence;
         state.Step = HistoryStep::TakenOver;
         state.Stood = before;
-        state.Replaced = StampTime(name);
+        state.Replaced = StampTime(encoded);
         state.Size = info.st_size;
         state.Content = encoded;
         before = state.Replaced;
@@ -411,13 +420,13 @@ void AdoptOldLayout(int folder, const ParsedLog &log, qint64 *sequence, QList<Lo
 // kill between keeping a content and logging it leaves one too. Either is
 // taken back as a state rather than lost. A content that thinning let go is
 // named by its dropped line and is not taken back.
-void AdoptUnnamedContents(int folder, const ParsedLog &log, const QString &suffix, qint64 *sequence,
-                          QList<LoggedState> *adopted) {
+void AdoptUnnamedContents(int folder, const QByteArrayList &names, const ParsedLog &log,
+                          const QString &suffix, qint64 *sequence, QList<LoggedState> *adopted) {
     QList<LoggedState> found;
-    for (const QString &name : FileNames(folder)) {
-        const QByteArray encoded = PathBytes(name);
+    const QByteArray ending = ContentEnding(suffix);
+    for (const QByteArray &encoded : names) {
         struct stat info {};
-        if (!IsContentNameFor(name, suffix) || log.Mentioned.contains(encoded) ||
+        if (!IsContentNameFor(encoded, ending) || log.Mentioned.contains(encoded) ||
             ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         LoggedState state;
@@ -439,8 +448,10 @@ void AdoptUnnamedContents(int folder, const ParsedLog &log, const QString &suffi
 }
 
 // The folder's states: the log's, then the versions it does not name yet,
-// oldest first. None when the log is there but cannot be read.
-std::optional<ParsedLog> LoadStates(int folder, const QString &suffix, QList<LoggedState> *adopted) {
+// oldest first. None when the log is there but cannot be read. The folder is
+// listed once; *listed, when given, receives its names.
+std::optional<ParsedLog> LoadStates(int folder, const QString &suffix, QList<LoggedState> *adopted,
+                                    QByteArrayList *listed = nullptr) {
     ParsedLog log;
     QByteArray text;
     struct stat info {};
@@ -452,8 +463,11 @@ std::optional<ParsedLog> LoadStates(int folder, const QString &suffix, QList<Log
         return std::nullopt;
     }
     qint64 sequence = log.LastSequence;
-    AdoptOldLayout(folder, log, &sequence, adopted);
-    AdoptUnnamedContents(folder, log, suffix, &sequence, adopted);
+    const QByteArrayList names = FileNames(folder);
+    AdoptOldLayout(folder, names, log, &sequence, adopted);
+    AdoptUnnamedContents(folder, names, log, suffix, &sequence, adopted);
+    if (listed)
+        *listed = names;
     return log;
 }
 
@@ -494,17 +508,12 @@ QDateTime ModifiedTime(const struct stat &info) {
 // lock for itself: its holder is gone.
 const QByteArray HoldPrefix = "hold-";
 
-bool IsHoldName(const QString &name) {
-    return name.startsWith(QLatin1String(HoldPrefix));
-}
-
 // True when a live hold is among the names; stale holds are removed on the way.
-bool HistoryHeld(int folder, const QStringList &names) {
+bool HistoryHeld(int folder, const QByteArrayList &names) {
     bool held = false;
-    for (const QString &name : names) {
-        if (!IsHoldName(name))
+    for (const QByteArray &encoded : names) {
+        if (!encoded.startsWith(HoldPrefix))
             continue;
-        const QByteArray encoded = PathBytes(name);
         const FileDescriptor fd(
             ::openat(folder, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd.valid())
@@ -683,7 +692,7 @@ bool VersionStore::ReadVersion(const KeptVersion &version, qint64 count, QByteAr
     QString cause;
     // Only a version of this store's making, in one of its folders.
     if (QFileInfo(folderPath).absolutePath() != QFileInfo(m_root).absoluteFilePath() ||
-        !(IsVersionName(info.fileName()) || IsContentName(info.fileName())))
+        !(IsVersionName(PathBytes(info.fileName())) || IsContentName(PathBytes(info.fileName()))))
         return Fail(reason, QStringLiteral("%1不是 Varnok 保存的版本。").arg(QuotedPath(version.Path)));
     FileDescriptor root;
     if (!OpenStoreRoot(m_root, false, &root, &cause) ||
@@ -756,7 +765,9 @@ bool VersionStore::BeforeReplaceOf(const OldFile &old, ReplaceKind kind, QString
     m_justKept.clear();
     m_justLogged = 0;
     m_justMade = false;
-    m_target = CanonicalTarget(old.Target);
+    // A file found and opened already has its links followed.
+    m_target = old.Exists ? old.Target : CanonicalTarget(old.Target);
+    m_loaded.reset();
     m_kind = kind;
     m_keepFailed = !KeepVersion(old, kind, reason);
     return !m_keepFailed || m_allowWithoutVersion;
@@ -777,12 +788,15 @@ void VersionStore::AfterReplace(const QString &, bool replaced) {
     m_justKept.clear();
     m_justLogged = 0;
     m_justMade = false;
-    if (!replaced || !opened)
+    if (!replaced || !opened) {
+        m_loaded.reset();
         return;
+    }
     // Old states go only once the write succeeded: a failed write keeps no
     // state of its own and must not cost the oldest one either.
     if (thin)
         Prune(folder.get());
+    m_loaded.reset();
     // Remembered so that an undo can tell whether another program wrote the
     // file since; losing it only loses that warning, so failures are ignored.
     // Fixed width and written over the old stamp without truncating it: one
@@ -809,9 +823,9 @@ qint64 VersionStore::LinksKeptTo(const QString &target) const {
     if (!OpenFolder(CanonicalTarget(target), false, &folder, &cause))
         return 0;
     qint64 links = 0;
-    for (const QString &name : FileNames(folder.get())) {
+    for (const QByteArray &name : FileNames(folder.get())) {
         struct stat kept {};
-        if (::fstatat(folder.get(), PathBytes(name).constData(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder.get(), name.constData(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
             kept.st_dev == file.st_dev && kept.st_ino == file.st_ino)
             ++links;
     }
@@ -843,13 +857,16 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     const FolderLock lock(folder.get());
     MakeHold(folder.get());
     QList<LoggedState> adopted;
-    const std::optional<ParsedLog> log = LoadStates(folder.get(), QFileInfo(target).suffix(), &adopted);
+    QByteArrayList names;
+    const std::optional<ParsedLog> log =
+        LoadStates(folder.get(), QFileInfo(target).suffix(), &adopted, &names);
     if (!log)
         return refuse(SystemCause());
     if (!AdoptOldVersions(folder.get(), &adopted))
         return refuse(SystemCause());
-    const QList<LoggedState> states = log->States + adopted;
+    QList<LoggedState> states = log->States + adopted;
     if (!states.isEmpty() && ContentIs(folder.get(), states.last().Content, old)) {
+        Remember(folder.get(), std::move(states), log->Drops, !adopted.isEmpty(), names);
         m_keptIn.Fd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
         return true;
     }
@@ -875,8 +892,44 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     }
     m_justKept = folderPath + u'/' + PathFromBytes(state.Content);
     m_justLogged = state.Sequence;
+    if (m_justMade)
+        names.append(state.Content);
+    states.append(state);
+    Remember(folder.get(), std::move(states), log->Drops, !adopted.isEmpty(), names);
     m_keptIn.Fd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
     return true;
+}
+
+void VersionStore::Remember(int folder, QList<LoggedState> states, qsizetype drops, bool adopted,
+                            const QByteArrayList &names) {
+    struct stat info {};
+    if (::fstatat(folder, LogFileName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    LoadedFolder loaded;
+    loaded.States = std::move(states);
+    loaded.Drops = drops;
+    loaded.Adopted = adopted;
+    loaded.Names = QSet<QByteArray>(names.cbegin(), names.cend());
+    loaded.LogInode = qint64(info.st_ino);
+    loaded.LogSize = qint64(info.st_size);
+    loaded.LogModifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    m_loaded = std::move(loaded);
+}
+
+// Every writer of the folder changes the log under its lock (a state, a "D"
+// line, a log written anew), and a content no line names yet is a new name:
+// while the log and the names are as this write left them, so are the states.
+std::optional<VersionStore::LoadedFolder> VersionStore::Reusable(int folder,
+                                                                 const QByteArrayList &names) const {
+    struct stat info {};
+    if (!m_loaded || ::fstatat(folder, LogFileName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        qint64(info.st_ino) != m_loaded->LogInode || qint64(info.st_size) != m_loaded->LogSize ||
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec != m_loaded->LogModifiedNs)
+        return std::nullopt;
+    for (const QByteArray &name : names)
+        if ((IsContentName(name) || IsVersionName(name)) && !m_loaded->Names.contains(name))
+            return std::nullopt;
+    return m_loaded;
 }
 
 // Versions of the earlier layout get their hash and their line in the log
@@ -951,20 +1004,27 @@ QList<bool> VersionStore::ThinnedKeep(const QList<LoggedState> &newestFirst, con
 // log cannot be read.
 void VersionStore::Prune(int folder) const {
     const FolderLock lock(folder);
-    QList<LoggedState> adopted;
-    const std::optional<ParsedLog> log = LoadStates(folder, QFileInfo(m_target).suffix(), &adopted);
-    if (!log)
-        return;
+    const QByteArrayList names = FileNames(folder);
+    std::optional<LoadedFolder> loaded = Reusable(folder, names);
+    if (!loaded) {
+        QList<LoggedState> adopted;
+        const std::optional<ParsedLog> log = LoadStates(folder, QFileInfo(m_target).suffix(), &adopted);
+        if (!log)
+            return;
+        loaded.emplace();
+        loaded->States = log->States + adopted;
+        loaded->Drops = log->Drops;
+        loaded->Adopted = !adopted.isEmpty();
+    }
     const qint64 old = QDateTime::currentSecsSinceEpoch() - LeftoverAgeSeconds;
-    const QStringList names = FileNames(folder);
-    for (const QString &name : names) {
-        const QByteArray encoded = PathBytes(name);
+    for (const QByteArray &encoded : names) {
         struct stat info {};
-        if (IsLeftoverName(name) && ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (IsLeftoverName(encoded) &&
+            ::fstatat(folder, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             info.st_mtim.tv_sec < old)
             ::unlinkat(folder, encoded.constData(), 0);
     }
-    QList<LoggedState> newestFirst = log->States + adopted;
+    QList<LoggedState> newestFirst = std::move(loaded->States);
     std::reverse(newestFirst.begin(), newestFirst.end());
     QList<bool> keep = ThinnedKeep(newestFirst, m_clock());
     if (HistoryHeld(folder, names))
@@ -987,14 +1047,13 @@ void VersionStore::Prune(int folder) const {
     // than the bound of states, or states it does not name yet.
     if (!drops.isEmpty() && !AppendToLog(folder, drops, false))
         return;
-    for (const QString &name : names) {
-        const QByteArray encoded = PathBytes(name);
-        if ((IsContentName(name) || IsVersionName(name)) && !referenced.contains(encoded))
+    for (const QByteArray &encoded : names) {
+        if ((IsContentName(encoded) || IsVersionName(encoded)) && !referenced.contains(encoded))
             ::unlinkat(folder, encoded.constData(), 0);
     }
     QString cause;
-    const qsizetype dropped = log->Drops + (newestFirst.size() - kept.size());
-    if (!adopted.isEmpty() || dropped > MaxVersions)
+    const qsizetype dropped = loaded->Drops + (newestFirst.size() - kept.size());
+    if (loaded->Adopted || dropped > MaxVersions)
         WriteNewFileAt(folder, LogFileName, LogText(kept), -1, 0600, false, &cause);
 }
 

@@ -9,10 +9,12 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace varnok {
@@ -146,6 +148,20 @@ private:
                      const QDateTime &kept, QByteArray *name, QString *cause);
     bool AdoptOldVersions(int folder, QList<LoggedState> *adopted) const;
     void DropJustKept(int folder);
+    // The folder's states as keeping the version left them, for the thinning
+    // after the replace: the log is read again only when it changed meanwhile.
+    struct LoadedFolder {
+        QList<LoggedState> States; // oldest first, the one just kept included
+        qsizetype Drops = 0;       // "D" lines in the log
+        bool Adopted = false;      // states the log did not name yet were taken in
+        QSet<QByteArray> Names;    // the folder's files
+        qint64 LogInode = -1;
+        qint64 LogSize = -1;
+        qint64 LogModifiedNs = -1;
+    };
+    void Remember(int folder, QList<LoggedState> states, qsizetype drops, bool adopted,
+                  const QByteArrayList &names);
+    std::optional<LoadedFolder> Reusable(int folder, const QByteArrayList &names) const;
     void Prune(int folder) const;
     void MakeHold(int folder);
 
@@ -175,6 +191,7 @@ private:
     // The files whose history is held, and their hold files once made; a copy
     // of the store shares them.
     std::shared_ptr<HistoryHolds> m_holds;
+    std::optional<LoadedFolder> m_loaded;
 };
 
 } // namespace varnok

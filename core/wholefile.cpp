@@ -377,8 +377,10 @@ WriteResult ReplaceFileAsRead(const QString &path, const QByteArray &bytes, cons
         Fail(reason, ChangedSinceRead(path));
         return WriteResult::ChangedOnDisk;
     }
-    // A rename would leave the file's other names on the old content.
-    if (found.Old.Exists &&
+    // A rename would leave the file's other names on the old content. The
+    // store's own links are counted only when there are other names at all:
+    // counting them lists the store's folder.
+    if (found.Old.Exists && found.Old.Info.st_nlink > 1 &&
         qint64(found.Old.Info.st_nlink) - (observer ? observer->LinksKeptTo(found.Old.Target) : 0) > 1)
         return ReplaceInPlace(path, found, bytes, reason, observer);
 

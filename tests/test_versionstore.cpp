@@ -3,6 +3,7 @@
 
 #include "core/versionstore.h"
 
+#include "core/fileat.h"
 #include "core/itemdatabase.h"
 #include "core/pathbytes.h"
 #include "core/recordremoval.h"
@@ -111,6 +112,7 @@ private slots:
     void boundRemovesOldest();
     void heldHistoryIsNotThinned_data();
     void heldHistoryIsNotThinned();
+    void holdMadeDuringAWriteIsHonoured();
     void dayEnds_data();
     void dayEnds();
     void contentStaysWhileAStateRefersToIt();
@@ -424,6 +426,30 @@ void TestVersionStore::heldHistoryIsNotThinned() {
     QVERIFY(QDir(folder).entryList({QStringLiteral("hold-*")}, QDir::Files).isEmpty());
     QVERIFY2(write(), qPrintable(reason));
     QCOMPARE(KeptBytes(writer, path).size(), VersionStore::MaxVersions);
+}
+
+// A window that opens the file while another process's write is under way
+// (its version kept, its rename not made yet) holds the history from then:
+// that write's thinning, which follows the rename, honours the hold.
+void TestVersionStore::holdMadeDuringAWriteIsHonoured() {
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, "content 0"));
+    VersionStore writer;
+    QString reason;
+    for (int i = 1; i <= VersionStore::MaxVersions; ++i)
+        QVERIFY2(ReplaceWholeFile(path, "content " + QByteArray::number(i), &reason, &writer),
+                 qPrintable(reason));
+    QCOMPARE(writer.Versions(path).size(), VersionStore::MaxVersions);
+    VersionStore window;
+    SetFileStepHook([&](FileStep step, const QString &) {
+        if (step == FileStep::BeforeReplace)
+            window.HoldHistory(path);
+        return 0;
+    });
+    const bool written = ReplaceWholeFile(path, "content last", &reason, &writer);
+    SetFileStepHook({});
+    QVERIFY2(written, qPrintable(reason));
+    QCOMPARE(writer.Versions(path).size(), VersionStore::MaxVersions + 1);
 }
 
 void TestVersionStore::dayEnds_data() {
