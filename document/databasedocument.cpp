@@ -112,7 +112,8 @@ IndexedDatabase DatabaseDocument::ReadWhole() const {
 Outcome DatabaseDocument::Load() {
     // A restore of a kept version can be taken back while the window is open:
     // no thinning takes a state of the file meanwhile.
-    m_versions->HoldHistory(m_path);
+    if (m_holdHistory)
+        m_versions->HoldHistory(m_path);
     return NoMemoryIsAMessage(m_path, [&]() -> Outcome {
         IndexedDatabase file = ReadNow();
         if (!file.Result.ok())

@@ -84,6 +84,9 @@ public:
     // Nothing writes the file in this session: a change of the list is refused
     // with why, and the save at exit writes nothing.
     void SetReadOnly(const QString &why) { m_readOnly = why; }
+    // A window's document: from Load on, no thinning takes a state of the
+    // file while the window is open (VersionStore::HoldHistory).
+    void HoldHistoryWhileOpen() { m_holdHistory = true; }
     std::optional<QString> ReadOnlyReason() const { return m_readOnly; }
     // Reads the file again after another program changed it; changes not yet
     // written are shown applied to what it holds now.
@@ -176,6 +179,7 @@ private:
     std::optional<QString> m_encodingNotice;
     std::optional<QString> m_writeNotice;
     std::optional<QString> m_readOnly;
+    bool m_holdHistory = false;
     // The file as this document last read or wrote it.
     IndexedDatabase m_file;
     QList<DatabaseChange> m_pending;

@@ -93,7 +93,7 @@ void StashDocument::Show(const QString &path, const QByteArray &bytes, StashPlac
         m_countedExtra.clear();
     // Undo can walk back through the whole history of the file the window
     // shows: no thinning, in this process or another, takes a state of it.
-    if (path != m_path) {
+    if (m_holdHistory && path != m_path) {
         if (!m_path.isEmpty())
             m_versions->ReleaseHistory(m_path);
         m_versions->HoldHistory(path);

@@ -94,6 +94,10 @@ public:
     QList<KeptVersion> Versions() const;
     // True when another program changed the file since this program's last write to it.
     bool ChangedSinceLastWrite() const;
+    // A window's document: while it shows a file, no thinning, in this process
+    // or another, takes a state its undo can reach (VersionStore::HoldHistory).
+    // A command that writes once and ends holds nothing.
+    void HoldHistoryWhileOpen() { m_holdHistory = true; }
     // Writes the version's content as the file's (the content replaced is kept
     // too), only over the file last read: ChangedOnDisk when the name now
     // refers to another file, which the caller then reads again before it asks.
@@ -136,6 +140,7 @@ private:
     std::optional<FileState> m_read; // which file was read: a restore writes only over that one
     StashPlaces m_scan;
     bool m_readSucceeded = false;
+    bool m_holdHistory = false;
     UndoWalk m_walk;
     ReadWaiter m_waiter;
     QList<qsizetype> m_countedExtra; // the records the last repair counted beyond the header's count

@@ -5,6 +5,8 @@
 // exact output (plain and JSON), its exit status and the files afterwards.
 
 #include "core/shareline.h"
+#include "core/versionstore.h"
+#include "core/wholefile.h"
 #include "tests/support/stashfixtures.h"
 #include "tests/support/testpass.h"
 
@@ -59,6 +61,7 @@ private slots:
     void jsonShapes();
 
     void stashHistory();
+    void writeThinsTheHistory();
     void databaseHistory();
     void historyRefusals_data();
     void historyRefusals();
@@ -517,6 +520,28 @@ void TestCli::stashHistory() {
     // The restore kept the two-rune content; undo brings it back.
     QCOMPARE(Cli({"undo", "shared.vlk", "--yes"}).Status, 0);
     QCOMPARE(ReadAll(Stash()), two);
+}
+
+// A command writes once and ends: it holds no history of its own, so its
+// write thins the states to the newest 50 like any other write.
+void TestCli::writeThinsTheHistory() {
+    varnok::VersionStore store(m_data->filePath(QStringLiteral("Varnok/versions")));
+    QString reason;
+    QVERIFY(WriteBytes(Database(), RuneDatabase()));
+    QVERIFY(WriteBytes(Stash(), OneRuneStash()));
+    for (int i = 1; i <= varnok::VersionStore::MaxVersions; ++i)
+        QVERIFY2(varnok::ReplaceWholeFile(Stash(),
+                                          i % 2 == 1 ? EmptyStash() + QByteArray(i, '\0') : OneRuneStash(),
+                                          &reason, &store),
+                 qPrintable(reason));
+    QCOMPARE(store.Versions(Stash()).size(), varnok::VersionStore::MaxVersions);
+    const Ran ran =
+        Cli({QStringLiteral("import"), QStringLiteral("shared.vlk"), Rune00, QStringLiteral("--from"),
+             QStringLiteral("0,1"), QStringLiteral("--copies"), QStringLiteral("1")});
+    QVERIFY2(ran.Status == 0, qPrintable(ran.Err));
+    QCOMPARE(ReadAll(Stash()), StashFile(2, {RuneRecord(0, 0), RuneRecord(0, 1)}));
+    QCOMPARE(store.Versions(Stash()).size(), varnok::VersionStore::MaxVersions);
+    QCOMPARE(ReadAll(store.Versions(Stash()).first().Path), OneRuneStash());
 }
 
 void TestCli::databaseHistory() {

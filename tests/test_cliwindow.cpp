@@ -4,6 +4,8 @@
 // The window and varnok-cli on the same files at once: what the command line
 // writes, the open window shows.
 
+#include "core/versionstore.h"
+#include "core/wholefile.h"
 #include "tests/support/formtestsupport.h"
 #include "ui/form1.h"
 
@@ -20,6 +22,7 @@ class TestCliWindow : public QObject {
 private slots:
     void recordAddedByCliAppears();
     void stashChangedByCliIsReloaded();
+    void openWindowHoldsTheHistory();
 
 private:
     static int Cli(const TempAppDir &dir, const QStringList &arguments) {
@@ -65,6 +68,33 @@ void TestCliWindow::stashChangedByCliIsReloaded() {
     QTRY_COMPARE(Rows(form->LV_stash), StashRows({{0, 0}, {4, 4}, {5, 4}}));
     QCOMPARE(Cli(dir, {"clear", "stash.vlk"}), 0);
     QTRY_COMPARE(RowCount(form->LV_stash), 0);
+}
+
+// While the window shows the stash, the writes of other programs thin none of
+// its states: its undo can walk back through all of them. Once the window
+// has gone, the next write thins to the newest 50.
+void TestCliWindow::openWindowHoldsTheHistory() {
+    TempAppDir dir;
+    QVERIFY(dir.IsValid());
+    RecordingUserDialogs dialogs;
+    std::unique_ptr<Form1> form = StartMainWindow(dir);
+    QVERIFY(form);
+    // The store the command line uses, in the test's data folder.
+    const QString root = dir.File(QStringLiteral("data/Varnok/versions"));
+    form->SetVersionRoot(root);
+    const QString stash = dir.File(QStringLiteral("stash.vlk"));
+    QVERIFY(dir.Write("stash.vlk", OneRuneStash()));
+    OpenThroughFileDialog(*form, dialogs, stash);
+    VersionStore other(root);
+    QString reason;
+    for (int i = 1; i <= VersionStore::MaxVersions; ++i)
+        QVERIFY2(ReplaceWholeFile(stash, i % 2 == 1 ? EmptyStash() : OneRuneStash(), &reason, &other),
+                 qPrintable(reason));
+    QCOMPARE(Cli(dir, {"import", "stash.vlk", RuneItemText(0, 0), "--from", "4,4", "--copies", "1"}), 0);
+    QCOMPARE(other.Versions(stash).size(), VersionStore::MaxVersions + 1);
+    form.reset();
+    QCOMPARE(Cli(dir, {"import", "stash.vlk", RuneItemText(0, 0), "--from", "5,4", "--copies", "1"}), 0);
+    QCOMPARE(other.Versions(stash).size(), VersionStore::MaxVersions);
 }
 
 QTEST_MAIN(TestCliWindow)

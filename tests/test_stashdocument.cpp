@@ -276,11 +276,14 @@ void TestStashDocument::restoreBringsVersionBack() {
 void TestStashDocument::undoWalksTheWholeHistory_data() {
     QTest::addColumn<int>("aheadWrites"); // made first, with the clock 400 days ahead
     QTest::addColumn<int>("rightWrites"); // then with the clock right
+    QTest::addColumn<bool>("held");       // a window's document, which holds the history
     QTest::addColumn<int>("reachable");   // how many undo steps the walk can take
 
-    QTest::newRow("50 imports walk back to the empty stash") << 0 << 50 << 50;
-    QTest::newRow("60 imports walk back to the empty stash") << 0 << 60 << 60;
-    QTest::newRow("clock 400 days ahead for 50 writes, then right for 20") << 50 << 20 << 70;
+    QTest::newRow("50 imports walk back to the empty stash") << 0 << 50 << true << 50;
+    QTest::newRow("60 imports walk back to the empty stash") << 0 << 60 << true << 60;
+    QTest::newRow("clock 400 days ahead for 50 writes, then right for 20") << 50 << 20 << true << 70;
+    // A command's document holds nothing: its writes thin to the newest 50.
+    QTest::newRow("60 imports without a hold walk back 50") << 0 << 60 << false << 50;
 }
 
 // Each import is one write and one state; undo walks them back in the order
@@ -290,10 +293,13 @@ void TestStashDocument::undoWalksTheWholeHistory_data() {
 void TestStashDocument::undoWalksTheWholeHistory() {
     QFETCH(int, aheadWrites);
     QFETCH(int, rightWrites);
+    QFETCH(bool, held);
     QFETCH(int, reachable);
     QDateTime clock = QDateTime::currentDateTimeUtc().addDays(aheadWrites > 0 ? 400 : 0);
     m_versions->SetClock([&clock] { return clock; });
     StashDocument doc(m_versions.get());
+    if (held)
+        doc.HoldHistoryWhileOpen();
     const QString path = Stash(EmptyStash());
     QVERIFY(doc.Open(path).ok());
     QList<QByteArray> states{EmptyStash()};

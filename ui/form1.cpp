@@ -128,10 +128,12 @@ Form1::Form1(const QString &appDir, QWidget *parent) : QWidget(parent), AppDir(a
     setFixedSize(TwipsToPixels(11820), TwipsToPixels(5715));
     AppDir = WithTrailingSlash(AppDir);
     StashDoc = new StashDocument(&Versions, this);
+    StashDoc->HoldHistoryWhileOpen();
     StashDoc->SetLargeReadWaiter([this](const QString &path, qint64 size, const std::function<bool()> &done) {
         WaitForLargeRead(this, QStringLiteral("共享仓库文件"), path, size, done);
     });
     DatabaseDoc = new DatabaseDocument(DatabasePath(), &Versions, this);
+    DatabaseDoc->HoldHistoryWhileOpen();
     DatabaseDoc->SetLargeReadWaiter(
         [this](const QString &path, qint64 size, const std::function<bool()> &done) {
             WaitForLargeRead(this, QStringLiteral("物品数据库文件"), path, size, done);
