@@ -281,6 +281,60 @@ void BM_DatabaseSaveRecord(benchmark::State &state) {
 }
 BENCHMARK(BM_DatabaseSaveRecord)->Unit(benchmark::kMillisecond);
 
+// 9b. Deleting 1,000 rows of the largest database in one step: one block of
+// rows in the middle (arg 0), or every 32nd row (arg 1), as a selection made
+// with Shift or with Ctrl does. Untimed before each delete, the file is
+// written back whole and read again; after the last, the file must hold
+// every other record's line as it was.
+QList<int> ChosenRows(bool scattered) {
+    QList<int> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows.append(scattered ? i * 32 : 15000 + i);
+    return rows;
+}
+
+QByteArray WithoutRows(const QList<int> &rows) {
+    QList<DatabaseRecord> records = bench::LargestDatabase();
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        records.removeAt(*row);
+    return "\xEF\xBB\xBF" + SerializeDatabase(records).toUtf8();
+}
+
+void BM_DatabaseDeleteRows(benchmark::State &state) {
+    NeedApplication();
+    QTemporaryDir dir;
+    QTemporaryDir data;
+    const QString path = dir.filePath(QStringLiteral("database.txt"));
+    WriteWhole(path, LargestDatabaseBytes(false));
+    VersionStore store(data.filePath(QStringLiteral("versions")));
+    DatabaseDocument document(path, &store);
+    if (!document.Load().ok() || document.Rows()->rowCount() != 32766) {
+        state.SkipWithError("the largest database does not load");
+        return;
+    }
+    const QList<int> rows = ChosenRows(state.range(0) == 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteWhole(path, LargestDatabaseBytes(false));
+        if (!document.ReloadQuietly().ok())
+            state.SkipWithError("reload failed");
+        SyncToDisk(path);
+        state.ResumeTiming();
+        if (!document.DeleteRows(rows).ok())
+            state.SkipWithError("delete failed");
+    }
+    QByteArray written;
+    if (!ReadWholeFile(path, &written, nullptr) || written != WithoutRows(rows) ||
+        document.Rows()->rowCount() != 32766 - 1000)
+        state.SkipWithError("the delete wrote other bytes than the lines left");
+}
+BENCHMARK(BM_DatabaseDeleteRows)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("scattered")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // The baseline: ReplaceWholeFile of the bytes the save writes, already in
 // memory, with the same version store as observer. That is the temporary file
 // beside the target written whole and synced, the rename over the target, the
