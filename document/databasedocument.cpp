@@ -10,6 +10,7 @@
 #include "document/filewatcher.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <chrono>
@@ -418,13 +419,20 @@ std::optional<qsizetype> DatabaseDocument::VersionRecordCount(const KeptVersion 
     return records ? std::optional<qsizetype>(records->size()) : std::nullopt;
 }
 
+// Equal records are counted: a record the list holds twice and the version
+// once is dropped once, at its later place in the list.
 QList<DatabaseRecord> DatabaseDocument::RecordsNotIn(const KeptVersion &version) const {
-    std::optional<QList<DatabaseRecord>> kept = VersionRecords(version);
+    QHash<DatabaseRecord, qsizetype> kept;
+    if (const std::optional<QList<DatabaseRecord>> records = VersionRecords(version)) {
+        kept.reserve(records->size());
+        for (const DatabaseRecord &record : *records)
+            ++kept[record];
+    }
     QList<DatabaseRecord> dropped;
     for (const DatabaseRecord &record : m_rows->Records()) {
-        const qsizetype at = kept ? kept->indexOf(record) : -1;
-        if (at >= 0)
-            kept->removeAt(at);
+        const auto left = kept.find(record);
+        if (left != kept.end() && *left > 0)
+            --*left;
         else
             dropped.append(record);
     }

@@ -92,6 +92,8 @@ private slots:
     void undoTakesBackOnlyOwnChange_data();
     void undoTakesBackOnlyOwnChange();
     void undoOfRestoreWritesTheFileBack();
+    void restoreDropsWhatTheVersionLacks_data();
+    void restoreDropsWhatTheVersionLacks();
     void declinedWriteLeavesTheFile();
     void twoProcessesKeepEveryWrite_data();
     void twoProcessesKeepEveryWrite();
@@ -581,6 +583,41 @@ void TestDatabaseDocument::undoTakesBackOnlyOwnChange() {
     QCOMPARE(first->Rows()->rowCount(), 3);
     QVERIFY(first->Redo().ok());
     QCOMPARE(ReadAll(m_path), redone);
+}
+
+void TestDatabaseDocument::restoreDropsWhatTheVersionLacks_data() {
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QStringList>("version"); // empty: a version that cannot be read
+    QTest::addColumn<QStringList>("dropped");
+
+    QTest::newRow("the version holds every record")
+        << QStringList{Kept, Gone} << QStringList{Gone, Kept} << QStringList{};
+    QTest::newRow("held twice, kept once: the later one goes")
+        << QStringList{Gone, Kept, Gone, Last} << QStringList{Last, Gone, Kept} << QStringList{Gone};
+    QTest::newRow("held once, kept twice")
+        << QStringList{Gone, Kept} << QStringList{Gone, Kept, Gone} << QStringList{};
+    QTest::newRow("three equal, one kept")
+        << QStringList{Gone, Gone, Kept, Gone} << QStringList{Gone} << QStringList{Gone, Kept, Gone};
+    QTest::newRow("unreadable version: all go")
+        << QStringList{Kept, Gone} << QStringList{} << QStringList{Kept, Gone};
+}
+
+// What the question before a restore names: the list's records that the
+// version lacks, in list order, equal records counted one by one.
+void TestDatabaseDocument::restoreDropsWhatTheVersionLacks() {
+    QFETCH(QStringList, list);
+    QFETCH(QStringList, version);
+    QFETCH(QStringList, dropped);
+    const auto doc = Loaded(Lines(list));
+    QVERIFY(doc);
+    const QString kept = m_dir->filePath(QStringLiteral("kept.txt"));
+    if (!version.isEmpty())
+        WriteBytes(kept, Lines(version));
+    QStringList names;
+    for (const DatabaseRecord &record : doc->RecordsNotIn({kept, {}, QFileInfo(kept).size()}))
+        names.append(record.Name + u'|' + record.SizeCode + u'|' + record.Description + u'|' +
+                     record.ItemText);
+    QCOMPARE(names, dropped);
 }
 
 // A restore writes the whole file; its undo writes back the file as it was before.
