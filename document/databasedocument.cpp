@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <list>
 #include <system_error>
 
 namespace varnok {
@@ -167,8 +168,9 @@ void DatabaseDocument::ShowWithPending() {
 int DatabaseDocument::RowOfLine(const QByteArray &line, int occurrence) const {
     int found = -1;
     int seen = 0;
+    QByteArray made;
     for (int row = 0; row < m_rows->rowCount(); ++row) {
-        if (m_rows->LineLength(row) != line.size() || m_rows->LineBytes(row) != line)
+        if (m_rows->LineLength(row) != line.size() || m_rows->LineView(row, &made) != line)
             continue;
         found = row;
         if (seen++ == occurrence)
@@ -225,13 +227,23 @@ Outcome DatabaseDocument::ReloadQuietly() {
     });
 }
 
-// Which of the rows with the same line this one is, counted from the top.
-int DatabaseDocument::Occurrence(int row) const {
-    const QByteArray line = m_rows->LineBytes(row);
-    int before = 0;
-    for (int at = 0; at < row; ++at)
-        before += m_rows->LineLength(at) == line.size() && m_rows->LineBytes(at) == line;
-    return before;
+// Which of the rows with the same line each of these is, counted from the
+// top: one walk down the list, counting each line seen in a hash of views.
+QList<int> DatabaseDocument::Occurrences(const QList<int> &ascendingRows) const {
+    QHash<QByteArrayView, int> seen;
+    // The lines of records added since the file was read, which the views of seen show.
+    std::list<QByteArray> made;
+    QList<int> occurrences;
+    occurrences.reserve(ascendingRows.size());
+    for (int row = 0; occurrences.size() < ascendingRows.size(); ++row) {
+        QByteArray line;
+        const QByteArrayView view = m_rows->LineView(row, &line);
+        int &count = seen[line.isNull() ? view : QByteArrayView(made.emplace_back(std::move(line)))];
+        if (row == ascendingRows[occurrences.size()])
+            occurrences.append(count);
+        ++count;
+    }
+    return occurrences;
 }
 
 Outcome DatabaseDocument::AddRecords(const QList<DatabaseRecord> &records) {
@@ -249,14 +261,16 @@ Outcome DatabaseDocument::DeleteRows(const QList<int> &rows) {
         return refused;
     QList<int> chosen;
     for (const int row : rows)
-        if (row >= 0 && row < m_rows->rowCount() && !chosen.contains(row))
+        if (row >= 0 && row < m_rows->rowCount())
             chosen.append(row);
     if (chosen.isEmpty())
         return {};
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    const QList<int> occurrences = Occurrences(chosen);
     // From the bottom up: a removal then never moves the place of the next one.
-    std::sort(chosen.begin(), chosen.end(), std::greater<int>());
-    for (const int row : chosen)
-        m_pending.append(RemoveChange(m_rows->LineBytes(row), Occurrence(row)));
+    for (qsizetype i = chosen.size() - 1; i >= 0; --i)
+        m_pending.append(RemoveChange(m_rows->LineBytes(chosen[i]), occurrences[i]));
     return WriteOrShowPending();
 }
 

@@ -159,7 +159,7 @@ private:
     Outcome BringOver(EditedFile *done);
     Outcome Checked(const FileEdit &edit, EditedFile *done);
     void Wrote(const EditedFile &done);
-    int Occurrence(int row) const;
+    QList<int> Occurrences(const QList<int> &ascendingRows) const;
     int RowOfLine(const QByteArray &line, int occurrence) const;
     std::optional<DatabaseRecord> RecordOfLine(const QByteArray &line) const;
     Outcome WriteOrShowPending();

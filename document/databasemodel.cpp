@@ -76,6 +76,16 @@ QByteArray DatabaseModel::LineBytes(int row) const {
                           : QByteArray(Utf8Text.constData() + span.Start, span.Length);
 }
 
+QByteArrayView DatabaseModel::LineView(int row, QByteArray *made) const {
+    if (row < 0 || row >= Rows.size())
+        return {};
+    const LineSpan span = Rows[row];
+    if (span.Start >= 0)
+        return QByteArrayView(Utf8Text).sliced(span.Start, span.Length);
+    *made = RecordLine(Added[-(span.Start + 1)]);
+    return *made;
+}
+
 qsizetype DatabaseModel::LineLength(int row) const {
     if (row < 0 || row >= Rows.size())
         return 0;

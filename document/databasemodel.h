@@ -36,6 +36,10 @@ public:
     // holds them (bytes that are no UTF-8 included); and their length.
     QByteArray LineBytes(int row) const;
     qsizetype LineLength(int row) const;
+    // The same bytes without a copy where the text holds them: a view of the
+    // text, valid until the list is next reset, or of *made for a record added
+    // since (made anew there; left null for a line of the text).
+    QByteArrayView LineView(int row, QByteArray *made) const;
     // Every record in list order, for the save at exit.
     QList<DatabaseRecord> Records() const;
     // The file's whole content for the list, as a save writes it: the

@@ -89,6 +89,8 @@ private slots:
     void linesAddedOutsideAreRecords();
     void renameDuringWriteKeepsBoth_data();
     void renameDuringWriteKeepsBoth();
+    void deleteRowsTakesOutTheirLines_data();
+    void deleteRowsTakesOutTheirLines();
     void undoTakesBackOnlyOwnChange_data();
     void undoTakesBackOnlyOwnChange();
     void undoOfRestoreWritesTheFileBack();
@@ -547,6 +549,57 @@ void TestDatabaseDocument::renameDuringWriteKeepsBoth() {
     QCOMPARE(renames, 2);
     QCOMPARE(ReadAll(m_path), theirs + Added.toUtf8() + "\r\n");
     QCOMPARE(doc->Rows()->rowCount(), fillerLines + 3);
+}
+
+void TestDatabaseDocument::deleteRowsTakesOutTheirLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QByteArray>("deleted");
+    // Null where the undo is not looked at: once the line before it is gone, an
+    // empty line after a bare LF is read as the start of the next record, whose
+    // line is then no longer the one the undo puts the first line back before.
+    QTest::addColumn<QByteArray>("undone");
+
+    const QByteArray crlf = Lines({Gone, Kept, Gone, Last, Gone});
+    QTest::newRow("the later of equal lines")
+        << crlf << QList<int>{4, 2} << Lines({Gone, Kept, Last}) << crlf;
+    QTest::newRow("the first of equal lines")
+        << crlf << QList<int>{0} << Lines({Kept, Gone, Last, Gone}) << crlf;
+    QTest::newRow("first and last line") << crlf << QList<int>{0, 4} << Lines({Kept, Gone, Last}) << crlf;
+    QTest::newRow("every line, rows twice and rows that are none")
+        << crlf << QList<int>{3, -1, 0, 1, 3, 2, 4, 5} << Lines({}) << crlf;
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray open = mark + (Kept + "\r\n" + Gone + "\r\n" + Last).toUtf8();
+    // The line put back at the end gets a line end: a line may follow it.
+    QTest::newRow("the last line, without a line end")
+        << open << QList<int>{2} << mark + (Kept + "\r\n" + Gone + "\r\n").toUtf8() << open + "\r\n";
+    QTest::newRow("every line but one, without a final line end")
+        << open << QList<int>{2, 0} << mark + (Gone + "\r\n").toUtf8() << open + "\r\n";
+    // A bare LF after a record's item text ends that record; an empty line follows it.
+    const QByteArray mixed = mark + (Kept + "\r\n" + Gone + "\n\n" + Last + "\r\n" + Gone + "\n").toUtf8();
+    QTest::newRow("lines ended by a bare LF, an empty line after one")
+        << mixed << QList<int>{1, 3} << mark + (Kept + "\r\n\n" + Last + "\r\n").toUtf8() << QByteArray();
+    const QByteArray lf = mark + (Gone + "\n" + Kept + "\n" + Gone + "\n").toUtf8();
+    QTest::newRow("LF only") << lf << QList<int>{0, 2} << mark + (Kept + "\n").toUtf8() << lf;
+}
+
+// One delete of several rows takes out exactly their lines, each found as
+// the row it was among equal lines; its undo puts each back where it stood.
+void TestDatabaseDocument::deleteRowsTakesOutTheirLines() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, rows);
+    QFETCH(QByteArray, deleted);
+    QFETCH(QByteArray, undone);
+    const auto doc = Loaded(bytes);
+    QVERIFY(doc);
+    const Outcome removed = doc->DeleteRows(rows);
+    QVERIFY2(removed.ok(), qPrintable(removed.Reason));
+    QCOMPARE(ReadAll(m_path), deleted);
+    QCOMPARE(NamesIn(m_path).size(), doc->Rows()->rowCount());
+    QVERIFY(doc->Undo().ok());
+    if (!undone.isNull())
+        QCOMPARE(ReadAll(m_path), undone);
+    QCOMPARE(NamesIn(m_path).size(), doc->Rows()->rowCount());
 }
 
 void TestDatabaseDocument::undoTakesBackOnlyOwnChange_data() {
