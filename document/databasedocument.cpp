@@ -349,6 +349,8 @@ Outcome DatabaseDocument::BringOver(EditedFile *done) {
 Outcome DatabaseDocument::WriteChanges(const QList<DatabaseChange> &changes, QList<DatabaseChange> *applied) {
     bool converted = false;
     TextEncoding from = TextEncoding::Utf8;
+    QByteArray made;
+    std::optional<DatabaseIndex> madeIndex;
     EditedFile done;
     const Outcome written = Checked(
         [&](const QByteArray &now, bool) -> FileEditResult {
@@ -360,6 +362,8 @@ Outcome DatabaseDocument::WriteChanges(const QList<DatabaseChange> &changes, QLi
             from = edited.From;
             if (!edited.Changed)
                 return {{}, std::nullopt};
+            made = edited.Bytes;
+            madeIndex = std::move(edited.Index);
             return {{}, std::move(edited.Bytes)};
         },
         &done);
@@ -369,14 +373,25 @@ Outcome DatabaseDocument::WriteChanges(const QList<DatabaseChange> &changes, QLi
         m_writeNotice = QStringLiteral("文件%1原是 %2，现在以 UTF-8（带字节顺序标记）写入；原文件保存为一个"
                                        "历史版本（Ctrl+H 可以查看）。")
                             .arg(QuotedPath(m_path), LegacyName(from));
-    Wrote(done);
+    // The bytes written are the ones the edit made (they share its array) unless
+    // another program's late additions were brought over.
+    const bool asMade = done.Wrote && done.Written.constData() == made.constData();
+    Wrote(done, asMade ? std::move(madeIndex) : std::nullopt);
     return {};
 }
 
 // The list shows the file as this step left it; the pending changes, cleared
-// by the caller when they were written, are shown on top.
-void DatabaseDocument::Wrote(const EditedFile &done) {
-    m_file = IndexDatabaseBytes(done.Wrote ? done.Written : done.Read, m_path);
+// by the caller when they were written, are shown on top. An index that the
+// edit kept of the bytes it wrote spares reading them again.
+void DatabaseDocument::Wrote(const EditedFile &done, std::optional<DatabaseIndex> index) {
+    if (index) {
+        m_file = IndexedDatabase();
+        m_file.Bytes = done.Written;
+        m_file.MarkLength = done.Written.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        m_file.Index = std::move(*index);
+    } else {
+        m_file = IndexDatabaseBytes(done.Wrote ? done.Written : done.Read, m_path);
+    }
     m_file.State = done.Wrote ? StateOf(m_path) : std::optional<FileState>(done.ReadState);
     m_watcher->Watch(m_path, m_file.Bytes, m_file.State);
 }

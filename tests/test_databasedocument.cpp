@@ -56,6 +56,13 @@ QStringList NamesIn(const QString &path) {
     return names;
 }
 
+QStringList NamesShown(const DatabaseDocument &doc) {
+    QStringList names;
+    for (int row = 0; row < doc.Rows()->rowCount(); ++row)
+        names.append(doc.Rows()->Record(row).Name);
+    return names;
+}
+
 ino_t Inode(const QString &path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
@@ -595,11 +602,11 @@ void TestDatabaseDocument::deleteRowsTakesOutTheirLines() {
     const Outcome removed = doc->DeleteRows(rows);
     QVERIFY2(removed.ok(), qPrintable(removed.Reason));
     QCOMPARE(ReadAll(m_path), deleted);
-    QCOMPARE(NamesIn(m_path).size(), doc->Rows()->rowCount());
+    QCOMPARE(NamesShown(*doc), NamesIn(m_path));
     QVERIFY(doc->Undo().ok());
     if (!undone.isNull())
         QCOMPARE(ReadAll(m_path), undone);
-    QCOMPARE(NamesIn(m_path).size(), doc->Rows()->rowCount());
+    QCOMPARE(NamesShown(*doc), NamesIn(m_path));
 }
 
 void TestDatabaseDocument::undoTakesBackOnlyOwnChange_data() {
