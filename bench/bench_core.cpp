@@ -281,15 +281,15 @@ void BM_DatabaseSaveRecord(benchmark::State &state) {
 }
 BENCHMARK(BM_DatabaseSaveRecord)->Unit(benchmark::kMillisecond);
 
-// 9b. Deleting 1,000 rows of the largest database in one step: one block of
-// rows in the middle (arg 0), or every 32nd row (arg 1), as a selection made
-// with Shift or with Ctrl does. Untimed before each delete, the file is
-// written back whole and read again; after the last, the file must hold
-// every other record's line as it was.
-QList<int> ChosenRows(bool scattered) {
+// 9b. Deleting rows of the largest database in one step: 1,000 rows as one
+// block in the middle (arg 0) or every 32nd row (arg 1), as a selection made
+// with Shift or with Ctrl does, or every row (arg 2, Ctrl+A). Untimed before
+// each delete, the file is written back whole and read again; after the
+// last, the file must hold every other record's line as it was.
+QList<int> ChosenRows(int selection) {
     QList<int> rows;
-    for (int i = 0; i < 1000; ++i)
-        rows.append(scattered ? i * 32 : 15000 + i);
+    for (int i = 0; i < (selection == 2 ? 32766 : 1000); ++i)
+        rows.append(selection == 0 ? 15000 + i : selection == 1 ? i * 32 : i);
     return rows;
 }
 
@@ -312,7 +312,7 @@ void BM_DatabaseDeleteRows(benchmark::State &state) {
         state.SkipWithError("the largest database does not load");
         return;
     }
-    const QList<int> rows = ChosenRows(state.range(0) == 1);
+    const QList<int> rows = ChosenRows(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         WriteWhole(path, LargestDatabaseBytes(false));
@@ -325,13 +325,14 @@ void BM_DatabaseDeleteRows(benchmark::State &state) {
     }
     QByteArray written;
     if (!ReadWholeFile(path, &written, nullptr) || written != WithoutRows(rows) ||
-        document.Rows()->rowCount() != 32766 - 1000)
+        document.Rows()->rowCount() != 32766 - rows.size())
         state.SkipWithError("the delete wrote other bytes than the lines left");
 }
 BENCHMARK(BM_DatabaseDeleteRows)
     ->Arg(0)
     ->Arg(1)
-    ->ArgName("scattered")
+    ->Arg(2)
+    ->ArgName("selection")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
