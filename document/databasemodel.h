@@ -40,14 +40,8 @@ public:
     // text, valid until the list is next reset, or of *made for a record added
     // since (made anew there; left null for a line of the text).
     QByteArrayView LineView(int row, QByteArray *made) const;
-    // Every record in list order, for the save at exit.
+    // Every record in list order.
     QList<DatabaseRecord> Records() const;
-    // The file's whole content for the list, as a save writes it: the
-    // byte-order mark, then each record's line ending in CR LF. A line read
-    // from the file is its bytes as read; only records added since are made
-    // anew. Null, with *refusedRow the first such record, when an added record
-    // cannot be held by the file.
-    QByteArray FileBytes(int *refusedRow) const;
     void AppendRecord(const DatabaseRecord &record);
     void RemoveRecord(int row);
     // Replaces one field of a record; the record is then held beside the text.
