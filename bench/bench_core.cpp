@@ -249,23 +249,39 @@ void NeedApplication() {
     static QCoreApplication app(argc, argv);
 }
 
+// The largest database in a folder of its own, read by a document with a
+// version store of its own.
+struct LargestDatabaseFile {
+    QTemporaryDir Dir;
+    QTemporaryDir Data;
+    const QString Path = Dir.filePath(QStringLiteral("database.txt"));
+    std::unique_ptr<VersionStore> Store;
+    std::unique_ptr<DatabaseDocument> Document;
+
+    // False, with the benchmark told, when the document does not read all of it.
+    bool Load(benchmark::State &state) {
+        NeedApplication();
+        WriteWhole(Path, LargestDatabaseBytes(false));
+        Store = std::make_unique<VersionStore>(Data.filePath(QStringLiteral("versions")));
+        Document = std::make_unique<DatabaseDocument>(Path, Store.get());
+        if (Document->Load().ok() && Document->Rows()->rowCount() == 32766)
+            return true;
+        state.SkipWithError("the largest database does not load");
+        return false;
+    }
+};
+
 // Each iteration saves one record into the file of 32766 records. Untimed
 // before it, the record saved by the iteration before is deleted (a write of
 // its own, keeping a version too) and the file synced to the disk, so that
 // every timed save replaces the same bytes, on the disk, with the same bytes,
 // and keeps a version of a content that differs from the newest one.
 void BM_DatabaseSaveRecord(benchmark::State &state) {
-    NeedApplication();
-    QTemporaryDir dir;
-    QTemporaryDir data;
-    const QString path = dir.filePath(QStringLiteral("database.txt"));
-    WriteWhole(path, LargestDatabaseBytes(false));
-    VersionStore store(data.filePath(QStringLiteral("versions")));
-    DatabaseDocument document(path, &store);
-    if (!document.Load().ok() || document.Rows()->rowCount() != 32766) {
-        state.SkipWithError("the largest database does not load");
+    LargestDatabaseFile file;
+    if (!file.Load(state))
         return;
-    }
+    const QString &path = file.Path;
+    DatabaseDocument &document = *file.Document;
     for (auto _ : state) {
         state.PauseTiming();
         if (document.Rows()->rowCount() > 32766 && !document.DeleteRow(32766).ok())
@@ -301,17 +317,11 @@ QByteArray WithoutRows(const QList<int> &rows) {
 }
 
 void BM_DatabaseDeleteRows(benchmark::State &state) {
-    NeedApplication();
-    QTemporaryDir dir;
-    QTemporaryDir data;
-    const QString path = dir.filePath(QStringLiteral("database.txt"));
-    WriteWhole(path, LargestDatabaseBytes(false));
-    VersionStore store(data.filePath(QStringLiteral("versions")));
-    DatabaseDocument document(path, &store);
-    if (!document.Load().ok() || document.Rows()->rowCount() != 32766) {
-        state.SkipWithError("the largest database does not load");
+    LargestDatabaseFile file;
+    if (!file.Load(state))
         return;
-    }
+    const QString &path = file.Path;
+    DatabaseDocument &document = *file.Document;
     const QList<int> rows = ChosenRows(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
