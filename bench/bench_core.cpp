@@ -249,23 +249,39 @@ void NeedApplication() {
     static QCoreApplication app(argc, argv);
 }
 
+// The largest database in a folder of its own, read by a document with a
+// version store of its own.
+struct LargestDatabaseFile {
+    QTemporaryDir Dir;
+    QTemporaryDir Data;
+    const QString Path = Dir.filePath(QStringLiteral("database.txt"));
+    std::unique_ptr<VersionStore> Store;
+    std::unique_ptr<DatabaseDocument> Document;
+
+    // False, with the benchmark told, when the document does not read all of it.
+    bool Load(benchmark::State &state) {
+        NeedApplication();
+        WriteWhole(Path, LargestDatabaseBytes(false));
+        Store = std::make_unique<VersionStore>(Data.filePath(QStringLiteral("versions")));
+        Document = std::make_unique<DatabaseDocument>(Path, Store.get());
+        if (Document->Load().ok() && Document->Rows()->rowCount() == 32766)
+            return true;
+        state.SkipWithError("the largest database does not load");
+        return false;
+    }
+};
+
 // Each iteration saves one record into the file of 32766 records. Untimed
 // before it, the record saved by the iteration before is deleted (a write of
 // its own, keeping a version too) and the file synced to the disk, so that
 // every timed save replaces the same bytes, on the disk, with the same bytes,
 // and keeps a version of a content that differs from the newest one.
 void BM_DatabaseSaveRecord(benchmark::State &state) {
-    NeedApplication();
-    QTemporaryDir dir;
-    QTemporaryDir data;
-    const QString path = dir.filePath(QStringLiteral("database.txt"));
-    WriteWhole(path, LargestDatabaseBytes(false));
-    VersionStore store(data.filePath(QStringLiteral("versions")));
-    DatabaseDocument document(path, &store);
-    if (!document.Load().ok() || document.Rows()->rowCount() != 32766) {
-        state.SkipWithError("the largest database does not load");
+    LargestDatabaseFile file;
+    if (!file.Load(state))
         return;
-    }
+    const QString &path = file.Path;
+    DatabaseDocument &document = *file.Document;
     for (auto _ : state) {
         state.PauseTiming();
         if (document.Rows()->rowCount() > 32766 && !document.DeleteRow(32766).ok())
@@ -280,6 +296,55 @@ void BM_DatabaseSaveRecord(benchmark::State &state) {
         state.SkipWithError("the save wrote other bytes than the baseline");
 }
 BENCHMARK(BM_DatabaseSaveRecord)->Unit(benchmark::kMillisecond);
+
+// 9b. Deleting rows of the largest database in one step: 1,000 rows as one
+// block in the middle (arg 0) or every 32nd row (arg 1), as a selection made
+// with Shift or with Ctrl does, or every row (arg 2, Ctrl+A). Untimed before
+// each delete, the file is written back whole and read again; after the
+// last, the file must hold every other record's line as it was.
+QList<int> ChosenRows(int selection) {
+    QList<int> rows;
+    for (int i = 0; i < (selection == 2 ? 32766 : 1000); ++i)
+        rows.append(selection == 0 ? 15000 + i : selection == 1 ? i * 32 : i);
+    return rows;
+}
+
+QByteArray WithoutRows(const QList<int> &rows) {
+    QList<DatabaseRecord> records = bench::LargestDatabase();
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        records.removeAt(*row);
+    return "\xEF\xBB\xBF" + SerializeDatabase(records).toUtf8();
+}
+
+void BM_DatabaseDeleteRows(benchmark::State &state) {
+    LargestDatabaseFile file;
+    if (!file.Load(state))
+        return;
+    const QString &path = file.Path;
+    DatabaseDocument &document = *file.Document;
+    const QList<int> rows = ChosenRows(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteWhole(path, LargestDatabaseBytes(false));
+        if (!document.ReloadQuietly().ok())
+            state.SkipWithError("reload failed");
+        SyncToDisk(path);
+        state.ResumeTiming();
+        if (!document.DeleteRows(rows).ok())
+            state.SkipWithError("delete failed");
+    }
+    QByteArray written;
+    if (!ReadWholeFile(path, &written, nullptr) || written != WithoutRows(rows) ||
+        document.Rows()->rowCount() != 32766 - rows.size())
+        state.SkipWithError("the delete wrote other bytes than the lines left");
+}
+BENCHMARK(BM_DatabaseDeleteRows)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("selection")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The baseline: ReplaceWholeFile of the bytes the save writes, already in
 // memory, with the same version store as observer. That is the temporary file

@@ -63,6 +63,9 @@ struct EditedDatabase {
     bool Converted = false; // the file was in a legacy encoding
     TextEncoding From = TextEncoding::Utf8;
     QList<DatabaseChange> Applied;
+    // The index of Bytes as IndexDatabaseBytes finds it, where the changes
+    // kept it: Bytes are then UTF-8 through and through, with no skipped line.
+    std::optional<DatabaseIndex> Index;
 };
 EditedDatabase ApplyDatabaseChanges(const QByteArray &fileBytes, const QList<DatabaseChange> &changes);
 

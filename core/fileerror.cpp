@@ -3,10 +3,6 @@
 
 #include "core/fileerror.h"
 
-#include "core/pathbytes.h"
-
-#include <QFileDevice>
-
 #include <cerrno>
 #include <cstring>
 
@@ -49,12 +45,6 @@ QString ErrorCauseText(int errnum, const QString &systemText) {
 
 QString ErrorCauseText(int errnum) {
     return ErrorCauseText(errnum, QString::fromLocal8Bit(std::strerror(errnum)));
-}
-
-QString FileErrorCause(const QFileDevice &file, int errnum) {
-    if (errnum == 0 && PathIsFolder(file.fileName()))
-        errnum = EISDIR;
-    return errnum == 0 ? file.errorString() : ErrorCauseText(errnum, file.errorString());
 }
 
 } // namespace varnok

@@ -5,8 +5,6 @@
 
 #include <QString>
 
-class QFileDevice;
-
 namespace varnok {
 
 // The cause of a failed file operation as a message shows it. The common
@@ -16,11 +14,5 @@ namespace varnok {
 QString ErrorCauseText(int errnum, const QString &systemText);
 // The same with the system's text for errnum.
 QString ErrorCauseText(int errnum);
-
-// The cause of a failed QFile or QSaveFile call, from errnum as the call left
-// errno (the caller sets errno to 0 before it). A call that failed without a
-// system error keeps the device's own text, except on a folder, which Qt
-// refuses to open after looking at it rather than by an error of the system.
-QString FileErrorCause(const QFileDevice &file, int errnum);
 
 } // namespace varnok

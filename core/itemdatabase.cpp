@@ -7,6 +7,7 @@
 #include "core/pathbytes.h"
 #include "core/wholefile.h"
 
+#include <QHashFunctions>
 #include <QStringDecoder>
 
 #include <cctype>
@@ -19,6 +20,10 @@ const QString LineEnd = QStringLiteral("\r\n");
 const QChar FieldSeparator = u'|';
 
 } // namespace
+
+size_t qHash(const DatabaseRecord &record, size_t seed) {
+    return qHashMulti(seed, record.Name, record.SizeCode, record.Description, record.ItemText);
+}
 
 QString SeedRecordText() {
     return QStringLiteral("伊斯|1X1|6号符文|1000A0000500F87CEF03");

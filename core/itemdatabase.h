@@ -22,6 +22,8 @@ struct DatabaseRecord {
     QString ItemText;
     friend bool operator==(const DatabaseRecord &, const DatabaseRecord &) = default;
 };
+// For sets and counts of records, which tell equal records apart from others at once.
+size_t qHash(const DatabaseRecord &record, size_t seed = 0);
 
 // The text that a missing database.txt is created with (no line break after it).
 QString SeedRecordText();

@@ -9,10 +9,6 @@
 
 namespace varnok {
 
-size_t qHash(const DatabaseRecord &record, size_t seed = 0) {
-    return qHashMulti(seed, record.Name, record.SizeCode, record.Description, record.ItemText);
-}
-
 namespace {
 
 QString LineRefusal(qsizetype number, const QString &why) {

@@ -189,6 +189,29 @@ QString ChangedSinceRead(const QString &path) {
         .arg(QuotedPath(path));
 }
 
+// The last steps before the write or the rename, in this order: the version
+// of the old content is kept, a test may step in, and the name is checked to
+// still refer to what was read. The version comes first because keeping it
+// may take a whole copy, and a change made meanwhile must be seen. Done when
+// the write may go ahead; otherwise the observer has been told that nothing
+// was written (once it kept a version) and *reason says why.
+WriteResult KeepThenCheck(const QString &path, const Found &found, ReplaceKind kind, QString *reason,
+                          ReplaceObserver *observer) {
+    if (observer && !observer->BeforeReplaceOf(found.Old, kind, reason))
+        return WriteResult::FileError;
+    const auto notWritten = [&](WriteResult result, const QString &text) {
+        if (observer)
+            observer->AfterReplace(path, false);
+        Fail(reason, text);
+        return result;
+    };
+    if (const int injected = RunFileStepHook(FileStep::BeforeReplace, path))
+        return notWritten(WriteResult::FileError, WriteFailure(path, ErrorCauseText(injected)));
+    if (!NameStillRefersTo(found))
+        return notWritten(WriteResult::ChangedOnDisk, ChangedSinceRead(path));
+    return WriteResult::Done;
+}
+
 // Writes the file itself, through the descriptor that was checked, so that
 // every name it has shows the new content. The old content is read first: a
 // write that fails half way puts it back.
@@ -212,20 +235,9 @@ WriteResult ReplaceInPlace(const QString &path, Found &found, const QByteArray &
         Fail(reason, ChangedSinceRead(path));
         return WriteResult::ChangedOnDisk;
     }
-    // The version first, then the check, then at once the write: keeping a
-    // version may take a whole copy, and a change made meanwhile must be seen.
-    if (observer && !observer->BeforeReplaceOf(found.Old, ReplaceKind::InPlace, reason))
-        return WriteResult::FileError;
-    const auto notWritten = [&](WriteResult result, const QString &text) {
-        if (observer)
-            observer->AfterReplace(path, false);
-        Fail(reason, text);
-        return result;
-    };
-    if (const int injected = RunFileStepHook(FileStep::BeforeReplace, path))
-        return notWritten(WriteResult::FileError, WriteFailure(path, ErrorCauseText(injected)));
-    if (!NameStillRefersTo(found))
-        return notWritten(WriteResult::ChangedOnDisk, ChangedSinceRead(path));
+    if (const WriteResult ready = KeepThenCheck(path, found, ReplaceKind::InPlace, reason, observer);
+        ready != WriteResult::Done)
+        return ready;
     bool touched = false;
     const bool written = WriteOver(fd, bytes, &touched, path, FileStep::InPlaceWrite);
     const int cause = errno;
@@ -430,23 +442,11 @@ WriteResult ReplaceFileAsRead(const QString &path, const QByteArray &bytes, cons
         Fail(reason, ChangedSinceRead(path));
         return WriteResult::ChangedOnDisk;
     }
-    // The version first, then the check right before the rename: keeping a
-    // version may take a whole copy, and a change made meanwhile must be seen.
-    if (observer && !observer->BeforeReplaceOf(found.Old, ReplaceKind::Rename, reason)) {
+    if (const WriteResult ready = KeepThenCheck(path, found, ReplaceKind::Rename, reason, observer);
+        ready != WriteResult::Done) {
         dropTemp();
-        return WriteResult::FileError;
+        return ready;
     }
-    const auto notWritten = [&](WriteResult result, const QString &text) {
-        if (observer)
-            observer->AfterReplace(path, false);
-        dropTemp();
-        Fail(reason, text);
-        return result;
-    };
-    if (const int injected = RunFileStepHook(FileStep::BeforeReplace, path))
-        return notWritten(WriteResult::FileError, WriteFailure(path, ErrorCauseText(injected)));
-    if (!NameStillRefersTo(found))
-        return notWritten(WriteResult::ChangedOnDisk, ChangedSinceRead(path));
     bool replaced = true;
     int error = 0;
     if (tempName.isEmpty()) {

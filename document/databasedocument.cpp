@@ -10,9 +10,11 @@
 #include "document/filewatcher.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <chrono>
+#include <list>
 #include <system_error>
 
 namespace varnok {
@@ -170,8 +172,9 @@ void DatabaseDocument::ShowWithPending() {
 int DatabaseDocument::RowOfLine(const QByteArray &line, int occurrence) const {
     int found = -1;
     int seen = 0;
+    QByteArray made;
     for (int row = 0; row < m_rows->rowCount(); ++row) {
-        if (m_rows->LineLength(row) != line.size() || m_rows->LineBytes(row) != line)
+        if (m_rows->LineLength(row) != line.size() || m_rows->LineView(row, &made) != line)
             continue;
         found = row;
         if (seen++ == occurrence)
@@ -228,13 +231,23 @@ Outcome DatabaseDocument::ReloadQuietly() {
     });
 }
 
-// Which of the rows with the same line this one is, counted from the top.
-int DatabaseDocument::Occurrence(int row) const {
-    const QByteArray line = m_rows->LineBytes(row);
-    int before = 0;
-    for (int at = 0; at < row; ++at)
-        before += m_rows->LineLength(at) == line.size() && m_rows->LineBytes(at) == line;
-    return before;
+// Which of the rows with the same line each of these is, counted from the
+// top: one walk down the list, counting each line seen in a hash of views.
+QList<int> DatabaseDocument::Occurrences(const QList<int> &ascendingRows) const {
+    QHash<QByteArrayView, int> seen;
+    // The lines of records added since the file was read, which the views of seen show.
+    std::list<QByteArray> made;
+    QList<int> occurrences;
+    occurrences.reserve(ascendingRows.size());
+    for (int row = 0; occurrences.size() < ascendingRows.size(); ++row) {
+        QByteArray line;
+        const QByteArrayView view = m_rows->LineView(row, &line);
+        int &count = seen[line.isNull() ? view : QByteArrayView(made.emplace_back(std::move(line)))];
+        if (row == ascendingRows[occurrences.size()])
+            occurrences.append(count);
+        ++count;
+    }
+    return occurrences;
 }
 
 Outcome DatabaseDocument::AddRecords(const QList<DatabaseRecord> &records) {
@@ -252,14 +265,16 @@ Outcome DatabaseDocument::DeleteRows(const QList<int> &rows) {
         return refused;
     QList<int> chosen;
     for (const int row : rows)
-        if (row >= 0 && row < m_rows->rowCount() && !chosen.contains(row))
+        if (row >= 0 && row < m_rows->rowCount())
             chosen.append(row);
     if (chosen.isEmpty())
         return {};
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    const QList<int> occurrences = Occurrences(chosen);
     // From the bottom up: a removal then never moves the place of the next one.
-    std::sort(chosen.begin(), chosen.end(), std::greater<int>());
-    for (const int row : chosen)
-        m_pending.append(RemoveChange(m_rows->LineBytes(row), Occurrence(row)));
+    for (qsizetype i = chosen.size() - 1; i >= 0; --i)
+        m_pending.append(RemoveChange(m_rows->LineBytes(chosen[i]), occurrences[i]));
     return WriteOrShowPending();
 }
 
@@ -338,6 +353,8 @@ Outcome DatabaseDocument::BringOver(EditedFile *done) {
 Outcome DatabaseDocument::WriteChanges(const QList<DatabaseChange> &changes, QList<DatabaseChange> *applied) {
     bool converted = false;
     TextEncoding from = TextEncoding::Utf8;
+    QByteArray made;
+    std::optional<DatabaseIndex> madeIndex;
     EditedFile done;
     const Outcome written = Checked(
         [&](const QByteArray &now, bool) -> FileEditResult {
@@ -349,6 +366,8 @@ Outcome DatabaseDocument::WriteChanges(const QList<DatabaseChange> &changes, QLi
             from = edited.From;
             if (!edited.Changed)
                 return {{}, std::nullopt};
+            made = edited.Bytes;
+            madeIndex = std::move(edited.Index);
             return {{}, std::move(edited.Bytes)};
         },
         &done);
@@ -358,14 +377,25 @@ Outcome DatabaseDocument::WriteChanges(const QList<DatabaseChange> &changes, QLi
         m_writeNotice = QStringLiteral("文件%1原是 %2，现在以 UTF-8（带字节顺序标记）写入；原文件保存为一个"
                                        "历史版本（Ctrl+H 可以查看）。")
                             .arg(QuotedPath(m_path), LegacyName(from));
-    Wrote(done);
+    // The bytes written are the ones the edit made (they share its array) unless
+    // another program's late additions were brought over.
+    const bool asMade = done.Wrote && done.Written.constData() == made.constData();
+    Wrote(done, asMade ? std::move(madeIndex) : std::nullopt);
     return {};
 }
 
 // The list shows the file as this step left it; the pending changes, cleared
-// by the caller when they were written, are shown on top.
-void DatabaseDocument::Wrote(const EditedFile &done) {
-    m_file = IndexDatabaseBytes(done.Wrote ? done.Written : done.Read, m_path);
+// by the caller when they were written, are shown on top. An index that the
+// edit kept of the bytes it wrote spares reading them again.
+void DatabaseDocument::Wrote(const EditedFile &done, std::optional<DatabaseIndex> index) {
+    if (index) {
+        m_file = IndexedDatabase();
+        m_file.Bytes = done.Written;
+        m_file.MarkLength = done.Written.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        m_file.Index = std::move(*index);
+    } else {
+        m_file = IndexDatabaseBytes(done.Wrote ? done.Written : done.Read, m_path);
+    }
     m_file.State = done.Wrote ? StateOf(m_path) : std::optional<FileState>(done.ReadState);
     m_watcher->Watch(m_path, m_file.Bytes, m_file.State);
 }
@@ -422,13 +452,20 @@ std::optional<qsizetype> DatabaseDocument::VersionRecordCount(const KeptVersion 
     return records ? std::optional<qsizetype>(records->size()) : std::nullopt;
 }
 
+// Equal records are counted: a record the list holds twice and the version
+// once is dropped once, at its later place in the list.
 QList<DatabaseRecord> DatabaseDocument::RecordsNotIn(const KeptVersion &version) const {
-    std::optional<QList<DatabaseRecord>> kept = VersionRecords(version);
+    QHash<DatabaseRecord, qsizetype> kept;
+    if (const std::optional<QList<DatabaseRecord>> records = VersionRecords(version)) {
+        kept.reserve(records->size());
+        for (const DatabaseRecord &record : *records)
+            ++kept[record];
+    }
     QList<DatabaseRecord> dropped;
     for (const DatabaseRecord &record : m_rows->Records()) {
-        const qsizetype at = kept ? kept->indexOf(record) : -1;
-        if (at >= 0)
-            kept->removeAt(at);
+        const auto left = kept.find(record);
+        if (left != kept.end() && *left > 0)
+            --*left;
         else
             dropped.append(record);
     }

@@ -161,8 +161,8 @@ private:
     Outcome WriteWhole(const KeptVersion &version);
     Outcome BringOver(EditedFile *done);
     Outcome Checked(const FileEdit &edit, EditedFile *done);
-    void Wrote(const EditedFile &done);
-    int Occurrence(int row) const;
+    void Wrote(const EditedFile &done, std::optional<DatabaseIndex> index = std::nullopt);
+    QList<int> Occurrences(const QList<int> &ascendingRows) const;
     int RowOfLine(const QByteArray &line, int occurrence) const;
     std::optional<DatabaseRecord> RecordOfLine(const QByteArray &line) const;
     Outcome WriteOrShowPending();

@@ -76,6 +76,16 @@ QByteArray DatabaseModel::LineBytes(int row) const {
                           : QByteArray(Utf8Text.constData() + span.Start, span.Length);
 }
 
+QByteArrayView DatabaseModel::LineView(int row, QByteArray *made) const {
+    if (row < 0 || row >= Rows.size())
+        return {};
+    const LineSpan span = Rows[row];
+    if (span.Start >= 0)
+        return QByteArrayView(Utf8Text).sliced(span.Start, span.Length);
+    *made = RecordLine(Added[-(span.Start + 1)]);
+    return *made;
+}
+
 qsizetype DatabaseModel::LineLength(int row) const {
     if (row < 0 || row >= Rows.size())
         return 0;
@@ -88,36 +98,6 @@ QList<DatabaseRecord> DatabaseModel::Records() const {
     for (int row = 0; row < Rows.size(); ++row)
         records.append(Record(row));
     return records;
-}
-
-QByteArray DatabaseModel::FileBytes(int *refusedRow) const {
-    *refusedRow = -1;
-    QByteArray bytes("\xEF\xBB\xBF");
-    bytes.reserve(Utf8Text.size() + 3 + Rows.size() * 2);
-    // Lines that follow one another in the text, each ended by CR LF there,
-    // are copied in one piece: most saves change a row or two of a long list.
-    const auto crLfAt = [this](qsizetype at) {
-        return at + 1 < Utf8Text.size() && Utf8Text[at] == '\r' && Utf8Text[at + 1] == '\n';
-    };
-    for (int row = 0; row < Rows.size();) {
-        const LineSpan span = Rows[row];
-        if (span.Start < 0) {
-            const DatabaseRecord &record = Added[-(span.Start + 1)];
-            if (!RecordFitsDatabase(record)) {
-                *refusedRow = row;
-                return QByteArray();
-            }
-            bytes += SerializeDatabase({record}).toUtf8();
-            ++row;
-            continue;
-        }
-        qsizetype end = span.Start + span.Length;
-        for (++row; row < Rows.size() && Rows[row].Start == end + 2 && crLfAt(end); ++row)
-            end = Rows[row].Start + Rows[row].Length;
-        bytes.append(Utf8Text.constData() + span.Start, end - span.Start);
-        bytes += "\r\n";
-    }
-    return bytes;
 }
 
 void DatabaseModel::AppendRecord(const DatabaseRecord &record) {

@@ -36,14 +36,12 @@ public:
     // holds them (bytes that are no UTF-8 included); and their length.
     QByteArray LineBytes(int row) const;
     qsizetype LineLength(int row) const;
-    // Every record in list order, for the save at exit.
+    // The same bytes without a copy where the text holds them: a view of the
+    // text, valid until the list is next reset, or of *made for a record added
+    // since (made anew there; left null for a line of the text).
+    QByteArrayView LineView(int row, QByteArray *made) const;
+    // Every record in list order.
     QList<DatabaseRecord> Records() const;
-    // The file's whole content for the list, as a save writes it: the
-    // byte-order mark, then each record's line ending in CR LF. A line read
-    // from the file is its bytes as read; only records added since are made
-    // anew. Null, with *refusedRow the first such record, when an added record
-    // cannot be held by the file.
-    QByteArray FileBytes(int *refusedRow) const;
     void AppendRecord(const DatabaseRecord &record);
     void RemoveRecord(int row);
     // Replaces one field of a record; the record is then held beside the text.

@@ -56,6 +56,13 @@ QStringList NamesIn(const QString &path) {
     return names;
 }
 
+QStringList NamesShown(const DatabaseDocument &doc) {
+    QStringList names;
+    for (int row = 0; row < doc.Rows()->rowCount(); ++row)
+        names.append(doc.Rows()->Record(row).Name);
+    return names;
+}
+
 ino_t Inode(const QString &path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
@@ -89,9 +96,13 @@ private slots:
     void linesAddedOutsideAreRecords();
     void renameDuringWriteKeepsBoth_data();
     void renameDuringWriteKeepsBoth();
+    void deleteRowsTakesOutTheirLines_data();
+    void deleteRowsTakesOutTheirLines();
     void undoTakesBackOnlyOwnChange_data();
     void undoTakesBackOnlyOwnChange();
     void undoOfRestoreWritesTheFileBack();
+    void restoreDropsWhatTheVersionLacks_data();
+    void restoreDropsWhatTheVersionLacks();
     void declinedWriteLeavesTheFile();
     void twoProcessesKeepEveryWrite_data();
     void twoProcessesKeepEveryWrite();
@@ -547,6 +558,57 @@ void TestDatabaseDocument::renameDuringWriteKeepsBoth() {
     QCOMPARE(doc->Rows()->rowCount(), fillerLines + 3);
 }
 
+void TestDatabaseDocument::deleteRowsTakesOutTheirLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QByteArray>("deleted");
+    // Null where the undo is not looked at: once the line before it is gone, an
+    // empty line after a bare LF is read as the start of the next record, whose
+    // line is then no longer the one the undo puts the first line back before.
+    QTest::addColumn<QByteArray>("undone");
+
+    const QByteArray crlf = Lines({Gone, Kept, Gone, Last, Gone});
+    QTest::newRow("the later of equal lines")
+        << crlf << QList<int>{4, 2} << Lines({Gone, Kept, Last}) << crlf;
+    QTest::newRow("the first of equal lines")
+        << crlf << QList<int>{0} << Lines({Kept, Gone, Last, Gone}) << crlf;
+    QTest::newRow("first and last line") << crlf << QList<int>{0, 4} << Lines({Kept, Gone, Last}) << crlf;
+    QTest::newRow("every line, rows twice and rows that are none")
+        << crlf << QList<int>{3, -1, 0, 1, 3, 2, 4, 5} << Lines({}) << crlf;
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray open = mark + (Kept + "\r\n" + Gone + "\r\n" + Last).toUtf8();
+    // The line put back at the end gets a line end: a line may follow it.
+    QTest::newRow("the last line, without a line end")
+        << open << QList<int>{2} << mark + (Kept + "\r\n" + Gone + "\r\n").toUtf8() << open + "\r\n";
+    QTest::newRow("every line but one, without a final line end")
+        << open << QList<int>{2, 0} << mark + (Gone + "\r\n").toUtf8() << open + "\r\n";
+    // A bare LF after a record's item text ends that record; an empty line follows it.
+    const QByteArray mixed = mark + (Kept + "\r\n" + Gone + "\n\n" + Last + "\r\n" + Gone + "\n").toUtf8();
+    QTest::newRow("lines ended by a bare LF, an empty line after one")
+        << mixed << QList<int>{1, 3} << mark + (Kept + "\r\n\n" + Last + "\r\n").toUtf8() << QByteArray();
+    const QByteArray lf = mark + (Gone + "\n" + Kept + "\n" + Gone + "\n").toUtf8();
+    QTest::newRow("LF only") << lf << QList<int>{0, 2} << mark + (Kept + "\n").toUtf8() << lf;
+}
+
+// One delete of several rows takes out exactly their lines, each found as
+// the row it was among equal lines; its undo puts each back where it stood.
+void TestDatabaseDocument::deleteRowsTakesOutTheirLines() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, rows);
+    QFETCH(QByteArray, deleted);
+    QFETCH(QByteArray, undone);
+    const auto doc = Loaded(bytes);
+    QVERIFY(doc);
+    const Outcome removed = doc->DeleteRows(rows);
+    QVERIFY2(removed.ok(), qPrintable(removed.Reason));
+    QCOMPARE(ReadAll(m_path), deleted);
+    QCOMPARE(NamesShown(*doc), NamesIn(m_path));
+    QVERIFY(doc->Undo().ok());
+    if (!undone.isNull())
+        QCOMPARE(ReadAll(m_path), undone);
+    QCOMPARE(NamesShown(*doc), NamesIn(m_path));
+}
+
 void TestDatabaseDocument::undoTakesBackOnlyOwnChange_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QByteArray>("changed");
@@ -581,6 +643,41 @@ void TestDatabaseDocument::undoTakesBackOnlyOwnChange() {
     QCOMPARE(first->Rows()->rowCount(), 3);
     QVERIFY(first->Redo().ok());
     QCOMPARE(ReadAll(m_path), redone);
+}
+
+void TestDatabaseDocument::restoreDropsWhatTheVersionLacks_data() {
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QStringList>("version"); // empty: a version that cannot be read
+    QTest::addColumn<QStringList>("dropped");
+
+    QTest::newRow("the version holds every record")
+        << QStringList{Kept, Gone} << QStringList{Gone, Kept} << QStringList{};
+    QTest::newRow("held twice, kept once: the later one goes")
+        << QStringList{Gone, Kept, Gone, Last} << QStringList{Last, Gone, Kept} << QStringList{Gone};
+    QTest::newRow("held once, kept twice")
+        << QStringList{Gone, Kept} << QStringList{Gone, Kept, Gone} << QStringList{};
+    QTest::newRow("three equal, one kept")
+        << QStringList{Gone, Gone, Kept, Gone} << QStringList{Gone} << QStringList{Gone, Kept, Gone};
+    QTest::newRow("unreadable version: all go")
+        << QStringList{Kept, Gone} << QStringList{} << QStringList{Kept, Gone};
+}
+
+// What the question before a restore names: the list's records that the
+// version lacks, in list order, equal records counted one by one.
+void TestDatabaseDocument::restoreDropsWhatTheVersionLacks() {
+    QFETCH(QStringList, list);
+    QFETCH(QStringList, version);
+    QFETCH(QStringList, dropped);
+    const auto doc = Loaded(Lines(list));
+    QVERIFY(doc);
+    const QString kept = m_dir->filePath(QStringLiteral("kept.txt"));
+    if (!version.isEmpty())
+        WriteBytes(kept, Lines(version));
+    QStringList names;
+    for (const DatabaseRecord &record : doc->RecordsNotIn({kept, {}, QFileInfo(kept).size()}))
+        names.append(record.Name + u'|' + record.SizeCode + u'|' + record.Description + u'|' +
+                     record.ItemText);
+    QCOMPARE(names, dropped);
 }
 
 // A restore writes the whole file; its undo writes back the file as it was before.

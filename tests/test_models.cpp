@@ -46,8 +46,8 @@ private slots:
     void databaseRowsShowTheFields();
     void databaseRowsAddedAndRemoved();
     void databaseRowsOfLongLinesShowTheirStart();
-    void databaseFileBytesAreTheLinesRead_data();
-    void databaseFileBytesAreTheLinesRead();
+    void databaseLineBytesAreTheLinesRead_data();
+    void databaseLineBytesAreTheLinesRead();
     void stashRowsShowTheRecords();
     void stashRowsOfLongRecordsFollowTheFile();
 };
@@ -170,70 +170,63 @@ void TestModels::databaseRowsAddedAndRemoved() {
     QCOMPARE(model.Records(), QList<DatabaseRecord>({{"q", "1", "x", "00"}}));
 }
 
-// What a save writes: the byte-order mark, then each row's line as read (or
-// made anew for a row added or edited), each ended by CR LF; lines that are
-// no records are left out.
-void TestModels::databaseFileBytesAreTheLinesRead_data() {
+// The bytes by which a delete finds a row's line in the file: the line as
+// read, without its line end (a bare LF inside a field included); made anew
+// for a row added or edited. Lines that are no records are no rows.
+void TestModels::databaseLineBytesAreTheLinesRead_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("removed"); // rows removed, one after the other
     QTest::addColumn<int>("edited");         // row whose description becomes "新", or -1
     QTest::addColumn<bool>("added");         // one record appended
-    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QList<QByteArray>>("expected");
 
     const QString three = QStringLiteral("a|1|x|00\r\nb|2|y|11\r\nc|3|z|22\r\n");
-    QTest::newRow("unchanged") << three << QList<int>() << -1 << false
-                               << QByteArray("\xEF\xBB\xBF"
-                                             "a|1|x|00\r\nb|2|y|11\r\nc|3|z|22\r\n");
+    const QByteArray a("a|1|x|00"), b("b|2|y|11"), c("c|3|z|22");
+    QTest::newRow("unchanged") << three << QList<int>() << -1 << false << QList<QByteArray>{a, b, c};
     QTest::newRow("last line without its end")
-        << QStringLiteral("a|1|x|00\r\nb|2|y|11") << QList<int>() << -1 << false
-        << QByteArray("\xEF\xBB\xBF"
-                      "a|1|x|00\r\nb|2|y|11\r\n");
-    QTest::newRow("middle row removed") << three << QList<int>{1} << -1 << false
-                                        << QByteArray("\xEF\xBB\xBF"
-                                                      "a|1|x|00\r\nc|3|z|22\r\n");
-    QTest::newRow("first and last rows removed") << three << QList<int>{0, 1} << -1 << false
-                                                 << QByteArray("\xEF\xBB\xBF"
-                                                               "b|2|y|11\r\n");
-    QTest::newRow("middle row edited") << three << QList<int>() << 1 << false
-                                       << QByteArray("\xEF\xBB\xBF"
-                                                     "a|1|x|00\r\nb|2|新|11\r\nc|3|z|22\r\n");
+        << QStringLiteral("a|1|x|00\r\nb|2|y|11") << QList<int>() << -1 << false << QList<QByteArray>{a, b};
+    QTest::newRow("middle row removed") << three << QList<int>{1} << -1 << false << QList<QByteArray>{a, c};
+    QTest::newRow("first and last rows removed")
+        << three << QList<int>{0, 1} << -1 << false << QList<QByteArray>{b};
+    QTest::newRow("middle row edited")
+        << three << QList<int>() << 1 << false << QList<QByteArray>{a, "b|2|新|11", c};
     QTest::newRow("record added") << three << QList<int>() << -1 << true
-                                  << QByteArray("\xEF\xBB\xBF"
-                                                "a|1|x|00\r\nb|2|y|11\r\nc|3|z|22\r\nd|4|w|33\r\n");
+                                  << QList<QByteArray>{a, b, c, "d|4|w|33"};
+    QTest::newRow("added, then a row before it removed")
+        << three << QList<int>{0} << -1 << true << QList<QByteArray>{b, c, "d|4|w|33"};
     QTest::newRow("LF line ends") << QStringLiteral("a|1|x|00\nb|2|y|11\n") << QList<int>() << -1 << false
-                                  << QByteArray("\xEF\xBB\xBF"
-                                                "a|1|x|00\r\nb|2|y|11\r\n");
+                                  << QList<QByteArray>{a, b};
     QTest::newRow("LF line ends, an empty line between")
-        << QStringLiteral("a|1|x|00\n\nb|2|y|11\n") << QList<int>() << -1 << false
-        << QByteArray("\xEF\xBB\xBF"
-                      "a|1|x|00\r\nb|2|y|11\r\n");
+        << QStringLiteral("a|1|x|00\n\nb|2|y|11\n") << QList<int>() << -1 << false << QList<QByteArray>{a, b};
     QTest::newRow("lines that are no records between")
         << QStringLiteral("a|1|x|00\r\nbad\r\n\r\nb|2|y|11\r\n") << QList<int>() << -1 << false
-        << QByteArray("\xEF\xBB\xBF"
-                      "a|1|x|00\r\nb|2|y|11\r\n");
+        << QList<QByteArray>{a, b};
     QTest::newRow("bare LF inside a CR LF line")
         << QStringLiteral("a|1|x\n0|00\r\nb|2|y|11\r\n") << QList<int>() << -1 << false
-        << QByteArray("\xEF\xBB\xBF"
-                      "a|1|x\n0|00\r\nb|2|y|11\r\n");
+        << QList<QByteArray>{"a|1|x\n0|00", b};
 }
 
-void TestModels::databaseFileBytesAreTheLinesRead() {
+void TestModels::databaseLineBytesAreTheLinesRead() {
     QFETCH(QString, text);
     QFETCH(QList<int>, removed);
     QFETCH(int, edited);
     QFETCH(bool, added);
-    QFETCH(QByteArray, expected);
+    QFETCH(QList<QByteArray>, expected);
     DatabaseModel model;
     model.SetText(text);
+    if (added)
+        model.AppendRecord({"d", "4", "w", "33"});
     for (const int row : removed)
         model.RemoveRecord(row);
     if (edited >= 0)
         QVERIFY(model.setData(model.index(edited, DatabaseColumn::Description), QStringLiteral("新")));
-    if (added)
-        model.AppendRecord({"d", "4", "w", "33"});
-    int refusedRow = -2;
-    QCOMPARE(model.FileBytes(&refusedRow), expected);
-    QCOMPARE(refusedRow, -1);
+    QCOMPARE(model.rowCount(), expected.size());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QCOMPARE(model.LineBytes(row), expected[row]);
+        QCOMPARE(model.LineLength(row), expected[row].size());
+        QByteArray made;
+        QCOMPARE(model.LineView(row, &made), QByteArrayView(expected[row]));
+    }
 }
 
 void TestModels::stashRowsShowTheRecords() {
