@@ -115,6 +115,8 @@ private slots:
     void holdMadeDuringAWriteIsHonoured();
     void dayEnds_data();
     void dayEnds();
+    void parseLog_data();
+    void parseLog();
     void contentStaysWhileAStateRefersToIt();
     void oldLayoutTakenOver();
     void contentWhoseLineWasLostIsTakenBack();
@@ -512,6 +514,77 @@ void TestVersionStore::dayEnds() {
 
 // States that held the same content share one file; thinning removes a
 // content only when no state it keeps refers to it.
+void TestVersionStore::parseLog_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<qint64>>("sequences"); // of the states that stand, in order
+    QTest::addColumn<qint64>("lastSequence");
+    QTest::addColumn<QByteArray>("firstContent");
+
+    const QByteArray hash(32, 'a');
+    QTest::newRow("one state") << QByteArray("S 1 W 1000 2000 5 - abc.vlk\n") << QList<qint64>{1} << qint64(1)
+                               << QByteArray("abc.vlk");
+    QTest::newRow("a torn last line is skipped") << QByteArray("S 1 W 1000 2000 5 - abc\nS 2 W 1000 20")
+                                                 << QList<qint64>{1} << qint64(1) << QByteArray("abc");
+    QTest::newRow("a field too many")
+        << QByteArray("S 1 W 1000 2000 5 - abc x\n") << QList<qint64>{} << qint64(0) << QByteArray();
+    QTest::newRow("a field too few") << QByteArray("S 1 W 1000 2000 5 abc\n") << QList<qint64>{} << qint64(0)
+                                     << QByteArray();
+    QTest::newRow("two spaces") << QByteArray("S 1  W 1000 2000 5 - abc\n") << QList<qint64>{} << qint64(0)
+                                << QByteArray();
+    QTest::newRow("an empty line") << QByteArray("\nS 4 U - 2000 5 - abc\n") << QList<qint64>{4} << qint64(4)
+                                   << QByteArray("abc");
+    QTest::newRow("a name in percent form")
+        << QByteArray("S 1 W - 2000 5 - a%20b%25\n") << QList<qint64>{1} << qint64(1) << QByteArray("a b%");
+    QTest::newRow("a name with a slash")
+        << QByteArray("S 1 W 1000 2000 5 - a%2Fb\n") << QList<qint64>{} << qint64(0) << QByteArray();
+    QTest::newRow("a name that is the parent")
+        << QByteArray("S 1 W 1000 2000 5 - ..\n") << QList<qint64>{} << qint64(0) << QByteArray();
+    QTest::newRow("a hash") << QByteArray("S 1 W 1000 2000 5 " + hash + " " + hash + "\n") << QList<qint64>{1}
+                            << qint64(1) << hash;
+    QTest::newRow("a hash too short")
+        << QByteArray("S 1 W 1000 2000 5 0123 abc\n") << QList<qint64>{} << qint64(0) << QByteArray();
+    QTest::newRow("an unknown kind of write")
+        << QByteArray("S 1 X 1000 2000 5 - abc\n") << QList<qint64>{} << qint64(0) << QByteArray();
+    QTest::newRow("a negative size") << QByteArray("S 1 W 1000 2000 -5 - abc\n") << QList<qint64>{}
+                                     << qint64(0) << QByteArray();
+    QTest::newRow("no time replaced")
+        << QByteArray("S 1 W 1000 - 5 - abc\n") << QList<qint64>{} << qint64(0) << QByteArray();
+    QTest::newRow("a dropped state") << QByteArray("S 1 W - 2000 5 - a\nS 2 W - 3000 6 - b\nD 1\n")
+                                     << QList<qint64>{2} << qint64(2) << QByteArray("b");
+    QTest::newRow("a drop beyond the states")
+        << QByteArray("S 1 W - 2000 5 - a\nD 7\n") << QList<qint64>{1} << qint64(7) << QByteArray("a");
+    QTest::newRow("states in the order of their numbers")
+        << QByteArray("S 3 R - 2000 5 - c\nS 2 T - 3000 6 - b\n") << QList<qint64>{2, 3} << qint64(3)
+        << QByteArray("b");
+}
+
+// The log is read at every write: a line that does not parse whole stands
+// for nothing, and the rest of the log stands.
+void TestVersionStore::parseLog() {
+    QFETCH(QByteArray, text);
+    QFETCH(QList<qint64>, sequences);
+    QFETCH(qint64, lastSequence);
+    QFETCH(QByteArray, firstContent);
+    const ParsedLog log = ParseLog(text);
+    QList<qint64> parsed;
+    for (const LoggedState &state : log.States)
+        parsed.append(state.Sequence);
+    QCOMPARE(parsed, sequences);
+    QCOMPARE(log.LastSequence, lastSequence);
+    QCOMPARE(log.States.isEmpty() ? QByteArray() : log.States.first().Content, firstContent);
+    // What a state line writes reads back as the same state.
+    for (const LoggedState &state : log.States) {
+        const ParsedLog again = ParseLog(LogLine(state));
+        QCOMPARE(again.States.size(), 1);
+        QCOMPARE(again.States.first().Content, state.Content);
+        QCOMPARE(again.States.first().Hash, state.Hash);
+        QCOMPARE(again.States.first().Stood, state.Stood);
+        QCOMPARE(again.States.first().Replaced, state.Replaced);
+        QCOMPARE(again.States.first().Size, state.Size);
+        QCOMPARE(int(again.States.first().Step), int(state.Step));
+    }
+}
+
 void TestVersionStore::contentStaysWhileAStateRefersToIt() {
     const QString path = m_dir->filePath(QStringLiteral("database.txt"));
     QVERIFY(WriteBytes(path, "the first content"));
