@@ -373,16 +373,27 @@ BENCHMARK(BM_Baseline_ReplaceWithVersion)->Unit(benchmark::kMillisecond);
 
 // 10. Keeping a version of the largest stash and of the largest database: a
 // whole-file replace of a file synced to the disk, with the version store
-// (arg 1) or without it (arg 0). Every replaced content is one the store has
-// not kept yet and whose size differs from the newest kept ones, as after a
-// run of imports or saves; once 50 states are kept, each write also thins one.
-const QList<QByteArray> &Variants(bool database) {
-    static QList<QByteArray> stash, db;
-    QList<QByteArray> &variants = database ? db : stash;
+// (store:1) or without it (store:0). Every replaced content is one the store
+// has not kept yet; with samesize:0 its size differs from the newest kept ones,
+// as after a run of imports or saves, and with samesize:1 all share one size,
+// so that each is hashed and compared. Once 50 states are kept, each write
+// also thins one.
+const QList<QByteArray> &Variants(bool database, bool sameSize) {
+    static QList<QByteArray> lists[4];
+    QList<QByteArray> &variants = lists[(database ? 2 : 0) + (sameSize ? 1 : 0)];
     if (variants.isEmpty()) {
         const QByteArray base = database ? LargestDatabaseBytes(false) : Stash();
-        for (int i = 0; i < 97; ++i)
-            variants.append(base.left(base.size() - i));
+        for (int i = 0; i < 97; ++i) {
+            if (!sameSize) {
+                variants.append(base.left(base.size() - i));
+                continue;
+            }
+            // One byte changed in the middle: every content has the same
+            // size, so each is hashed and compared with the kept ones.
+            QByteArray changed = base;
+            changed[changed.size() / 2 + i] = char(changed[changed.size() / 2 + i] ^ 0x5A);
+            variants.append(changed);
+        }
     }
     return variants;
 }
@@ -392,7 +403,7 @@ void KeepVersion(benchmark::State &state, bool database) {
     QTemporaryDir data;
     const QString path =
         dir.filePath(database ? QStringLiteral("database.txt") : QStringLiteral("stash.vlk"));
-    const QList<QByteArray> &variants = Variants(database);
+    const QList<QByteArray> &variants = Variants(database, state.range(1) == 1);
     WriteWhole(path, variants.last());
     VersionStore store(data.filePath(QStringLiteral("versions")));
     VersionStore *observer = state.range(0) == 1 ? &store : nullptr;
@@ -410,12 +421,18 @@ void KeepVersion(benchmark::State &state, bool database) {
 void BM_KeepVersionStash(benchmark::State &state) {
     KeepVersion(state, false);
 }
-BENCHMARK(BM_KeepVersionStash)->Arg(0)->Arg(1)->ArgName("store")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeepVersionStash)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"store", "samesize"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_KeepVersionDatabase(benchmark::State &state) {
     KeepVersion(state, true);
 }
-BENCHMARK(BM_KeepVersionDatabase)->Arg(0)->Arg(1)->ArgName("store")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeepVersionDatabase)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"store", "samesize"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

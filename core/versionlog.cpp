@@ -3,6 +3,8 @@
 
 #include "core/versionlog.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -94,6 +96,7 @@ qsizetype StateAt(const QList<LoggedState> &newestFirst, const QDateTime &moment
 ParsedLog ParseLog(const QByteArray &text) {
     ParsedLog log;
     QSet<qint64> dropped;
+    QHash<QByteArray, QByteArray> learned; // content, hash
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype end = text.indexOf('\n', at);
         if (end < 0)
@@ -102,7 +105,12 @@ ParsedLog ParseLog(const QByteArray &text) {
         at = end + 1;
         LoggedState state;
         bool ok = false;
-        if (fields.Count == 2 && fields.At[0] == "D") {
+        if (fields.Count == 3 && fields.At[0] == "H") {
+            const QByteArray hash = QByteArray::fromHex(fields.At[1].toByteArray());
+            const QByteArray content = QByteArray::fromPercentEncoding(fields.At[2].toByteArray());
+            if (fields.At[1].size() == 32 && hash.size() == 16 && !content.isEmpty())
+                learned.insert(content, hash);
+        } else if (fields.Count == 2 && fields.At[0] == "D") {
             const qint64 sequence = fields.At[1].toLongLong(&ok);
             if (ok) {
                 dropped.insert(sequence);
@@ -116,6 +124,10 @@ ParsedLog ParseLog(const QByteArray &text) {
         }
     }
     log.States.removeIf([&](const LoggedState &state) { return dropped.contains(state.Sequence); });
+    if (!learned.isEmpty())
+        for (LoggedState &state : log.States)
+            if (state.Hash.isEmpty())
+                state.Hash = learned.value(state.Content);
     std::stable_sort(log.States.begin(), log.States.end(),
                      [](const LoggedState &a, const LoggedState &b) { return a.Sequence < b.Sequence; });
     return log;
@@ -130,6 +142,10 @@ QByteArray LogLine(const LoggedState &state) {
 
 QByteArray DropLine(qint64 sequence) {
     return "D " + QByteArray::number(sequence) + '\n';
+}
+
+QByteArray HashLine(const QByteArray &content, const QByteArray &hash) {
+    return "H " + hash.toHex() + ' ' + content.toPercentEncoding() + '\n';
 }
 
 QList<bool> ThinnedStates(const QList<LoggedState> &newestFirst, const QDateTime &now, int maxStates,
@@ -158,7 +174,9 @@ QByteArray ContentHash(int fd) {
         XXH3_freeState(state);
         return QByteArray();
     }
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    // Small enough to come from the heap again at every call, not from pages
+    // newly mapped (and faulted in) for each one.
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
     bool ok = true;
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(fd, buffer.data(), size_t(buffer.size()), at);

@@ -26,10 +26,10 @@ struct LoggedState {
     QByteArray Content; // the content's file name in the folder
 };
 
-// The log is text, one line per state appended as it is kept ("S ..."), and
-// a line "D n" for a state that thinning let go or whose write failed after
-// all. A line that does not parse whole (one torn by a crash, say) is
-// skipped; the rest stands.
+// The log is text, one line per state appended as it is kept ("S ..."), a
+// line "D n" for a state that thinning let go or whose write failed after
+// all, and a line "H hash content" for a hash learned after its states. A line that does not parse whole (one
+// torn by a crash, say) is skipped; the rest stands.
 struct ParsedLog {
     QList<LoggedState> States;  // oldest first, the dropped ones left out
     qint64 LastSequence = 0;    // the highest number used, dropped ones included
@@ -39,6 +39,9 @@ struct ParsedLog {
 ParsedLog ParseLog(const QByteArray &text);
 QByteArray LogLine(const LoggedState &state);
 QByteArray DropLine(qint64 sequence);
+// "H hash content": the hash of a content whose states were logged without
+// one, learned later; it applies to every state of that content.
+QByteArray HashLine(const QByteArray &content, const QByteArray &hash);
 
 // The state that stood at each moment is the one, of those whose time began at
 // or before it and ended after it, written latest; a clock set back can make

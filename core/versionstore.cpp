@@ -318,23 +318,35 @@ bool ContentIs(int folder, const QByteArray &name, const OldFile &old) {
 // Looks for the old file's content among the kept ones, by size first: a
 // content of a size no kept state has is new, known without reading a byte,
 // and needs no hash (it is named by the time it was kept). Otherwise the
-// content is hashed once, a kept content of that hash is confirmed byte by
-// byte, and one kept without a hash is compared directly. Sets the state's
-// Content when found and its Hash when one was made; false when a read failed.
-bool FindKeptContent(int folder, const QList<LoggedState> &states, const OldFile &old, LoggedState *state) {
+// content is hashed once (the caller has done it, into state->Hash), and a
+// kept content of that hash is confirmed byte by byte. A content kept without
+// a hash gets its hash now, once: it goes to the log as an "H" line
+// (*learned), so that the next write compares hashes instead of bytes. Sets
+// the state's Content when found.
+void FindKeptContent(int folder, QList<LoggedState> *states, const OldFile &old, LoggedState *state,
+                     QByteArray *learned) {
     QSet<QByteArray> compared;
-    for (auto kept = states.crbegin(); kept != states.crend(); ++kept) {
-        if (kept->Size != state->Size || compared.contains(kept->Content))
+    for (qsizetype i = states->size() - 1; i >= 0; --i) {
+        LoggedState &kept = (*states)[i];
+        if (kept.Size != state->Size || compared.contains(kept.Content))
             continue;
-        if (state->Hash.isEmpty() && (state->Hash = ContentHash(old.Fd)).isEmpty())
-            return false;
-        compared.insert(kept->Content);
-        if ((kept->Hash.isEmpty() || kept->Hash == state->Hash) && ContentIs(folder, kept->Content, old)) {
-            state->Content = kept->Content;
-            return true;
+        compared.insert(kept.Content);
+        if (kept.Hash.isEmpty()) {
+            const FileDescriptor fd(
+                ::openat(folder, kept.Content.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            const QByteArray hash = fd.valid() ? ContentHash(fd.get()) : QByteArray();
+            if (!hash.isEmpty()) {
+                *learned += HashLine(kept.Content, hash);
+                for (LoggedState &same : *states)
+                    if (same.Content == kept.Content)
+                        same.Hash = hash;
+            }
+        }
+        if ((kept.Hash.isEmpty() || kept.Hash == state->Hash) && ContentIs(folder, kept.Content, old)) {
+            state->Content = kept.Content;
+            return;
         }
     }
-    return true;
 }
 
 // Writers of one folder, in this process or another, take turns: a content
@@ -865,7 +877,18 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     if (!AdoptOldVersions(folder.get(), &adopted))
         return refuse(SystemCause());
     QList<LoggedState> states = log->States + adopted;
-    if (!states.isEmpty() && ContentIs(folder.get(), states.last().Content, old)) {
+    // A content that shares its size with a kept one is hashed, once: the
+    // hashes then tell most contents apart without comparing their bytes.
+    QByteArray hash;
+    const qint64 size = old.Info.st_size;
+    if (std::any_of(states.cbegin(), states.cend(),
+                    [size](const LoggedState &kept) { return kept.Size == size; }) &&
+        (hash = ContentHash(old.Fd)).isEmpty())
+        return refuse(SystemCause());
+    const auto differs = [&hash](const LoggedState &kept) {
+        return !kept.Hash.isEmpty() && !hash.isEmpty() && kept.Hash != hash;
+    };
+    if (!states.isEmpty() && !differs(states.last()) && ContentIs(folder.get(), states.last().Content, old)) {
         Remember(folder.get(), std::move(states), log->Drops, !adopted.isEmpty(), names);
         m_keptIn.Fd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
         return true;
@@ -876,14 +899,16 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     state.Stood = ModifiedTime(old.Info);
     state.Replaced = m_clock().toUTC();
     state.Size = old.Info.st_size;
-    if (!FindKeptContent(folder.get(), states, old, &state))
-        return refuse(SystemCause());
+    state.Hash = hash;
+    QByteArray lines;
+    FindKeptContent(folder.get(), &states, old, &state, &lines);
     if (state.Content.isEmpty() &&
         !KeepContent(folder.get(), old, kind, state.Hash, state.Replaced, &state.Content, &cause))
         return refuse(cause);
     // Not waited for: the line reaches the disk with the replace that follows,
     // or its content is taken back unnamed (LoadStates).
-    if (!AppendToLog(folder.get(), LogLine(state), false)) {
+    lines += LogLine(state);
+    if (!AppendToLog(folder.get(), lines, false)) {
         cause = SystemCause();
         if (m_justMade)
             ::unlinkat(folder.get(), state.Content.constData(), 0);

@@ -117,6 +117,7 @@ private slots:
     void dayEnds();
     void parseLog_data();
     void parseLog();
+    void hashLearnedForTheFirstOfASize();
     void contentStaysWhileAStateRefersToIt();
     void oldLayoutTakenOver();
     void contentWhoseLineWasLostIsTakenBack();
@@ -583,6 +584,36 @@ void TestVersionStore::parseLog() {
         QCOMPARE(again.States.first().Size, state.Size);
         QCOMPARE(int(again.States.first().Step), int(state.Step));
     }
+}
+
+// The first content of a size is kept without a hash; when a second content
+// of that size comes, the first gets its hash, once, as a line of the log.
+// A write that brings the first content back finds it by that hash and keeps
+// no new content.
+void TestVersionStore::hashLearnedForTheFirstOfASize() {
+    const QString path = m_dir->filePath(QStringLiteral("stash.vlk"));
+    QVERIFY(WriteBytes(path, "aaaa"));
+    VersionStore store;
+    QString reason;
+    const auto contents = [&] {
+        QStringList names = Entries(store.FolderFor(path));
+        names.removeIf([](const QString &name) { return name.endsWith(QLatin1String(".txt")); });
+        return names.size();
+    };
+    QVERIFY2(ReplaceWholeFile(path, "bbbb", &reason, &store), qPrintable(reason));
+    QVERIFY2(ReplaceWholeFile(path, "cccc", &reason, &store), qPrintable(reason));
+    const QByteArray log = ReadAll(store.FolderFor(path) + QStringLiteral("/log.txt"));
+    QVERIFY2(log.contains("\nH " + ContentHash(QByteArray("aaaa")).toHex() + ' '), log.constData());
+    const ParsedLog parsed = ParseLog(log);
+    QCOMPARE(parsed.States.size(), 2);
+    QCOMPARE(parsed.States[0].Hash, ContentHash(QByteArray("aaaa")));
+    QCOMPARE(parsed.States[1].Hash, ContentHash(QByteArray("bbbb")));
+    QCOMPARE(contents(), 2);
+    QVERIFY2(ReplaceWholeFile(path, "aaaa", &reason, &store), qPrintable(reason));
+    QCOMPARE(contents(), 3); // "cccc"
+    QVERIFY2(ReplaceWholeFile(path, "dddd", &reason, &store), qPrintable(reason));
+    QCOMPARE(contents(), 3); // "aaaa" again: kept already
+    QCOMPARE(KeptBytes(store, path), (QList<QByteArray>{"aaaa", "cccc", "bbbb", "aaaa"}));
 }
 
 void TestVersionStore::contentStaysWhileAStateRefersToIt() {
