@@ -944,8 +944,7 @@ void VersionStore::Remember(int folder, QList<LoggedState> states, qsizetype dro
 // Every writer of the folder changes the log under its lock (a state, a "D"
 // line, a log written anew), and a content no line names yet is a new name:
 // while the log and the names are as this write left them, so are the states.
-std::optional<VersionStore::LoadedFolder> VersionStore::Reusable(int folder,
-                                                                 const QByteArrayList &names) const {
+std::optional<LoadedFolder> VersionStore::Reusable(int folder, const QByteArrayList &names) const {
     struct stat info {};
     if (!m_loaded || ::fstatat(folder, LogFileName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         qint64(info.st_ino) != m_loaded->LogInode || qint64(info.st_size) != m_loaded->LogSize ||

@@ -43,6 +43,18 @@ enum class KeepMethod {
     AlwaysCopy,        // always a copy
 };
 
+// A version folder's states as keeping a version left them, for the thinning
+// after the replace: the log is read again only when it changed meanwhile.
+struct LoadedFolder {
+    QList<LoggedState> States; // oldest first, the one just kept included
+    qsizetype Drops = 0;       // "D" lines in the log
+    bool Adopted = false;      // states the log did not name yet were taken in
+    QSet<QByteArray> Names;    // the folder's files
+    qint64 LogInode = -1;
+    qint64 LogSize = -1;
+    qint64 LogModifiedNs = -1;
+};
+
 // Keeps the content a write is about to replace, so that the write can be
 // undone. Each file has a folder of its own below the root, named after the
 // file and a short hash of its full path. In it each distinct content is kept
@@ -148,17 +160,6 @@ private:
                      const QDateTime &kept, QByteArray *name, QString *cause);
     bool AdoptOldVersions(int folder, QList<LoggedState> *adopted) const;
     void DropJustKept(int folder);
-    // The folder's states as keeping the version left them, for the thinning
-    // after the replace: the log is read again only when it changed meanwhile.
-    struct LoadedFolder {
-        QList<LoggedState> States; // oldest first, the one just kept included
-        qsizetype Drops = 0;       // "D" lines in the log
-        bool Adopted = false;      // states the log did not name yet were taken in
-        QSet<QByteArray> Names;    // the folder's files
-        qint64 LogInode = -1;
-        qint64 LogSize = -1;
-        qint64 LogModifiedNs = -1;
-    };
     void Remember(int folder, QList<LoggedState> states, qsizetype drops, bool adopted,
                   const QByteArrayList &names);
     std::optional<LoadedFolder> Reusable(int folder, const QByteArrayList &names) const;
