@@ -576,12 +576,10 @@ void VersionStore::HoldHistory(const QString &file) {
     // the folder cannot be made, the first version kept makes the hold.
     FileDescriptor folder;
     QString cause;
-    const QString before = std::exchange(m_target, target);
     if (OpenFolder(target, true, &folder, &cause) && RecordOwner(folder.get(), target, &cause)) {
         const FolderLock lock(folder.get());
-        MakeHold(folder.get());
+        MakeHold(folder.get(), target);
     }
-    m_target = before;
 }
 
 void VersionStore::ReleaseHistory(const QString &file) {
@@ -590,8 +588,8 @@ void VersionStore::ReleaseHistory(const QString &file) {
 
 // Made under the folder's lock: thinning, which takes that lock too, never
 // meets a hold file that is not locked yet.
-void VersionStore::MakeHold(int folder) {
-    const auto held = m_holds->Held.find(m_target);
+void VersionStore::MakeHold(int folder, const QString &target) {
+    const auto held = m_holds->Held.find(target);
     if (held == m_holds->Held.end() || held->second)
         return;
     auto hold = std::make_unique<HistoryHold>();
@@ -867,7 +865,7 @@ bool VersionStore::KeepVersion(const OldFile &old, ReplaceKind kind, QString *re
     if (!OpenFolder(target, true, &folder, &cause) || !RecordOwner(folder.get(), target, &cause))
         return refuse(cause);
     const FolderLock lock(folder.get());
-    MakeHold(folder.get());
+    MakeHold(folder.get(), target);
     QList<LoggedState> adopted;
     QByteArrayList names;
     const std::optional<ParsedLog> log =

@@ -164,7 +164,7 @@ private:
                   const QByteArrayList &names);
     std::optional<LoadedFolder> Reusable(int folder, const QByteArrayList &names) const;
     void Prune(int folder) const;
-    void MakeHold(int folder);
+    void MakeHold(int folder, const QString &target);
 
     QString m_root;
     KeepMethod m_method;
